@@ -1,0 +1,32 @@
+# Zelph Installer: build, test and demo from a fresh Debian machine (run as root to install
+# what is missing).
+BUILD ?= build
+JOBS ?= $(shell nproc)
+PACKAGES = cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 \
+           googletest xvfb x11-utils imagemagick python3 procps
+
+.PHONY: build test demo bench clean deps
+
+build: deps $(BUILD)/build.ninja-or-make
+	cmake --build $(BUILD) -j $(JOBS)
+
+$(BUILD)/build.ninja-or-make:
+	cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+	@touch $@
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j 2
+
+demo: build
+	tools/demo $(BUILD)
+
+clean:
+	rm -rf $(BUILD)
+
+# Installs only what is missing; the package lists are fetched once, on first need.
+deps:
+	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing: $$missing"; \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
+	fi

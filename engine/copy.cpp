@@ -1,0 +1,184 @@
+#include "engine/copy.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "engine/errors.h"
+#include "engine/file_services.h"
+#include "engine/free_space.h"
+#include "engine/install.h"
+
+namespace zelph {
+
+namespace {
+
+// What one physical read or write moves. The 151-byte blocks are served from and gathered into
+// buffers of this size, so a copy costs what a plain large-block copy costs.
+constexpr std::size_t kTransferSize = 1 << 20;
+// How many bytes may pass between two looks at the window's message queue.
+constexpr std::int64_t kResponsiveEvery = 4 << 20;
+
+const char kPartialSuffix[] = ".zelph-partial";
+
+class BlockReader {
+public:
+    BlockReader(File& file, char* buffer) : file_(file), buffer_(buffer) {}
+
+    std::size_t Read(char* block, std::size_t size)
+    {
+        if (next_ == end_) {
+            next_ = 0;
+            end_ = file_.Read(buffer_, kTransferSize);
+        }
+        const std::size_t count = std::min(size, end_ - next_);
+        std::copy_n(buffer_ + next_, count, block);
+        next_ += count;
+        return count;
+    }
+
+private:
+    File& file_;
+    char* buffer_;
+    std::size_t next_ = 0;
+    std::size_t end_ = 0;
+};
+
+class BlockWriter {
+public:
+    BlockWriter(File& file, char* buffer) : file_(file), buffer_(buffer) {}
+
+    void Write(const char* block, std::size_t size)
+    {
+        if (used_ + size > kTransferSize) Flush();
+        std::copy_n(block, size, buffer_ + used_);
+        used_ += size;
+    }
+
+    // A write that moves fewer bytes than asked means the disk is full.
+    void Flush()
+    {
+        if (used_ != 0 && file_.Write(buffer_, used_) != used_) throw EInOutError(101);
+        used_ = 0;
+    }
+
+private:
+    File& file_;
+    char* buffer_;
+    std::size_t used_ = 0;
+};
+
+// A file written beside its destination, removed again unless it was put in place.
+class PartialFile {
+public:
+    explicit PartialFile(std::string destination)
+        : destination_(std::move(destination)), path_(destination_ + kPartialSuffix),
+          file_(File::Create(path_))
+    {
+    }
+    ~PartialFile()
+    {
+        if (placed_) return;
+        { File closing(std::move(file_)); }
+        DeleteFileAt(path_);
+    }
+    File& Output() { return file_; }
+    void PutInPlace()
+    {
+        file_.Close();
+        MoveIntoPlace(path_, destination_);
+        placed_ = true;
+    }
+
+private:
+    std::string destination_;
+    std::string path_;
+    File file_;
+    bool placed_ = false;
+};
+
+struct CopyBuffers {
+    std::unique_ptr<char[]> in{new char[kTransferSize]};
+    std::unique_ptr<char[]> out{new char[kTransferSize]};
+};
+
+class GaugeCounter {
+public:
+    explicit GaugeCounter(SetupView& form) : form_(form) {}
+    void Advance()
+    {
+        form_.SetGaugePos(form_.GaugePos() + static_cast<std::int64_t>(kCopyBlock));
+        sinceLook_ += kCopyBlock;
+        if (sinceLook_ >= kResponsiveEvery) {
+            form_.KeepResponsive();
+            sinceLook_ = 0;
+        }
+    }
+
+private:
+    SetupView& form_;
+    std::int64_t sinceLook_ = 0;
+};
+
+void CopyContent(File& source, File& destination, CopyBuffers& buffers, GaugeCounter& gauge)
+{
+    BlockReader reader(source, buffers.in.get());
+    BlockWriter writer(destination, buffers.out.get());
+    char block[kCopyBlock];
+    std::size_t count;
+    do {
+        count = reader.Read(block, kCopyBlock);
+        writer.Write(block, count);
+        gauge.Advance();
+    } while (count != 0);
+    writer.Flush();
+}
+
+void CopyOneFile(const std::string& sourcePath, const std::string& destinationPath,
+              CopyBuffers& buffers, GaugeCounter& gauge)
+{
+    File source = File::OpenRead(sourcePath);
+    const PackedStamp sourceAge = source.Stamp();
+    CheckWritable(destinationPath);
+    PartialFile destination(destinationPath);
+    CopyContent(source, destination.Output(), buffers, gauge);
+    destination.Output().SetStamp(sourceAge);
+    source.Close();
+    destination.PutInPlace();
+}
+
+}  // namespace
+
+void CreateFolders()
+{
+    SetupView& form = *Run.SetForm;
+    Run.InstallDrive = std::string(1, form.DriveLetter()) + ":\\";
+    const std::size_t rows = form.RowCount(ListId::Folders);
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::string folder = Run.InstallDrive + form.Row(ListId::Folders, i);
+        CreateDirectoryAt(folder);
+        if (i == 0) Run.InstallRoot = folder;
+    }
+}
+
+void CopyFiles()
+{
+    SetupView& form = *Run.SetForm;
+    form.SetGaugeMax(Run.TotalSize);
+    CopyBuffers buffers;
+    GaugeCounter gauge(form);
+    const std::size_t rows = form.RowCount(ListId::FileNames);
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (!form.Checked(i)) continue;
+        CopyOneFile(JoinSource(form.Row(ListId::SourceFiles, i)),
+                 Run.InstallDrive + form.Row(ListId::FileNames, i), buffers, gauge);
+        form.KeepResponsive();
+    }
+    form.SetCaption(LabelId::Label2, Run.ProductName + " Installation Finished.");
+    form.SetCaption(LabelId::InstallSize, "");
+    ShowFreeSpace();
+    form.SetGaugePos(0);
+    form.Focus(FocusTarget::Cancle);
+}
+
+}  // namespace zelph

@@ -1,0 +1,59 @@
+// The failure families of a setup run. Each carries the exact text the user sees; the windows
+// catch them only where they dispatch an event, and show them.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace zelph {
+
+// Base of every failure the installer reports to the user.
+class SetupError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A file operation failed; the message follows the system's error code.
+class EInOutError : public SetupError {
+public:
+    explicit EInOutError(unsigned long code);
+    unsigned long Code() const { return code_; }
+
+private:
+    unsigned long code_;
+};
+
+// A text or picture file could not be opened at all: "Cannot open file <path>".
+class EFOpenError : public SetupError {
+public:
+    explicit EFOpenError(const std::string& path);
+};
+
+// A row was asked for that a list does not hold: "List index out of bounds (<index>)".
+class EListError : public SetupError {
+public:
+    explicit EListError(long long index);
+};
+
+// A registry key or value could not be created, written or read as a string.
+class ERegistryException : public SetupError {
+public:
+    using SetupError::SetupError;
+};
+
+// A picture file that is not a picture of its kind.
+class EInvalidGraphic : public SetupError {
+public:
+    using SetupError::SetupError;
+};
+
+// A file ended before the data it promised.
+class EReadError : public SetupError {
+public:
+    EReadError() : SetupError("Stream read error") {}
+};
+
+// The text of a file error for a system error code.
+std::string InOutMessage(unsigned long code);
+
+}  // namespace zelph

@@ -1,0 +1,191 @@
+#include "engine/file_services.h"
+
+#include <windows.h>
+
+#include <utility>
+
+#include "engine/errors.h"
+
+namespace zelph {
+
+namespace {
+
+[[noreturn]] void RaiseLastError()
+{
+    throw EInOutError(GetLastError());
+}
+
+// One system call moves at most 1 GiB; callers loop on short counts anyway.
+DWORD ChunkOf(std::size_t size)
+{
+    return static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
+}
+
+HANDLE Open(const std::string& path, DWORD access, DWORD disposition)
+{
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE handle = CreateFileA(path.c_str(), access, share, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) RaiseLastError();
+    return handle;
+}
+
+}  // namespace
+
+File File::OpenRead(const std::string& path)
+{
+    return File(Open(path, GENERIC_READ, OPEN_EXISTING));
+}
+
+File File::Create(const std::string& path)
+{
+    return File(Open(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS));
+}
+
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+
+File& File::operator=(File&& other) noexcept
+{
+    if (this != &other) {
+        if (handle_) CloseHandle(handle_);
+        handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+}
+
+File::~File()
+{
+    if (handle_) CloseHandle(handle_);
+}
+
+std::size_t File::Read(void* buffer, std::size_t size)
+{
+    DWORD done = 0;
+    if (!ReadFile(handle_, buffer, ChunkOf(size), &done, nullptr)) RaiseLastError();
+    return done;
+}
+
+std::size_t File::Write(const void* buffer, std::size_t size)
+{
+    DWORD done = 0;
+    if (!WriteFile(handle_, buffer, ChunkOf(size), &done, nullptr)) RaiseLastError();
+    return done;
+}
+
+std::int64_t File::Size()
+{
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(handle_, &size)) RaiseLastError();
+    return size.QuadPart;
+}
+
+std::string File::ReadAll()
+{
+    std::string bytes(static_cast<std::size_t>(Size()), '\0');
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const std::size_t got = Read(bytes.data() + filled, bytes.size() - filled);
+        if (got == 0) break;
+        filled += got;
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+void File::Close()
+{
+    HANDLE handle = std::exchange(handle_, nullptr);
+    if (handle && !CloseHandle(handle)) RaiseLastError();
+}
+
+PackedStamp File::Stamp() const
+{
+    FILETIME written, local;
+    WORD date, time;
+    if (!GetFileTime(handle_, nullptr, nullptr, &written) ||
+        !FileTimeToLocalFileTime(&written, &local) || !FileTimeToDosDateTime(&local, &date, &time))
+        return kNoStamp;
+    return static_cast<PackedStamp>((static_cast<DWORD>(date) << 16) | time);
+}
+
+void File::SetStamp(PackedStamp stamp)
+{
+    if (stamp == kNoStamp) return;
+    const DWORD packed = static_cast<DWORD>(stamp);
+    FILETIME local, written;
+    if (DosDateTimeToFileTime(HIWORD(packed), LOWORD(packed), &local) &&
+        LocalFileTimeToFileTime(&local, &written))
+        SetFileTime(handle_, nullptr, nullptr, &written);
+}
+
+std::string CurrentDirectory()
+{
+    const DWORD needed = GetCurrentDirectoryA(0, nullptr);
+    std::string path(needed, '\0');
+    path.resize(GetCurrentDirectoryA(needed, path.data()));
+    if (path.size() > 3 && path.back() == '\\') path.pop_back();
+    return path;
+}
+
+bool FileExists(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DeleteFileAt(const std::string& path)
+{
+    return DeleteFileA(path.c_str()) != 0;
+}
+
+bool CreateDirectoryAt(const std::string& path)
+{
+    return CreateDirectoryA(path.c_str(), nullptr) != 0;
+}
+
+void CheckWritable(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+        throw EInOutError(ERROR_ACCESS_DENIED);
+}
+
+void MoveIntoPlace(const std::string& from, const std::string& to)
+{
+    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        RaiseLastError();
+}
+
+std::int64_t FileSize(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) RaiseLastError();
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) throw EInOutError(ERROR_ACCESS_DENIED);
+    return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+std::int64_t FreeSpace(int driveNumber)
+{
+    if (driveNumber < 1 || driveNumber > 26) return -1;
+    const char root[] = {static_cast<char>('A' + driveNumber - 1), ':', '\\', '\0'};
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExA(root, &available, nullptr, nullptr)) return -1;
+    return static_cast<std::int64_t>(available.QuadPart);
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    File file = [&] {
+        try {
+            return File::OpenRead(path);
+        } catch (const EInOutError&) {
+            throw EFOpenError(path);
+        }
+    }();
+    std::string bytes = file.ReadAll();
+    file.Close();
+    return bytes;
+}
+
+}  // namespace zelph

@@ -1,0 +1,69 @@
+// The file, folder and drive operations the engine works through. Opening, creating, reading,
+// writing, sizing and closing are checked after every call and raise EInOutError with the
+// system's code; the other operations report through their results and never raise.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zelph {
+
+// A last-write time packed as date (high 16 bits) and time of day (low 16 bits), local time,
+// seconds halved. kNoStamp stands for a stamp that could not be read.
+using PackedStamp = std::int32_t;
+inline constexpr PackedStamp kNoStamp = -1;
+
+// An open file of bytes; closes itself if the owner did not.
+class File {
+public:
+    // Others may still read, write, rename and delete the file while it is open.
+    static File OpenRead(const std::string& path);
+    // Created, or truncated to 0 bytes if it exists.
+    static File Create(const std::string& path);
+
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+
+    // Up to `size` bytes; 0 at the end. A short count is no error.
+    std::size_t Read(void* buffer, std::size_t size);
+    // The count written; a short count is no error.
+    std::size_t Write(const void* buffer, std::size_t size);
+    std::int64_t Size();
+    // Everything from here to the end.
+    std::string ReadAll();
+    void Close();
+
+    PackedStamp Stamp() const;
+    // kNoStamp changes nothing.
+    void SetStamp(PackedStamp stamp);
+
+private:
+    explicit File(void* handle) : handle_(handle) {}
+    void* handle_;
+};
+
+// The working directory, with no trailing "\" except at a drive root such as C:\.
+std::string CurrentDirectory();
+// True for an existing file; false for a missing path or a folder.
+bool FileExists(const std::string& path);
+bool DeleteFileAt(const std::string& path);
+// One level only: fails when the folder exists or its parent is missing.
+bool CreateDirectoryAt(const std::string& path);
+// Raises "File access denied" when `path` is a folder or a read-only file, which creating a
+// file for writing there would meet.
+void CheckWritable(const std::string& path);
+// Moves `from` onto `to` in one step, replacing a file that is there; raises EInOutError.
+void MoveIntoPlace(const std::string& from, const std::string& to);
+// The size of a file by its path, without opening it; raises EInOutError (a folder gives
+// "File access denied", as opening it would).
+std::int64_t FileSize(const std::string& path);
+// Bytes the caller may use on drive number 1 = A .. 26 = Z; -1 when it cannot be queried.
+std::int64_t FreeSpace(int driveNumber);
+// A whole file's bytes; raises EFOpenError with the path when it cannot be opened.
+std::string ReadWholeFile(const std::string& path);
+
+}  // namespace zelph

@@ -1,0 +1,58 @@
+// The few things the engine asks of the setup window. The window implements this; tests and
+// the unattended run use views of their own, so the engine never needs a screen.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zelph {
+
+class TRegistry;
+
+// The lists that hold the medium: the licence text, the files with their check marks, and the
+// two hidden stores of source paths and folders.
+enum class ListId { License, FileNames, SourceFiles, Folders };
+enum class LabelId { Label2, InstallSize, DiskSize };
+enum class FocusTarget { Install, Cancle };
+enum class MessageKind { Warning, Error };
+
+class SetupView {
+public:
+    virtual ~SetupView() = default;
+
+    // The chooser's current drive: an upper-case letter.
+    virtual char DriveLetter() const = 0;
+
+    // Replaces a list's rows; FileNames rows start unchecked.
+    virtual void SetRows(ListId list, std::vector<std::string> rows) = 0;
+    virtual std::size_t RowCount(ListId list) const = 0;
+    // Raises EListError for a row the list does not hold.
+    virtual std::string Row(ListId list, std::size_t row) const = 0;
+    virtual void SetChecked(std::size_t row, bool checked) = 0;
+    virtual bool Checked(std::size_t row) const = 0;
+
+    // Raises the picture errors, or EFOpenError when the file cannot be opened.
+    virtual void LoadLogo(const std::string& path) = 0;
+    virtual void SetCaption(LabelId label, const std::string& text) = 0;
+    virtual void SetTitle(const std::string& text) = 0;
+    virtual void MoveTo(int top, int left) = 0;
+    virtual void Focus(FocusTarget target) = 0;
+
+    // The gauge counts from 0 to its maximum; the position stays between them.
+    virtual void SetGaugeMax(std::int64_t maximum) = 0;
+    virtual void SetGaugePos(std::int64_t position) = 0;
+    virtual std::int64_t GaugePos() const = 0;
+
+    virtual void ShowMessage(MessageKind kind, const std::string& text) = 0;
+    // Called now and then during long work on the window's thread: lets the system see the
+    // window alive and repaint it, without handing input to the controls.
+    virtual void KeepResponsive() = 0;
+
+    // Shows the window and returns when it has been closed.
+    virtual void ShowModal() = 0;
+    virtual TRegistry& Registry() = 0;
+};
+
+}  // namespace zelph

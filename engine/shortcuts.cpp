@@ -1,0 +1,51 @@
+#include "engine/shortcuts.h"
+
+#include "engine/errors.h"
+#include "engine/file_services.h"
+#include "engine/install.h"
+
+namespace zelph {
+
+namespace {
+
+std::string ReadTemplate(const std::string& path)
+{
+    File file = File::OpenRead(path);
+    std::string bytes = file.ReadAll();
+    file.Close();
+    return bytes;
+}
+
+void WriteShortcut(const std::string& path, const std::string& bytes)
+{
+    File file = File::Create(path);
+    if (file.Write(bytes.data(), bytes.size()) != bytes.size()) throw EInOutError(101);
+    file.Close();
+}
+
+}  // namespace
+
+void RetargetDrive(std::string& bytes, const std::string& from, char to)
+{
+    if (from.size() != 1) return;
+    const char letter = from[0];
+    for (std::size_t p = 0; p + 1 < bytes.size(); ++p) {
+        if (bytes[p] != letter) continue;
+        const bool narrow = bytes[p + 1] == ':';
+        const bool wide = p + 3 < bytes.size() && bytes[p + 1] == '\0' && bytes[p + 2] == ':' &&
+                          bytes[p + 3] == '\0';
+        if (narrow || wide) bytes[p] = to;
+    }
+}
+
+void CreateShortcuts()
+{
+    std::string link = ReadTemplate(JoinSource(Run.IconFile));
+    RetargetDrive(link, Run.TemplateDrive, Run.SetForm->DriveLetter());
+    WriteShortcut(Run.DesktopDir + "\\" + Run.LinkName, link);
+    const std::string group = Run.ProgramsDir + "\\" + Run.ProductName;
+    CreateDirectoryAt(group);
+    WriteShortcut(group + "\\" + Run.LinkName, link);
+}
+
+}  // namespace zelph

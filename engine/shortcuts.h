@@ -1,0 +1,17 @@
+// The two shortcuts, written from the medium's ready-made shortcut file.
+#pragma once
+
+#include <string>
+
+namespace zelph {
+
+// Replaces, in place, every drive pair of `from` (one letter) with `to`: the 8-bit pair
+// "C:" and the 16-bit pair "C\0:\0" that shell links use for their wide strings. Every other
+// byte stays, so the shortcut keeps its length and layout.
+void RetargetDrive(std::string& bytes, const std::string& from, char to);
+
+// Writes the template, retargeted to the chosen drive, to the desktop and into a new program
+// group of the Start menu.
+void CreateShortcuts();
+
+}  // namespace zelph

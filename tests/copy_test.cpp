@@ -1,0 +1,204 @@
+#include "engine/copy.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/errors.h"
+#include "engine/file_services.h"
+#include "engine/install.h"
+#include "tests/fake_view.h"
+#include "tests/support.h"
+
+namespace zelph {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+std::string RandomBytes(std::size_t size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(generator());
+    return bytes;
+}
+
+// A medium in D:\medium whose files go to drive E (or another drive the test picks).
+class CopyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::ResetRun();
+        zelph::Run.SetForm = &view;
+        zelph::Run.SourceDir = medium.Path();
+        zelph::Run.ProductName = "My Tool";
+        view.drive = 'E';
+        view.lists[ListId::Folders] = {"Product", "Product\\Data"};
+        test::RemoveTree("E:\\Product");
+    }
+    void TearDown() override
+    {
+        zelph::Run.SetForm = nullptr;
+        test::RemoveTree("E:\\Product");
+    }
+
+    // Lists each source file as Product\<name>, all checked, and totals them.
+    void List(const std::vector<std::pair<std::string, std::string>>& files)
+    {
+        for (const auto& [name, bytes] : files) {
+            test::WriteBytes(medium / name, bytes);
+            view.lists[ListId::FileNames].push_back("Product\\" + name);
+            view.lists[ListId::SourceFiles].push_back(name);
+            view.checks.push_back(true);
+            zelph::Run.TotalSize += static_cast<std::int64_t>(bytes.size());
+        }
+    }
+
+    std::string Install()
+    {
+        try {
+            CreateFolders();
+            CopyFiles();
+        } catch (const SetupError& error) {
+            return error.what();
+        }
+        return "";
+    }
+
+    test::ScratchFolder medium{"D:\\medium"};
+    test::FakeView view;
+};
+
+TEST_F(CopyTest, CreatesTheFoldersParentFirst)
+{
+    CreateFolders();
+    EXPECT_EQ(zelph::Run.InstallDrive, "E:\\");
+    EXPECT_EQ(zelph::Run.InstallRoot, "E:\\Product");
+    EXPECT_TRUE(test::IsFolder("E:\\Product\\Data"));
+    EXPECT_NO_THROW(CreateFolders()) << "existing folders are fine";
+}
+
+TEST_F(CopyTest, CopiesEveryCheckedFileWithItsStampAndFinishes)
+{
+    List({{"App.exe", RandomBytes(3'000'000, 1)}, {"Readme.txt", "read me"}});
+    test::SetLocalWriteTime(medium / "App.exe", 2020, 2, 29, 23, 59, 59);
+    ASSERT_EQ(Install(), "");
+    EXPECT_EQ(test::ReadBytes("E:\\Product\\App.exe"), test::ReadBytes(medium / "App.exe"));
+    EXPECT_EQ(test::ReadBytes("E:\\Product\\Readme.txt"), "read me");
+    EXPECT_EQ(test::LocalWriteTime("E:\\Product\\App.exe"), "2020-02-29 23:59:58");
+    EXPECT_EQ(test::FolderNames("E:\\Product"), (Rows{"App.exe", "Data", "Readme.txt"}));
+    EXPECT_EQ(view.captions[LabelId::Label2], "My Tool Installation Finished.");
+    EXPECT_EQ(view.captions[LabelId::InstallSize], "");
+    EXPECT_NE(view.captions[LabelId::DiskSize], "");
+    EXPECT_EQ(view.gaugePos, 0);
+    EXPECT_TRUE(view.focused && view.focus == FocusTarget::Cancle);
+    EXPECT_GT(view.responsiveCalls, 0);
+}
+
+struct GaugeCase {
+    std::size_t size;
+    std::size_t steps;  // blocks read, the final empty read included
+};
+
+class GaugeTest : public CopyTest, public ::testing::WithParamInterface<GaugeCase> {};
+
+TEST_P(GaugeTest, AdvancesOneBlockPerRead)
+{
+    List({{"file.bin", RandomBytes(GetParam().size, 7)}});
+    zelph::Run.TotalSize = 1'000'000;  // a wide gauge, so no step is held at the maximum
+    ASSERT_EQ(Install(), "");
+    // The last step is the reset to 0 once the copy is done.
+    ASSERT_EQ(view.gaugeSteps.size(), GetParam().steps + 1);
+    for (std::size_t i = 0; i < GetParam().steps; ++i)
+        EXPECT_EQ(view.gaugeSteps[i], static_cast<std::int64_t>(151 * (i + 1)));
+    EXPECT_EQ(test::ReadBytes("E:\\Product\\file.bin").size(), GetParam().size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GaugeTest,
+                         ::testing::Values(GaugeCase{0, 1}, GaugeCase{302, 3}, GaugeCase{303, 4},
+                                           GaugeCase{151, 2}));
+
+TEST_F(CopyTest, GaugeCountsAllListedBytesAndStopsAtItsMaximum)
+{
+    List({{"a.bin", std::string(1000, 'a')}});
+    ASSERT_EQ(Install(), "");
+    EXPECT_EQ(view.gaugeMax, 1000);
+    EXPECT_EQ(view.gaugeSteps[view.gaugeSteps.size() - 2], 1000);
+}
+
+TEST_F(CopyTest, UncheckedRowsAreSkipped)
+{
+    List({{"a.txt", "a"}, {"b.txt", "b"}});
+    view.checks[0] = false;
+    ASSERT_EQ(Install(), "");
+    EXPECT_EQ(test::FolderNames("E:\\Product"), (Rows{"Data", "b.txt"}));
+}
+
+TEST_F(CopyTest, ExistingDestinationIsOverwrittenAndInstallCanRunAgain)
+{
+    List({{"a.txt", "new contents"}});
+    CreateFolders();
+    test::WriteBytes("E:\\Product\\a.txt", "an older and longer file");
+    ASSERT_EQ(Install(), "");
+    ASSERT_EQ(Install(), "");
+    EXPECT_EQ(test::ReadBytes("E:\\Product\\a.txt"), "new contents");
+    EXPECT_EQ(test::FolderNames("E:\\Product"), (Rows{"Data", "a.txt"}));
+}
+
+TEST_F(CopyTest, MissingSourceStopsTheCopyThere)
+{
+    List({{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}});
+    DeleteFileA((medium / "b.txt").c_str());
+    EXPECT_EQ(Install(), "File not found");
+    EXPECT_EQ(test::FolderNames("E:\\Product"), (Rows{"Data", "a.txt"}));
+    EXPECT_EQ(view.captions.count(LabelId::Label2), 0u);
+}
+
+TEST_F(CopyTest, MissingFolderFailsAtTheFile)
+{
+    List({{"a.txt", "a"}});
+    view.lists[ListId::FileNames][0] = "Elsewhere\\a.txt";
+    EXPECT_EQ(Install(), "Invalid filename");
+}
+
+TEST_F(CopyTest, ReadOnlyDestinationIsRefusedAndKept)
+{
+    List({{"a.txt", "new"}});
+    CreateFolders();
+    test::WriteBytes("E:\\Product\\a.txt", "old");
+    SetFileAttributesA("E:\\Product\\a.txt", FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(Install(), "File access denied");
+    SetFileAttributesA("E:\\Product\\a.txt", FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(test::ReadBytes("E:\\Product\\a.txt"), "old");
+    EXPECT_EQ(test::FolderNames("E:\\Product"), (Rows{"Data", "a.txt"}));
+}
+
+TEST_F(CopyTest, FullDiskKeepsTheOlderFileAndLeavesNothingHalfWritten)
+{
+    if (FreeSpace(19) < 0) GTEST_SKIP() << "no small drive here";
+    view.drive = 'S';
+    test::RemoveTree("S:\\Product");
+    List({{"small.txt", "small"}, {"big.bin", RandomBytes(3 << 20, 3)}, {"after.txt", "after"}});
+    CreateFolders();
+    test::WriteBytes("S:\\Product\\big.bin", "older version");
+    const std::string message = Install();
+    EXPECT_TRUE(message == "Disk full" || message == "I/O error 112") << message;
+    EXPECT_EQ(test::ReadBytes("S:\\Product\\small.txt"), "small");
+    EXPECT_EQ(test::ReadBytes("S:\\Product\\big.bin"), "older version");
+    EXPECT_EQ(test::FolderNames("S:\\Product"), (Rows{"Data", "big.bin", "small.txt"}));
+    test::RemoveTree("S:\\Product");
+}
+
+TEST_F(CopyTest, LeftoverPartialFileOfAnEarlierRunIsReplaced)
+{
+    List({{"a.txt", "a"}});
+    CreateFolders();
+    test::WriteBytes("E:\\Product\\a.txt.zelph-partial", "left by a killed run");
+    ASSERT_EQ(Install(), "");
+    EXPECT_EQ(test::FolderNames("E:\\Product"), (Rows{"Data", "a.txt"}));
+}
+
+}  // namespace
+}  // namespace zelph

@@ -1,0 +1,211 @@
+#include "engine/manifest.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "engine/errors.h"
+#include "engine/file_services.h"
+#include "engine/free_space.h"
+#include "engine/install.h"
+#include "tests/fake_view.h"
+#include "tests/support.h"
+
+namespace zelph {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+class ManifestTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::ResetRun();
+        test::WriteSampleMedium(medium.Path());
+        zelph::Run.SetForm = &view;
+    }
+    void TearDown() override { zelph::Run.SetForm = nullptr; }
+
+    // Loads the medium as the window's show handler does; returns the message of a failure.
+    std::string Load()
+    {
+        test::WorkingDirectory inMedium(medium.Path());
+        try {
+            LoadManifest();
+        } catch (const SetupError& error) {
+            return error.what();
+        }
+        return "";
+    }
+
+    test::ScratchFolder medium{"D:\\medium"};
+    test::FakeView view;
+};
+
+TEST_F(ManifestTest, CompleteLoad)
+{
+    view.drive = 'D';
+    ASSERT_EQ(Load(), "");
+    EXPECT_EQ(zelph::Run.SourceDir, "D:\\medium");
+    EXPECT_EQ(view.lists[ListId::License], (Rows{"Licence line 1", "Licence line 2"}));
+    EXPECT_EQ(view.logo, "D:\\medium\\Logo.bmp");
+    EXPECT_EQ(view.lists[ListId::FileNames], (Rows{"My Tool\\App.exe", "My Tool\\Data\\Readme.txt"}));
+    EXPECT_EQ(view.lists[ListId::SourceFiles], (Rows{"files\\App.exe", "files\\Readme.txt"}));
+    EXPECT_EQ(view.lists[ListId::Folders], (Rows{"My Tool", "My Tool\\Data"}));
+    EXPECT_EQ(view.checks, (std::vector<bool>{true, true}));
+    EXPECT_EQ(zelph::Run.ProductName, "My Tool");
+    EXPECT_EQ(zelph::Run.LinkName, "My Tool.lnk");
+    EXPECT_EQ(view.title, "My Tool Setup");
+    EXPECT_EQ(zelph::Run.TotalSize, 2499);
+    EXPECT_EQ(view.captions[LabelId::InstallSize], "2  kilo bytes");
+    EXPECT_EQ(view.captions[LabelId::Label2], "Space Required.");
+    EXPECT_NE(view.captions[LabelId::DiskSize], "");
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(view.top, 105);
+    EXPECT_EQ(view.left, 182);
+    EXPECT_TRUE(view.focused && view.focus == FocusTarget::Install);
+    EXPECT_EQ(zelph::Run.InstallRoot, "");
+}
+
+TEST_F(ManifestTest, TotalBelowOneThousandShowsZeroKilobytes)
+{
+    test::WriteBytes(medium / "files\\App.exe", std::string(600, 'A'));
+    test::WriteBytes(medium / "files\\Readme.txt", std::string(399, 'R'));
+    ASSERT_EQ(Load(), "");
+    EXPECT_EQ(view.captions[LabelId::InstallSize], "0  kilo bytes");
+}
+
+TEST_F(ManifestTest, EveryRowCountsWhateverItsCheckMark)
+{
+    test::WriteBytes(medium / "Target.inf", "a\nb\nc\n");
+    test::WriteBytes(medium / "Source.inf", "files\\App.exe\nfiles\\App.exe\nfiles\\Readme.txt\n");
+    ASSERT_EQ(Load(), "");
+    EXPECT_EQ(zelph::Run.TotalSize, 1500 + 1500 + 999);
+}
+
+TEST_F(ManifestTest, MediumAtADriveRootIsReadFromTheRoot)
+{
+    test::WorkingDirectory atRoot("D:\\");
+    zelph::Run.SourceDir = "D:\\";
+    EXPECT_EQ(JoinSource("License.txt"), "D:\\License.txt");
+}
+
+TEST_F(ManifestTest, MissingLogoStopsAfterTheLicence)
+{
+    DeleteFileA((medium / "Logo.bmp").c_str());
+    EXPECT_EQ(Load(), "Cannot open file D:\\medium\\Logo.bmp");
+    EXPECT_EQ(view.lists[ListId::License].size(), 2u);
+    EXPECT_EQ(view.RowCount(ListId::FileNames), 0u);
+    EXPECT_EQ(view.title, "");
+    EXPECT_EQ(view.top, 105);
+}
+
+TEST_F(ManifestTest, EmptyFoldersListFailsAtTheProductName)
+{
+    test::WriteBytes(medium / "Folders.inf", "");
+    EXPECT_EQ(Load(), "List index out of bounds (0)");
+    EXPECT_EQ(view.captions[LabelId::Label2], "Space Required.");
+    EXPECT_EQ(view.title, "");
+}
+
+TEST_F(ManifestTest, ShortSourceListFailsAtTheMissingRow)
+{
+    test::WriteBytes(medium / "Target.inf", "a\nb\nc\n");
+    EXPECT_EQ(Load(), "List index out of bounds (2)");
+    EXPECT_EQ(view.checks, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(zelph::Run.TotalSize, 2499);
+    EXPECT_EQ(view.title, "My Tool Setup");
+    EXPECT_EQ(view.captions.count(LabelId::InstallSize), 0u);
+}
+
+TEST_F(ManifestTest, MissingSourceIsCheckedButNotCounted)
+{
+    test::WriteBytes(medium / "Target.inf", "a\nb\nc\n");
+    test::WriteBytes(medium / "Source.inf", "files\\App.exe\nfiles\\Gone.txt\nfiles\\Readme.txt\n");
+    EXPECT_EQ(Load(), "File not found");
+    EXPECT_EQ(view.checks, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(zelph::Run.TotalSize, 1500);
+}
+
+TEST_F(ManifestTest, FindsAnEarlierInstallation)
+{
+    TRegistry& registry = view.Registry();
+    registry.SetRootKey(RootKey::LocalMachine);
+    const std::string key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\My Tool";
+    registry.CreateKey(key);
+    ASSERT_TRUE(registry.OpenKey(key));
+    registry.WriteString("DisplayName", "My Tool");
+    registry.CloseKey();
+    ASSERT_EQ(Load(), "");
+    EXPECT_EQ(zelph::Run.InstallRoot, "My Tool");
+    registry.DeleteKey(key);
+}
+
+class FreeSpaceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::ResetRun();
+        zelph::Run.SetForm = &view;
+        zelph::Run.ProductName = "My Tool";
+    }
+    void TearDown() override { zelph::Run.SetForm = nullptr; }
+    test::FakeView view;
+};
+
+TEST_F(FreeSpaceTest, DrivesAreNumberedFromA)
+{
+    EXPECT_EQ(DriveNumber('A'), 1);
+    EXPECT_EQ(DriveNumber('C'), 3);
+    EXPECT_EQ(DriveNumber('D'), 4);
+    EXPECT_EQ(DriveNumber('Z'), 26);
+    EXPECT_EQ(DriveNumber('d'), 3);  // not in the table: counts as C
+    EXPECT_EQ(DriveNumber('?'), 3);
+}
+
+TEST_F(FreeSpaceTest, ShowsMegabytesAndWarnsOnlyWhenTheFilesNeedMore)
+{
+    view.drive = 'D';
+    ShowFreeSpace();
+    ASSERT_GT(zelph::Run.FreeSpace, 0);
+    EXPECT_EQ(view.captions[LabelId::DiskSize],
+              std::to_string(zelph::Run.FreeSpace / 1000000) + "  mega bytes");
+    EXPECT_TRUE(view.messages.empty());
+
+    zelph::Run.TotalSize = zelph::Run.FreeSpace;
+    ShowFreeSpace();
+    EXPECT_TRUE(view.messages.empty()) << "equal sizes fit";
+}
+
+TEST_F(FreeSpaceTest, SmallDriveGetsTheWarning)
+{
+    view.drive = 'S';  // a 1 MiB drive where the harness could mount one
+    if (FreeSpace(DriveNumber('S')) < 0) GTEST_SKIP() << "no small drive here";
+    zelph::Run.TotalSize = 2'000'000;
+    ShowFreeSpace();
+    EXPECT_EQ(view.captions[LabelId::DiskSize], "1  mega bytes");
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].first, MessageKind::Warning);
+    EXPECT_EQ(view.messages[0].second,
+              "Not enough \"Disk Space\" to install My Tool. Please select another drive!");
+}
+
+TEST_F(FreeSpaceTest, DriveThatCannotBeQueriedShowsZeroAndWarns)
+{
+    view.drive = 'Q';
+    ShowFreeSpace();
+    EXPECT_EQ(zelph::Run.FreeSpace, -1);
+    EXPECT_EQ(view.captions[LabelId::DiskSize], "0  mega bytes");
+    EXPECT_EQ(view.messages.size(), 1u);
+}
+
+TEST_F(FreeSpaceTest, SizesBeyondThirtyTwoBitsCompareCorrectly)
+{
+    view.drive = 'D';
+    zelph::Run.TotalSize = 5'000'000'000'000'000LL;  // 5 EB, more than any disk
+    ShowFreeSpace();
+    EXPECT_EQ(view.messages.size(), 1u);
+}
+
+}  // namespace
+}  // namespace zelph

@@ -1,0 +1,114 @@
+#include "engine/shortcuts.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/errors.h"
+#include "engine/install.h"
+#include "tests/fake_view.h"
+#include "tests/support.h"
+
+namespace zelph {
+namespace {
+
+std::string Retargeted(std::string bytes, const std::string& from, char to)
+{
+    RetargetDrive(bytes, from, to);
+    return bytes;
+}
+
+TEST(RetargetDrive, ChangesDrivePairsAndNothingElse)
+{
+    const std::string link = std::string("L\0\0\0", 4) + "C:\\Product\\App.exe\0C:\\Product\0Cool";
+    const std::string expected =
+        std::string("L\0\0\0", 4) + "E:\\Product\\App.exe\0E:\\Product\0Cool";
+    EXPECT_EQ(Retargeted(link, "C", 'E'), expected);
+}
+
+TEST(RetargetDrive, LeavesOtherLettersCaseAndLongSettingsAlone)
+{
+    EXPECT_EQ(Retargeted("c:\\x C;", "C", 'D'), "c:\\x C;");
+    EXPECT_EQ(Retargeted("C:\\x", "CC", 'D'), "C:\\x");
+    EXPECT_EQ(Retargeted("C:\\x", "", 'D'), "C:\\x");
+    EXPECT_EQ(Retargeted("C:", "C", 'C'), "C:");
+    EXPECT_EQ(Retargeted("xC", "C", 'D'), "xC") << "a letter at the very end has no colon";
+}
+
+TEST(RetargetDrive, ChangesWidePairsToo)
+{
+    const std::string wide("C\0:\0\\\0W\0", 8);
+    EXPECT_EQ(Retargeted(wide, "C", 'D'), std::string("D\0:\0\\\0W\0", 8));
+    EXPECT_EQ(Retargeted(std::string("C\0;\0", 4), "C", 'D'), std::string("C\0;\0", 4));
+}
+
+class ShortcutsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::ResetRun();
+        zelph::Run.SetForm = &view;
+        zelph::Run.SourceDir = medium.Path();
+        zelph::Run.ProductName = "My Tool";
+        zelph::Run.LinkName = "My Tool.lnk";
+        zelph::Run.TemplateDrive = "C";
+        zelph::Run.DesktopDir = desktop.Path();
+        zelph::Run.ProgramsDir = programs.Path();
+        view.drive = 'E';
+    }
+    void TearDown() override { zelph::Run.SetForm = nullptr; }
+
+    std::string Create()
+    {
+        try {
+            CreateShortcuts();
+        } catch (const SetupError& error) {
+            return error.what();
+        }
+        return "";
+    }
+
+    test::ScratchFolder medium{"D:\\medium"};
+    test::ScratchFolder desktop{"D:\\Desktop"};
+    test::ScratchFolder programs{"D:\\Programs"};
+    test::FakeView view;
+};
+
+TEST_F(ShortcutsTest, WritesBothShortcutsRetargeted)
+{
+    std::string link(300, 'x');
+    link.replace(10, 18, "C:\\Product\\App.exe");
+    test::WriteBytes(medium / "Icon.inf", link);
+    ASSERT_EQ(Create(), "");
+    std::string expected = link;
+    expected[10] = 'E';
+    EXPECT_EQ(test::ReadBytes(desktop / "My Tool.lnk"), expected);
+    EXPECT_EQ(test::ReadBytes(programs / "My Tool\\My Tool.lnk"), expected);
+    EXPECT_EQ(test::ReadBytes(desktop / "My Tool.lnk").size(), 300u);
+}
+
+TEST_F(ShortcutsTest, DriveCKeepsTheTemplateAsItIsWhateverItsLength)
+{
+    std::string link(20000, 'C');
+    link[19999] = ':';
+    test::WriteBytes(medium / "Icon.inf", link);
+    view.drive = 'C';
+    ASSERT_EQ(Create(), "");
+    EXPECT_EQ(test::ReadBytes(desktop / "My Tool.lnk"), link);
+    EXPECT_NO_THROW(CreateShortcuts()) << "the group folder may exist";
+}
+
+TEST_F(ShortcutsTest, MissingTemplateWritesNothing)
+{
+    EXPECT_EQ(Create(), "File not found");
+    EXPECT_TRUE(test::FolderNames(desktop.Path()).empty());
+    EXPECT_TRUE(test::FolderNames(programs.Path()).empty());
+}
+
+TEST_F(ShortcutsTest, MissingDesktopFolderIsAnInvalidFilename)
+{
+    test::WriteBytes(medium / "Icon.inf", "C:");
+    zelph::Run.DesktopDir = "D:\\Nowhere";
+    EXPECT_EQ(Create(), "Invalid filename");
+}
+
+}  // namespace
+}  // namespace zelph

@@ -1,0 +1,69 @@
+// Helpers shared by the tests: scratch folders on the test drives and whole-file reads and
+// writes that do not go through the code under test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zelph::test {
+
+// An empty folder, made anew for each test; removed with everything in it at the end.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(std::string path);
+    ~ScratchFolder();
+    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
+
+private:
+    std::string path_;
+};
+
+void RemoveTree(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+std::string ReadBytes(const std::string& path);
+bool Exists(const std::string& path);
+bool IsFolder(const std::string& path);
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> FolderNames(const std::string& path);
+// Sets a file's last-write time from a local date and time.
+void SetLocalWriteTime(const std::string& path, int year, int month, int day, int hour,
+                       int minute, int second);
+// A file's last-write time as local "YYYY-MM-DD hh:mm:ss".
+std::string LocalWriteTime(const std::string& path);
+
+// Changes the working directory for a scope.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::string& path);
+    ~WorkingDirectory();
+
+private:
+    std::string previous_;
+};
+
+}  // namespace zelph::test
+
+namespace zelph::test {
+
+// A small medium in a folder: "My Tool" with two files of 1500 and 999 bytes in two folders.
+void WriteSampleMedium(const std::string& folder);
+
+// Takes a registry key (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE, by `localMachine`) away for a
+// scope and puts it back, values and subkeys, afterwards.
+class KeyAway {
+public:
+    KeyAway(bool localMachine, std::string path);
+    ~KeyAway();
+
+private:
+    void* root_;
+    std::string path_;
+    void* backup_ = nullptr;
+};
+
+// The run values as a fresh process has them.
+void ResetRun();
+
+}  // namespace zelph::test

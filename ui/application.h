@@ -1,0 +1,61 @@
+// The application object: title, message loop, termination, the standard exception display and
+// the message dialog.
+#pragma once
+
+#include <windows.h>
+
+#include <exception>
+#include <string>
+
+#include "engine/setup_view.h"
+
+namespace zelph::ui {
+
+// The text the exception display shows: the message, with "." added when its last character
+// sorts after ".".
+std::string ExceptionText(const std::string& message);
+
+class Application {
+public:
+    explicit Application(HINSTANCE instance);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // The one application object of the process.
+    static Application& Current();
+
+    HINSTANCE Instance() const { return instance_; }
+    void SetTitle(const std::string& title) { title_ = title; }
+    const std::string& Title() const { return title_; }
+
+    // Runs the message loop until Terminate; returns the exit code.
+    int Run();
+    // Asks the message loop to end with code 0.
+    void Terminate();
+    // Waits for one message and hands it on; false once the loop is told to end.
+    bool HandleOneMessage();
+
+    // Modal box with the application's title, the stop icon and one OK button.
+    void ShowException(const std::exception& error);
+    // Modal, centred on the screen, one OK button: "Warning" with the exclamation icon or
+    // "Error" with the stop icon.
+    void MessageDlg(const std::string& text, MessageKind kind);
+
+private:
+    HINSTANCE instance_;
+    std::string title_;
+};
+
+// Runs an event handler: an exception that leaves it is shown, and the program goes on.
+template <class Handler>
+void Dispatch(Handler&& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        Application::Current().ShowException(error);
+    }
+}
+
+}  // namespace zelph::ui

@@ -1,0 +1,200 @@
+#include "ui/bitmap.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "engine/errors.h"
+#include "engine/file_services.h"
+
+namespace zelph::ui {
+
+namespace {
+
+std::uint32_t Le(const std::string& bytes, std::size_t at, int size)
+{
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+[[noreturn]] void NotABitmap()
+{
+    throw EInvalidGraphic("Bitmap image is not valid");
+}
+
+// What a bitmap file says about itself, read before anything is allocated for its bits.
+struct BitmapLayout {
+    std::vector<unsigned char> info;  // BITMAPINFOHEADER, then masks or colour table
+    std::size_t bitsAt = 0;
+    std::size_t bitsSize = 0;
+};
+
+constexpr std::size_t kFileHeader = 14;
+
+BitmapLayout ReadLayout(const std::string& bytes)
+{
+    if (bytes.size() < kFileHeader + 4) throw EReadError();
+    if (bytes[0] != 'B' || bytes[1] != 'M') NotABitmap();
+    const std::uint32_t headerSize = Le(bytes, kFileHeader, 4);
+    const bool core = headerSize == 12;
+    if (!core && headerSize < 40) NotABitmap();
+    if (bytes.size() < kFileHeader + headerSize) throw EReadError();
+
+    const std::size_t h = kFileHeader;
+    const std::int64_t width = core ? Le(bytes, h + 4, 2) : static_cast<std::int32_t>(Le(bytes, h + 4, 4));
+    const std::int64_t height = core ? static_cast<std::int16_t>(Le(bytes, h + 6, 2))
+                                     : static_cast<std::int32_t>(Le(bytes, h + 8, 4));
+    const std::uint32_t planes = core ? Le(bytes, h + 8, 2) : Le(bytes, h + 12, 2);
+    const std::uint32_t bitCount = core ? Le(bytes, h + 10, 2) : Le(bytes, h + 14, 2);
+    const std::uint32_t compression = core ? BI_RGB : Le(bytes, h + 16, 4);
+    const std::uint32_t imageSize = core ? 0 : Le(bytes, h + 20, 4);
+    const std::uint32_t coloursUsed = core ? 0 : Le(bytes, h + 32, 4);
+
+    const bool knownDepth = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 ||
+                            bitCount == 24 || bitCount == 32;
+    const bool run = compression == BI_RLE8 || compression == BI_RLE4;
+    if (width <= 0 || height == 0 || planes != 1 || !knownDepth ||
+        (compression != BI_RGB && compression != BI_BITFIELDS && !run) ||
+        (run && height < 0))
+        NotABitmap();
+
+    const std::size_t colours =
+        bitCount <= 8 ? (coloursUsed ? std::min<std::uint32_t>(coloursUsed, 1u << bitCount)
+                                     : 1u << bitCount)
+                      : 0;
+    const std::size_t masks = compression == BI_BITFIELDS && headerSize == 40 ? 3 : 0;
+    const std::size_t tableAt = kFileHeader + headerSize;
+    const std::size_t entry = core ? 3 : 4;
+    const std::size_t tableEnd = tableAt + masks * 4 + colours * entry;
+    if (bytes.size() < tableEnd) throw EReadError();
+
+    BitmapLayout layout;
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = static_cast<LONG>(width);
+    header.biHeight = static_cast<LONG>(height);
+    header.biPlanes = 1;
+    header.biBitCount = static_cast<WORD>(bitCount);
+    header.biCompression = compression;
+    header.biSizeImage = imageSize;
+    header.biClrUsed = static_cast<DWORD>(colours);
+    layout.info.resize(sizeof header + (masks + colours) * 4);
+    std::memcpy(layout.info.data(), &header, sizeof header);
+    for (std::size_t i = 0; i < masks; ++i)
+        std::memcpy(&layout.info[sizeof header + i * 4], &bytes[tableAt + i * 4], 4);
+    for (std::size_t i = 0; i < colours; ++i)
+        std::memcpy(&layout.info[sizeof header + (masks + i) * 4],
+                    &bytes[tableAt + masks * 4 + i * entry], entry);
+
+    const std::uint32_t offset = Le(bytes, 10, 4);
+    layout.bitsAt = offset ? offset : tableEnd;
+    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bitCount + 31) / 32 * 4;
+    const std::uint64_t rows = static_cast<std::uint64_t>(height < 0 ? -height : height);
+    const std::uint64_t size = run ? imageSize : stride * rows;
+    if (run && size == 0) NotABitmap();
+    if (layout.bitsAt > bytes.size() || size > bytes.size() - layout.bitsAt) throw EReadError();
+    layout.bitsSize = static_cast<std::size_t>(size);
+    return layout;
+}
+
+struct PaletteEntry {
+    char letter;
+    COLORREF colour;
+};
+
+// The sixteen colours of the glyphs, by letter.
+constexpr PaletteEntry kPalette[] = {
+    {'0', RGB(0, 0, 0)},       {'r', RGB(128, 0, 0)},     {'g', RGB(0, 128, 0)},
+    {'y', RGB(128, 128, 0)},   {'b', RGB(0, 0, 128)},     {'m', RGB(128, 0, 128)},
+    {'c', RGB(0, 128, 128)},   {'s', RGB(192, 192, 192)}, {'d', RGB(128, 128, 128)},
+    {'R', RGB(255, 0, 0)},     {'G', RGB(0, 255, 0)},     {'Y', RGB(255, 255, 0)},
+    {'B', RGB(0, 0, 255)},     {'M', RGB(255, 0, 255)},   {'C', RGB(0, 255, 255)},
+    {'w', RGB(255, 255, 255)},
+};
+
+COLORREF PaletteColour(char letter, COLORREF background)
+{
+    for (const PaletteEntry& entry : kPalette)
+        if (entry.letter == letter) return entry.colour;
+    return background;
+}
+
+// The disabled look: the shape in light and dark greys.
+COLORREF Greyed(COLORREF colour)
+{
+    const int light = (GetRValue(colour) * 30 + GetGValue(colour) * 59 + GetBValue(colour) * 11) / 100;
+    const int grey = light > 160 ? 255 : 128;
+    return RGB(grey, grey, grey);
+}
+
+// A 32-bit top-down picture whose pixels `paint` fills.
+template <class Paint>
+Bitmap DrawPixels(int width, int height, Paint paint)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    Bitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!bitmap) return bitmap;
+    auto* pixels = static_cast<std::uint32_t*>(bits);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const COLORREF c = paint(x, y);
+            pixels[y * width + x] = GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c);
+        }
+    return bitmap;
+}
+
+}  // namespace
+
+Bitmap DecodeBitmap(const std::string& bytes)
+{
+    if (bytes.empty()) return Bitmap();
+    const BitmapLayout layout = ReadLayout(bytes);
+    ScreenDc screen;
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(layout.info.data());
+    Bitmap bitmap(CreateDIBitmap(screen.Get(), &info->bmiHeader, CBM_INIT,
+                                 bytes.data() + layout.bitsAt, info, DIB_RGB_COLORS));
+    if (!bitmap) NotABitmap();
+    return bitmap;
+}
+
+Bitmap LoadPicture(const std::string& path)
+{
+    const std::size_t dot = path.find_last_of(".\\");
+    const std::string extension =
+        dot != std::string::npos && path[dot] == '.' ? path.substr(dot + 1) : "";
+    std::string lower = extension;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower != "bmp") throw EInvalidGraphic("Unknown picture file extension (." + extension + ")");
+    return DecodeBitmap(ReadWholeFile(path));
+}
+
+Bitmap DrawGlyph(const char* const rows[16], COLORREF background, bool greyed)
+{
+    return DrawPixels(16, 16, [&](int x, int y) {
+        const char letter = rows[y][x];
+        const COLORREF colour = PaletteColour(letter, background);
+        return greyed && letter != '.' ? Greyed(colour) : colour;
+    });
+}
+
+Bitmap VerticalGradient(int width, int height, COLORREF top, COLORREF bottom)
+{
+    auto blend = [&](int from, int to, int y) { return from + (to - from) * y / (height - 1); };
+    return DrawPixels(width, height, [&](int, int y) {
+        return RGB(blend(GetRValue(top), GetRValue(bottom), y),
+                   blend(GetGValue(top), GetGValue(bottom), y),
+                   blend(GetBValue(top), GetBValue(bottom), y));
+    });
+}
+
+}  // namespace zelph::ui

@@ -1,0 +1,88 @@
+#include "ui/controls/check_list.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+namespace zelph::ui {
+
+namespace {
+
+constexpr int kCheckColumn = 15;
+
+}  // namespace
+
+DWORD CheckList::Style(const ControlDesign& design) const
+{
+    return ListBox::Style(design) | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS;
+}
+
+void CheckList::AfterCreate(const ControlDesign& design)
+{
+    ListBox::AfterCreate(design);
+    SetWindowSubclass(Handle(), Subclass, 0, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void CheckList::SetChecked(std::size_t index, bool checked)
+{
+    CheckIndex(index);
+    SendMessageA(Handle(), LB_SETITEMDATA, index, checked ? 1 : 0);
+    RECT row;
+    if (SendMessageA(Handle(), LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&row)) != LB_ERR)
+        InvalidateRect(Handle(), &row, FALSE);
+}
+
+bool CheckList::Checked(std::size_t index) const
+{
+    CheckIndex(index);
+    return SendMessageA(Handle(), LB_GETITEMDATA, index, 0) == 1;
+}
+
+void CheckList::Toggle(std::size_t index)
+{
+    if (index < RowCount()) SetChecked(index, !Checked(index));
+}
+
+LRESULT CALLBACK CheckList::Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR, DWORD_PTR self)
+{
+    auto* list = reinterpret_cast<CheckList*>(self);
+    if (message == WM_LBUTTONDOWN && GET_X_LPARAM(lParam) < kCheckColumn) {
+        const LRESULT hit = SendMessageA(window, LB_ITEMFROMPOINT, 0, lParam);
+        if (HIWORD(hit) == 0) list->Toggle(LOWORD(hit));
+    } else if (message == WM_KEYDOWN && wParam == VK_SPACE) {
+        const LRESULT selected = SendMessageA(window, LB_GETCURSEL, 0, 0);
+        if (selected >= 0) list->Toggle(static_cast<std::size_t>(selected));
+        return 0;
+    } else if (message == WM_CHAR && wParam == ' ') {
+        return 0;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+bool CheckList::DrawItem(const DRAWITEMSTRUCT& item)
+{
+    if (item.itemID == static_cast<UINT>(-1)) return true;
+    const RECT& row = item.rcItem;
+    const bool selected = item.itemState & ODS_SELECTED;
+    FillRect(item.hDC, &row, GetSysColorBrush(COLOR_WINDOW));
+
+    RECT box{row.left + 1, row.top, row.left + 1 + 13, row.top + 13};
+    DrawFrameControl(item.hDC, &box, DFC_BUTTON,
+                     DFCS_BUTTONCHECK | DFCS_FLAT | (item.itemData == 1 ? DFCS_CHECKED : 0));
+
+    RECT text{row.left + kCheckColumn + 1, row.top, row.right, row.bottom};
+    FillRect(item.hDC, &text, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    const std::string caption = Row(item.itemID);
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    text.left += 2;
+    DrawTextA(item.hDC, caption.c_str(), static_cast<int>(caption.size()), &text,
+              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    if (item.itemState & ODS_FOCUS) {
+        RECT focus{row.left + kCheckColumn + 1, row.top, row.right, row.bottom};
+        DrawFocusRect(item.hDC, &focus);
+    }
+    return true;
+}
+
+}  // namespace zelph::ui

@@ -1,0 +1,189 @@
+#include "ui/controls/controls.h"
+
+#include <commctrl.h>
+
+#include "engine/errors.h"
+#include "ui/application.h"
+#include "ui/bitmap.h"
+
+namespace zelph::ui {
+
+void Control::Create(HWND parent, const ControlDesign& design, HFONT font)
+{
+    id_ = design.id;
+    handler_ = design.handler;
+    fillsParent_ = design.options & kFillParent;
+    handle_ = CreateWindowExA(0, ClassName(), design.caption,
+                              WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | Style(design), design.left,
+                              design.top, design.width, design.height, parent,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(design.id)),
+                              Application::Current().Instance(), nullptr);
+    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    AfterCreate(design);
+}
+
+std::string Control::Text() const
+{
+    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(handle_)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextA(handle_, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+void Control::SetText(const std::string& text)
+{
+    SetWindowTextA(handle_, text.c_str());
+}
+
+void Label::SetCaption(const std::string& text)
+{
+    SetText(text);
+    HDC dc = GetDC(Handle());
+    Selection font(dc, reinterpret_cast<HFONT>(SendMessageA(Handle(), WM_GETFONT, 0, 0)));
+    RECT box{0, 0, 0, 0};
+    DrawTextA(dc, text.empty() ? " " : text.c_str(), -1, &box, DT_CALCRECT | DT_SINGLELINE);
+    ReleaseDC(Handle(), dc);
+    SetWindowPos(Handle(), nullptr, 0, 0, box.right, box.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(GetParent(Handle()), nullptr, TRUE);
+}
+
+bool Bevel::DrawItem(const DRAWITEMSTRUCT& item)
+{
+    RECT box = item.rcItem;
+    DrawEdge(item.hDC, &box, lowered_ ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
+    return true;
+}
+
+void Picture::SetPicture(Bitmap picture)
+{
+    picture_ = std::move(picture);
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+bool Picture::DrawItem(const DRAWITEMSTRUCT& item)
+{
+    const RECT& box = item.rcItem;
+    FillRect(item.hDC, &box, GetSysColorBrush(COLOR_BTNFACE));
+    if (!picture_) return true;
+    BITMAP size;
+    GetObjectA(picture_.Get(), sizeof size, &size);
+    MemoryDc source(item.hDC);
+    Selection picture(source.Get(), picture_.Get());
+    if (stretch_) {
+        SetStretchBltMode(item.hDC, HALFTONE);
+        StretchBlt(item.hDC, 0, 0, box.right, box.bottom, source.Get(), 0, 0, size.bmWidth,
+                   size.bmHeight, SRCCOPY);
+    } else {
+        BitBlt(item.hDC, 0, 0, std::min<LONG>(size.bmWidth, box.right),
+               std::min<LONG>(size.bmHeight, box.bottom), source.Get(), 0, 0, SRCCOPY);
+    }
+    return true;
+}
+
+DWORD ListBox::Style(const ControlDesign&) const
+{
+    return WS_VSCROLL | WS_BORDER | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+}
+
+void ListBox::AfterCreate(const ControlDesign& design)
+{
+    SendMessageA(Handle(), LB_SETITEMHEIGHT, 0, 13);
+    if (design.options & kSilver) silver_ = Brush(CreateSolidBrush(RGB(192, 192, 192)));
+}
+
+HBRUSH ListBox::Background(HDC dc)
+{
+    if (!silver_) return nullptr;
+    SetBkColor(dc, RGB(192, 192, 192));
+    SetTextColor(dc, RGB(0, 0, 0));
+    return silver_.Get();
+}
+
+void ListBox::SetRows(const std::vector<std::string>& rows)
+{
+    HWND list = Handle();
+    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    std::size_t bytes = 0;
+    for (const std::string& row : rows) bytes += row.size() + 1;
+    SendMessageA(list, LB_INITSTORAGE, rows.size(), static_cast<LPARAM>(bytes));
+    for (const std::string& row : rows)
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
+}
+
+std::size_t ListBox::RowCount() const
+{
+    const LRESULT count = SendMessageA(Handle(), LB_GETCOUNT, 0, 0);
+    return count < 0 ? 0 : static_cast<std::size_t>(count);
+}
+
+void ListBox::CheckIndex(std::size_t index) const
+{
+    if (index >= RowCount()) throw EListError(static_cast<long long>(index));
+}
+
+std::string ListBox::Row(std::size_t index) const
+{
+    CheckIndex(index);
+    const LRESULT length = SendMessageA(Handle(), LB_GETTEXTLEN, index, 0);
+    std::string row(static_cast<std::size_t>(length) + 1, '\0');
+    const LRESULT copied =
+        SendMessageA(Handle(), LB_GETTEXT, index, reinterpret_cast<LPARAM>(row.data()));
+    row.resize(copied < 0 ? 0 : static_cast<std::size_t>(copied));
+    return row;
+}
+
+void BitmapButton::AfterCreate(const ControlDesign& design)
+{
+    if (!design.hint) return;
+    tooltip_ = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
+                               GetParent(Handle()), nullptr, Application::Current().Instance(),
+                               nullptr);
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = GetParent(Handle());
+    tool.uId = reinterpret_cast<UINT_PTR>(Handle());
+    tool.lpszText = const_cast<char*>(design.hint);
+    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void BitmapButton::SetGlyph(const char* const rows[16])
+{
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    glyph_ = DrawGlyph(rows, face);
+    greyed_ = DrawGlyph(rows, face, true);
+}
+
+bool BitmapButton::DrawItem(const DRAWITEMSTRUCT& item)
+{
+    RECT box = item.rcItem;
+    const bool pressed = item.itemState & ODS_SELECTED;
+    const bool disabled = item.itemState & ODS_DISABLED;
+    DrawFrameControl(item.hDC, &box, DFC_BUTTON,
+                     DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0) | (disabled ? DFCS_INACTIVE : 0));
+    const std::string caption = Text();
+    SIZE text{};
+    GetTextExtentPoint32A(item.hDC, caption.c_str(), static_cast<int>(caption.size()), &text);
+    const int gap = 4, shift = pressed ? 1 : 0;
+    const int width = 16 + gap + text.cx;
+    const int left = (box.right - width) / 2 + shift;
+    const int middle = box.bottom / 2 + shift;
+    MemoryDc source(item.hDC);
+    Selection glyph(source.Get(), (disabled ? greyed_ : glyph_).Get());
+    BitBlt(item.hDC, left, middle - 8, 16, 16, source.Get(), 0, 0, SRCCOPY);
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    TextOutA(item.hDC, left + 16 + gap, middle - text.cy / 2, caption.c_str(),
+             static_cast<int>(caption.size()));
+    if (item.itemState & ODS_FOCUS) {
+        RECT focus = box;
+        InflateRect(&focus, -4, -4);
+        DrawFocusRect(item.hDC, &focus);
+    }
+    return true;
+}
+
+}  // namespace zelph::ui

@@ -1,0 +1,95 @@
+// The simple controls of the two windows: label, bevel, picture, list box and bitmap button.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "ui/controls/control.h"
+#include "ui/gdi.h"
+
+namespace zelph::ui {
+
+// A STATIC control whose window text is the caption; it sizes itself to its text and grows to
+// the right. "&" underlines the next character.
+class Label : public Control {
+public:
+    void SetCaption(const std::string& text);
+
+protected:
+    const char* ClassName() const override { return "STATIC"; }
+    DWORD Style(const ControlDesign&) const override { return SS_LEFT; }
+    void AfterCreate(const ControlDesign& design) override { SetCaption(design.caption); }
+};
+
+// An owner-drawn STATIC that draws only a frame: a lowered box outline or a raised frame.
+class Bevel : public Control {
+public:
+    bool DrawItem(const DRAWITEMSTRUCT& item) override;
+
+protected:
+    const char* ClassName() const override { return "STATIC"; }
+    DWORD Style(const ControlDesign&) const override { return SS_OWNERDRAW | WS_DISABLED; }
+    void AfterCreate(const ControlDesign& design) override { lowered_ = design.options & kLowered; }
+
+private:
+    bool lowered_ = false;
+};
+
+// An owner-drawn STATIC showing a picture unscaled at its top left, clipped, or stretched.
+class Picture : public Control {
+public:
+    void SetPicture(Bitmap picture);
+    bool HasPicture() const { return static_cast<bool>(picture_); }
+    bool DrawItem(const DRAWITEMSTRUCT& item) override;
+
+protected:
+    const char* ClassName() const override { return "STATIC"; }
+    DWORD Style(const ControlDesign&) const override { return SS_OWNERDRAW; }
+    void AfterCreate(const ControlDesign& design) override { stretch_ = design.options & kStretch; }
+
+private:
+    Bitmap picture_;
+    bool stretch_ = false;
+};
+
+// A LISTBOX that keeps its rows in the order given (no LBS_SORT); rows are read back with
+// LB_GETTEXTLEN and LB_GETTEXT, whole, however long.
+class ListBox : public Control {
+public:
+    void SetRows(const std::vector<std::string>& rows);
+    std::size_t RowCount() const;
+    // Raises EListError for an index outside the rows.
+    std::string Row(std::size_t index) const;
+    HBRUSH Background(HDC dc) override;
+
+protected:
+    const char* ClassName() const override { return "LISTBOX"; }
+    DWORD Style(const ControlDesign& design) const override;
+    void AfterCreate(const ControlDesign& design) override;
+    void CheckIndex(std::size_t index) const;
+
+private:
+    Brush silver_;
+};
+
+// An owner-drawn BUTTON (BM_CLICK, Space and Enter press it) with a 16 x 16 glyph left of its
+// caption, and a greyed twin of the glyph for the disabled look. The window text is the caption.
+class BitmapButton : public Control {
+public:
+    void SetGlyph(const char* const rows[16]);
+    bool DrawItem(const DRAWITEMSTRUCT& item) override;
+    bool IsEvent(int notification) const override { return notification == BN_CLICKED; }
+
+protected:
+    const char* ClassName() const override { return "BUTTON"; }
+    DWORD Style(const ControlDesign&) const override { return BS_OWNERDRAW | WS_TABSTOP; }
+    void AfterCreate(const ControlDesign& design) override;
+
+private:
+    Bitmap glyph_;
+    Bitmap greyed_;
+    HWND tooltip_ = nullptr;
+};
+
+}  // namespace zelph::ui

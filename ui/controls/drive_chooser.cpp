@@ -1,0 +1,135 @@
+#include "ui/controls/drive_chooser.h"
+
+#include <winnetwk.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "ui/bitmap.h"
+#include "ui/glyphs.h"
+
+namespace zelph::ui {
+
+namespace {
+
+enum Glyph { kFloppyGlyph, kHardDiskGlyph, kCdRomGlyph, kNetworkGlyph, kRamDiskGlyph };
+
+Glyph GlyphFor(UINT type)
+{
+    switch (type) {
+    case DRIVE_REMOVABLE: return kFloppyGlyph;
+    case DRIVE_CDROM: return kCdRomGlyph;
+    case DRIVE_REMOTE: return kNetworkGlyph;
+    case DRIVE_RAMDISK: return kRamDiskGlyph;
+    default: return kHardDiskGlyph;
+    }
+}
+
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+}  // namespace
+
+std::string DriveText(char letter)
+{
+    const std::string name{letter, ':'};
+    const std::string root = name + "\\";
+    switch (GetDriveTypeA(root.c_str())) {
+    case DRIVE_UNKNOWN:
+    case DRIVE_NO_ROOT_DIR: return "";
+    case DRIVE_REMOVABLE: return name;
+    case DRIVE_REMOTE: {
+        char remote[MAX_PATH] = "";
+        DWORD size = sizeof remote;
+        WNetGetConnectionA(name.c_str(), remote, &size);
+        return Upper(name + " " + remote);
+    }
+    default: {
+        char label[MAX_PATH + 1] = "";
+        // No error box for a drive without a medium: its label is then empty.
+        const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
+        GetVolumeInformationA(root.c_str(), label, sizeof label, nullptr, nullptr, nullptr, nullptr, 0);
+        SetErrorMode(previous);
+        return Upper(name + " [" + label + "]");
+    }
+    }
+}
+
+DWORD DriveChooser::Style(const ControlDesign&) const
+{
+    return CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP;
+}
+
+void DriveChooser::AfterCreate(const ControlDesign& design)
+{
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    const char* const* pictures[] = {glyphs::kFloppy, glyphs::kHardDisk, glyphs::kCdRom,
+                                     glyphs::kNetwork, glyphs::kRamDisk};
+    for (int i = 0; i < 5; ++i) glyphs_[i] = DrawGlyph(pictures[i], window);
+    // The design height is the closed box; the list drops below it.
+    SetWindowPos(Handle(), nullptr, 0, 0, design.width, design.height + 200,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageA(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), design.height - 6);
+    Fill();
+}
+
+void DriveChooser::Fill()
+{
+    SendMessageA(Handle(), CB_RESETCONTENT, 0, 0);
+    const DWORD drives = GetLogicalDrives();
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        if (!(drives & (1u << (letter - 'A')))) continue;
+        const std::string text = DriveText(letter);
+        if (text.empty()) continue;
+        const LRESULT index =
+            SendMessageA(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        const std::string root{letter, ':', '\\'};
+        SendMessageA(Handle(), CB_SETITEMDATA, index, GlyphFor(GetDriveTypeA(root.c_str())));
+    }
+}
+
+char DriveChooser::Drive() const
+{
+    const LRESULT index = SendMessageA(Handle(), CB_GETCURSEL, 0, 0);
+    if (index < 0) return 'C';
+    char text[MAX_PATH * 2] = "";
+    if (SendMessageA(Handle(), CB_GETLBTEXTLEN, index, 0) >= static_cast<LRESULT>(sizeof text))
+        return 'C';
+    SendMessageA(Handle(), CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+}
+
+void DriveChooser::SetDrive(char letter)
+{
+    const std::string prefix{static_cast<char>(std::toupper(static_cast<unsigned char>(letter))), ':'};
+    const LRESULT index =
+        SendMessageA(Handle(), CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(prefix.c_str()));
+    SendMessageA(Handle(), CB_SETCURSEL, index == CB_ERR ? static_cast<WPARAM>(-1) : index, 0);
+}
+
+bool DriveChooser::DrawItem(const DRAWITEMSTRUCT& item)
+{
+    const RECT& box = item.rcItem;
+    const bool selected = item.itemState & ODS_SELECTED;
+    FillRect(item.hDC, &box, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    if (item.itemID == static_cast<UINT>(-1)) return true;
+    const int top = box.top + (box.bottom - box.top - 16) / 2;
+    MemoryDc source(item.hDC);
+    Selection glyph(source.Get(), glyphs_[std::min<ULONG_PTR>(item.itemData, 4)].Get());
+    BitBlt(item.hDC, box.left + 2, top, 16, 16, source.Get(), 0, 0, SRCCOPY);
+    char text[MAX_PATH * 2] = "";
+    if (SendMessageA(Handle(), CB_GETLBTEXTLEN, item.itemID, 0) < static_cast<LRESULT>(sizeof text))
+        SendMessageA(Handle(), CB_GETLBTEXT, item.itemID, reinterpret_cast<LPARAM>(text));
+    RECT area{box.left + 22, box.top, box.right, box.bottom};
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    DrawTextA(item.hDC, text, -1, &area, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    return true;
+}
+
+}  // namespace zelph::ui

@@ -1,0 +1,35 @@
+// The drive chooser.
+#pragma once
+
+#include "ui/controls/control.h"
+#include "ui/gdi.h"
+
+namespace zelph::ui {
+
+// A drop-down-list COMBOBOX (owner-drawn, CBS_HASSTRINGS, so CB_GETLBTEXT reads each item) of
+// the drives the system reports, A to Z, each with a glyph for its type. Every item's text
+// starts with its upper-case letter and a colon: "A:" for a removable drive (its medium is not
+// touched), "D: [LABEL]" for a fixed, CD or RAM drive, "X: \\SERVER\SHARE" for a network
+// drive. A pick by the user is reported once, by CBN_SELCHANGE.
+class DriveChooser : public Control {
+public:
+    void Fill();
+    // The current drive: an upper-case letter ('C' while none is chosen).
+    char Drive() const;
+    void SetDrive(char letter);
+    bool DrawItem(const DRAWITEMSTRUCT& item) override;
+    bool IsEvent(int notification) const override { return notification == CBN_SELCHANGE; }
+
+protected:
+    const char* ClassName() const override { return "COMBOBOX"; }
+    DWORD Style(const ControlDesign&) const override;
+    void AfterCreate(const ControlDesign& design) override;
+
+private:
+    Bitmap glyphs_[5];
+};
+
+// The chooser's text of a drive root such as "D:\", or "" for a drive it does not list.
+std::string DriveText(char letter);
+
+}  // namespace zelph::ui

@@ -1,0 +1,92 @@
+#include "ui/controls/gauge.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <string>
+
+#include "ui/gdi.h"
+
+namespace zelph::ui {
+
+const char* Gauge::ClassName() const
+{
+    return PROGRESS_CLASSA;
+}
+
+void Gauge::AfterCreate(const ControlDesign&)
+{
+    SetWindowSubclass(Handle(), Subclass, 0, reinterpret_cast<DWORD_PTR>(this));
+    Publish();
+}
+
+int Gauge::Percent() const
+{
+    return maximum_ <= 0 ? 0 : static_cast<int>(position_ * 100 / maximum_);
+}
+
+void Gauge::SetMaximum(std::int64_t maximum)
+{
+    maximum_ = std::max<std::int64_t>(maximum, 0);
+    position_ = std::min(position_, maximum_);
+    shift_ = 0;
+    while ((maximum_ >> shift_) > 0x7fffffff) ++shift_;
+    SendMessageA(Handle(), PBM_SETRANGE32, 0, static_cast<LPARAM>(maximum_ >> shift_));
+    Publish();
+}
+
+void Gauge::SetPosition(std::int64_t position)
+{
+    position_ = std::clamp<std::int64_t>(position, 0, maximum_);
+    if (Percent() != shownPercent_) Publish();
+}
+
+void Gauge::Publish()
+{
+    shownPercent_ = Percent();
+    SendMessageA(Handle(), PBM_SETPOS, static_cast<WPARAM>(position_ >> shift_), 0);
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+LRESULT CALLBACK Gauge::Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                 UINT_PTR, DWORD_PTR self)
+{
+    if (message == WM_ERASEBKGND) return 1;
+    if (message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        reinterpret_cast<Gauge*>(self)->Paint(dc);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+void Gauge::Paint(HDC dc) const
+{
+    RECT box;
+    GetClientRect(Handle(), &box);
+    FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    RECT inside = box;
+    InflateRect(&inside, -1, -1);
+    RECT bar = inside;
+    bar.right = inside.left + static_cast<LONG>((inside.right - inside.left) * Percent() / 100);
+    RECT rest = inside;
+    rest.left = bar.right;
+    FillRect(dc, &rest, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+
+    const std::string text = std::to_string(Percent()) + "%";
+    Selection font(dc, reinterpret_cast<HFONT>(SendMessageA(Handle(), WM_GETFONT, 0, 0)));
+    SetBkMode(dc, TRANSPARENT);
+    // Black over the white part, white over the bar, so the figure reads on both.
+    for (const auto& [part, colour] : {std::pair{rest, RGB(0, 0, 0)}, std::pair{bar, RGB(255, 255, 255)}}) {
+        const int saved = SaveDC(dc);
+        IntersectClipRect(dc, part.left, part.top, part.right, part.bottom);
+        SetTextColor(dc, colour);
+        RECT area = inside;
+        DrawTextA(dc, text.c_str(), -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        RestoreDC(dc, saved);
+    }
+}
+
+}  // namespace zelph::ui

@@ -1,0 +1,39 @@
+// The progress gauge.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/controls/control.h"
+
+namespace zelph::ui {
+
+// A progress bar (msctls_progress32, answering PBM_GETPOS and PBM_GETRANGE) drawn as a black bar
+// on white in a 1-pixel black frame, with the whole-number percentage centred on it. It counts
+// 64-bit positions between 0 and its maximum; the bar control hears of a move only when the
+// percentage changes, and then repaints at once.
+class Gauge : public Control {
+public:
+    void SetMaximum(std::int64_t maximum);
+    void SetPosition(std::int64_t position);
+    std::int64_t Position() const { return position_; }
+    std::int64_t Maximum() const { return maximum_; }
+    int Percent() const;
+
+protected:
+    const char* ClassName() const override;
+    DWORD Style(const ControlDesign&) const override { return 0; }
+    void AfterCreate(const ControlDesign& design) override;
+
+private:
+    static LRESULT CALLBACK Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR, DWORD_PTR self);
+    void Paint(HDC dc) const;
+    void Publish();
+
+    std::int64_t maximum_ = 100;
+    std::int64_t position_ = 0;
+    int shift_ = 0;  // the bar control counts in 32 bits; larger ranges are scaled down
+    int shownPercent_ = 0;
+};
+
+}  // namespace zelph::ui

@@ -1,0 +1,245 @@
+#include "ui/form.h"
+
+#include <algorithm>
+
+#include "ui/application.h"
+#include "ui/controls/check_list.h"
+#include "ui/controls/controls.h"
+#include "ui/controls/drive_chooser.h"
+#include "ui/controls/gauge.h"
+
+namespace zelph::ui {
+
+namespace {
+
+std::unique_ptr<Control> MakeControl(ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::Label: return std::make_unique<Label>();
+    case ControlKind::Bevel: return std::make_unique<Bevel>();
+    case ControlKind::Picture: return std::make_unique<Picture>();
+    case ControlKind::ListBox: return std::make_unique<ListBox>();
+    case ControlKind::CheckList: return std::make_unique<CheckList>();
+    case ControlKind::BitmapButton: return std::make_unique<BitmapButton>();
+    case ControlKind::Gauge: return std::make_unique<Gauge>();
+    case ControlKind::DriveChooser: return std::make_unique<DriveChooser>();
+    }
+    return nullptr;
+}
+
+Font MakeFont(const FormDesign& design, int weight)
+{
+    return Font(CreateFontA(design.fontHeight, 0, 0, 0, weight, FALSE, FALSE, FALSE,
+                            DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                            DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, design.fontFace));
+}
+
+// Every enabled window of this thread but `except`, disabled for a modal wait.
+std::vector<HWND> DisableOthers(HWND except)
+{
+    struct Collect {
+        HWND except;
+        std::vector<HWND> disabled;
+    } collect{except, {}};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* c = reinterpret_cast<Collect*>(data);
+            if (window != c->except && IsWindowEnabled(window) && IsWindowVisible(window))
+                c->disabled.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&collect));
+    for (HWND window : collect.disabled) EnableWindow(window, FALSE);
+    return collect.disabled;
+}
+
+}  // namespace
+
+void Form::RegisterWindowClass(HINSTANCE instance)
+{
+    for (const char* name : {"TMainForm", "TSetForm"}) {
+        WNDCLASSEXA windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = WindowProc;
+        windowClass.hInstance = instance;
+        windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.hIcon = LoadIconA(instance, "MAINICON");
+        windowClass.lpszClassName = name;
+        RegisterClassExA(&windowClass);
+    }
+}
+
+Form* Form::FromHandle(HWND window)
+{
+    char name[32] = "";
+    GetClassNameA(window, name, sizeof name);
+    if (std::string(name) != "TMainForm" && std::string(name) != "TSetForm") return nullptr;
+    return reinterpret_cast<Form*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+Form::Form(const FormDesign& design, HWND owner) : design_(design), owner_(owner) {}
+
+Form::~Form()
+{
+    if (handle_) {
+        SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
+        DestroyWindow(handle_);
+    }
+}
+
+void Form::Create()
+{
+    font_ = MakeFont(design_, FW_NORMAL);
+    bold_ = MakeFont(design_, FW_BOLD);
+    RECT frame{0, 0, design_.width, design_.height};
+    if (design_.clientSize) AdjustWindowRectEx(&frame, design_.style, FALSE, 0);
+    const bool sized = design_.width != CW_USEDEFAULT;
+    CreateWindowExA(0, design_.className, design_.caption, design_.style, design_.left,
+                    design_.top, sized ? frame.right - frame.left : CW_USEDEFAULT,
+                    sized ? frame.bottom - frame.top : CW_USEDEFAULT, owner_, nullptr,
+                    Application::Current().Instance(), this);
+    CreateControls();
+    Dispatch([this] { OnCreate(); });
+}
+
+void Form::CreateControls()
+{
+    // Tab order is creation order; frames go last, below everything they surround.
+    std::vector<const ControlDesign*> order;
+    for (const ControlDesign& row : design_.controls) order.push_back(&row);
+    std::stable_partition(order.begin(), order.end(),
+                          [](const ControlDesign* row) { return row->kind != ControlKind::Bevel; });
+    for (const ControlDesign* row : order) {
+        controls_.push_back(MakeControl(row->kind));
+        controls_.back()->Create(handle_, *row,
+                                 (row->font == FontStyle::Bold ? bold_ : font_).Get());
+    }
+    RECT client;
+    GetClientRect(handle_, &client);
+    FillParent(client.right, client.bottom);
+}
+
+void Form::FillParent(int width, int height)
+{
+    for (const auto& control : controls_)
+        if (control->FillsParent())
+            SetWindowPos(control->Handle(), nullptr, 0, 0, width, height,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+Control* Form::FindControl(int id) const
+{
+    for (const auto& control : controls_)
+        if (control->Id() == id) return control.get();
+    return nullptr;
+}
+
+Control* Form::FindControl(HWND window) const
+{
+    for (const auto& control : controls_)
+        if (control->Handle() == window) return control.get();
+    return nullptr;
+}
+
+void Form::FocusControl(Control& control)
+{
+    focus_ = control.Handle();
+    if (IsWindowVisible(handle_)) SetFocus(focus_);
+}
+
+void Form::PressFocusedButton()
+{
+    HWND focus = GetFocus();
+    char name[16] = "";
+    GetClassNameA(focus, name, sizeof name);
+    if (focus && GetParent(focus) == handle_ && lstrcmpiA(name, "Button") == 0)
+        SendMessageA(focus, BM_CLICK, 0, 0);
+}
+
+void Form::RunModal()
+{
+    HWND previous = GetActiveWindow();
+    const std::vector<HWND> disabled = DisableOthers(handle_);
+    Dispatch([this] { OnShow(); });
+    closed_ = false;
+    ShowWindow(handle_, SW_SHOW);
+    SetForegroundWindow(handle_);
+    if (focus_) SetFocus(focus_);
+    while (!closed_ && Application::Current().HandleOneMessage()) {
+    }
+    for (HWND window : disabled) EnableWindow(window, TRUE);
+    ShowWindow(handle_, SW_HIDE);
+    if (previous && IsWindow(previous)) SetActiveWindow(previous);
+}
+
+LRESULT CALLBACK Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* form = static_cast<Form*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        form->handle_ = window;
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!form) return DefWindowProcA(window, message, wParam, lParam);
+    return form->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND: {
+        Control* control = FindControl(static_cast<int>(LOWORD(wParam)));
+        if (control && control->OnEvent() && control->IsEvent(HIWORD(wParam))) {
+            const Handler handler = control->OnEvent();
+            Dispatch([this, handler] { (this->*handler)(); });
+        }
+        return 0;
+    }
+    case WM_DRAWITEM: {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        Control* control = FindControl(static_cast<int>(item.CtlID));
+        if (control && control->DrawItem(item)) return TRUE;
+        break;
+    }
+    case WM_MEASUREITEM:
+        reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 13;  // every row is 13 high
+        return TRUE;
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSTATIC: {
+        Control* control = FindControl(reinterpret_cast<HWND>(lParam));
+        if (HBRUSH brush = control ? control->Background(reinterpret_cast<HDC>(wParam)) : nullptr)
+            return reinterpret_cast<LRESULT>(brush);
+        break;
+    }
+    case WM_SIZE:
+        FillParent(LOWORD(lParam), HIWORD(lParam));
+        break;
+    case WM_ACTIVATE:
+        // The focused control is kept across deactivation, as dialogs do; the default handling
+        // would move the focus to the form itself.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(handle_, focus)) focus_ = focus;
+            break;
+        }
+        if (!HIWORD(wParam)) Dispatch([this] { OnActivate(); });
+        if (focus_ && IsWindow(focus_) && IsWindowVisible(handle_)) {
+            SetFocus(focus_);
+            return 0;
+        }
+        break;
+    case WM_CLOSE:
+        Dispatch([this] { OnCloseRequest(); });
+        return 0;
+    case WM_DESTROY:
+        OnDestroy();
+        break;
+    default:
+        if (message >= WM_APP && OnMessage(message, wParam, lParam)) return 0;
+    }
+    return DefWindowProcA(handle_, message, wParam, lParam);
+}
+
+}  // namespace zelph::ui

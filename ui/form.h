@@ -1,0 +1,89 @@
+// The form base: a top-level window built from a design table, with one window procedure that
+// routes messages to virtual handlers and a modal show.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "ui/controls/control.h"
+#include "ui/gdi.h"
+
+namespace zelph::ui {
+
+struct FormDesign {
+    const char* className;  // the window class, named after the form's class
+    const char* caption = "";
+    int left = CW_USEDEFAULT, top = CW_USEDEFAULT;
+    int width = CW_USEDEFAULT, height = CW_USEDEFAULT;
+    bool clientSize = false;  // width and height are the client area's, not the frame's
+    DWORD style = WS_OVERLAPPEDWINDOW;
+    bool maximised = false;
+    const char* fontFace = "MS Sans Serif";
+    int fontHeight = -11;
+    std::span<const ControlDesign> controls;
+};
+
+class Form {
+public:
+    virtual ~Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    static void RegisterWindowClass(HINSTANCE instance);
+    // The form a top-level window belongs to, or null.
+    static Form* FromHandle(HWND window);
+
+    HWND Handle() const { return handle_; }
+    // Disables the program's other windows, runs the show handler while the form is still
+    // hidden, shows it and waits until it is closed; then hides it, enables the others again
+    // and gives the focus back to the window that had it.
+    void RunModal();
+    // Ends the modal wait.
+    void Close() { closed_ = true; }
+    void PressFocusedButton();
+    // Focuses a control now, or as soon as the form is shown if it is hidden.
+    void FocusControl(Control& control);
+
+protected:
+    Form(const FormDesign& design, HWND owner);
+
+    // Creates the window and its controls from the design, then runs OnCreate. Called by the
+    // derived form's constructor, once its own members exist.
+    void Create();
+    template <class C>
+    C& Get(int id) const
+    {
+        return static_cast<C&>(*FindControl(id));
+    }
+
+    virtual void OnCreate() {}
+    virtual void OnShow() {}
+    virtual void OnActivate() {}
+    // A close request from the system; the default ends the modal wait.
+    virtual void OnCloseRequest() { Close(); }
+    virtual void OnDestroy() {}
+    // Any other message; true when the form handled it.
+    virtual bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam) { return false; }
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    Control* FindControl(int id) const;
+    Control* FindControl(HWND window) const;
+    void CreateControls();
+    void FillParent(int width, int height);
+
+    const FormDesign& design_;
+    HWND owner_;
+    HWND handle_ = nullptr;
+    bool closed_ = false;
+    HWND focus_ = nullptr;  // the control to focus when the form is shown or activated
+    Font font_;
+    Font bold_;
+    std::vector<std::unique_ptr<Control>> controls_;
+};
+
+}  // namespace zelph::ui

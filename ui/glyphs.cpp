@@ -1,0 +1,138 @@
+#include "ui/glyphs.h"
+
+namespace zelph::ui::glyphs {
+
+const char* const kComputer[16] = {
+    "................",
+    "..000000000000..",
+    "..0ssssssssss0..",
+    "..0s00000000s0..",
+    "..0s0bbbbbb0s0..",
+    "..0s0bCbbbb0s0..",
+    "..0s0bbbbbb0s0..",
+    "..0s0bbbbbb0s0..",
+    "..0s00000000s0..",
+    "..0ssssssssss0..",
+    "..000000000000..",
+    "......0ss0......",
+    ".00000000000000.",
+    ".0ssssssssssGs0.",
+    ".0dddddddddddd0.",
+    ".00000000000000.",
+};
+
+const char* const kProhibition[16] = {
+    "................",
+    ".....RRRRRR.....",
+    "...RRRRRRRRRR...",
+    "..RRRrwwwwrRRR..",
+    "..RRRRwwwwrRRR..",
+    ".RRwRRRwwwwrRRR.",
+    ".RRwwRRRwwwwRRR.",
+    ".RRwwwRRRwwwRRR.",
+    ".RRwwwwRRRwwRRR.",
+    ".RRRwwwwRRRwRRR.",
+    "..RRrwwwwRRRRR..",
+    "..RRRrwwwwRRRR..",
+    "...RRRRRRRRRR...",
+    ".....RRRRRR.....",
+    "................",
+    "................",
+};
+
+const char* const kFloppy[16] = {
+    "................",
+    ".0000000000000..",
+    ".0b0wwwwwww0b0..",
+    ".0b0wwwwwww0bb0.",
+    ".0b0wdddddw0bb0.",
+    ".0b0wwwwwww0bb0.",
+    ".0bb0000000bbb0.",
+    ".0bbbbbbbbbbbb0.",
+    ".0bb00000000bb0.",
+    ".0bb0ss00ss0bb0.",
+    ".0bb0ss00ss0bb0.",
+    ".0bb0ss00ss0bb0.",
+    ".0000000000000..",
+    "................",
+    "................",
+    "................",
+};
+
+const char* const kHardDisk[16] = {
+    "................",
+    "................",
+    "................",
+    "................",
+    "...000000000000.",
+    "..0sssssssssss0.",
+    ".0sssssssssss00.",
+    ".00000000000000.",
+    ".0ssssssssssss0.",
+    ".0ssssssssGGss0.",
+    ".0dddddddddddd0.",
+    ".00000000000000.",
+    "................",
+    "................",
+    "................",
+    "................",
+};
+
+const char* const kCdRom[16] = {
+    "................",
+    ".....000000.....",
+    "...00ssssss00...",
+    "..0sswwsssssd0..",
+    ".0sswwwsssssdd0.",
+    ".0swwwss0sssdd0.",
+    "0ssswss000ssddd0",
+    "0ssss00.00dsddd0",
+    "0sssss000ddsddd0",
+    ".0sssss0dddsdd0.",
+    ".0ssssssdddddd0.",
+    "..0sssssddddd0..",
+    "...00ssssss00...",
+    ".....000000.....",
+    "................",
+    "................",
+};
+
+const char* const kNetwork[16] = {
+    "................",
+    "...000000000000.",
+    "..0sssssssssss0.",
+    ".0sssssssssss00.",
+    ".00000000000000.",
+    ".0ssssssssGGss0.",
+    ".00000000000000.",
+    ".......00.......",
+    ".......00.......",
+    ".......00.......",
+    "0000000000000000",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+};
+
+const char* const kRamDisk[16] = {
+    "................",
+    "................",
+    "................",
+    "................",
+    ".00000000000000.",
+    ".0gggggggggggg0.",
+    ".0g000g000g000g0",
+    ".0g000g000g000g0",
+    ".0gggggggggggg0.",
+    ".0yyyyyyyyyyyy0.",
+    ".00000000000000.",
+    "..0.0.0.0.0.0...",
+    "................",
+    "................",
+    "................",
+    "................",
+};
+
+}  // namespace zelph::ui::glyphs

@@ -1,0 +1,30 @@
+// The backdrop window: it covers the screen with a blue gradient, starts the setup run when it
+// is first activated and ends the program when the run returns.
+#pragma once
+
+#include "engine/install.h"
+#include "ui/form.h"
+
+namespace zelph::ui {
+
+class TMainForm : public Form {
+public:
+    TMainForm();
+    // Shows the backdrop maximised, or minimised when the program was started so.
+    void Show(int showCommand);
+
+    TInstall Install1;
+
+protected:
+    void OnCreate() override;
+    void OnActivate() override;
+    void OnCloseRequest() override;
+    void OnDestroy() override;
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void FormActivate();
+    bool activated_ = false;
+};
+
+}  // namespace zelph::ui

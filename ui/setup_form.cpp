@@ -1,0 +1,234 @@
+#include "ui/setup_form.h"
+
+#include "engine/copy.h"
+#include "engine/free_space.h"
+#include "engine/install.h"
+#include "engine/manifest.h"
+#include "engine/shortcuts.h"
+#include "ui/application.h"
+#include "ui/bitmap.h"
+#include "ui/controls/check_list.h"
+#include "ui/controls/controls.h"
+#include "ui/controls/drive_chooser.h"
+#include "ui/controls/gauge.h"
+#include "ui/glyphs.h"
+
+namespace zelph::ui {
+
+namespace {
+
+// Control ids, in the order of the form's fields.
+enum : int {
+    kFolders = 101, kImage1, kListBox1, kInstall, kCancle, kLabel1, kLabel3, kSourceFiles,
+    kGauge1, kInstallSize, kLabel2, kBevel2, kLabel4, kDiskSize, kFileNames, kDriveBox, kBevel1,
+};
+
+template <class F>
+constexpr Handler On(void (F::*handler)())
+{
+    return static_cast<Handler>(handler);
+}
+
+using K = ControlKind;
+constexpr FontStyle kNormal = FontStyle::Normal, kBold = FontStyle::Bold;
+
+// One row per control, in tab order for those that take the focus. The two storage lists lie
+// right of the 514-pixel client area, so they are never seen.
+const ControlDesign kControls[] = {
+    {K::ListBox, kFolders, 688, 16, 97, 73},
+    {K::Picture, kImage1, 16, 16, 265, 115},
+    {K::ListBox, kListBox1, 16, 152, 267, 169, "", kNormal, nullptr, nullptr, kSilver},
+    {K::BitmapButton, kInstall, 312, 248, 81, 25, "Install", kNormal, "Install Program",
+     On(&TSetForm::InstallClick)},
+    {K::BitmapButton, kCancle, 407, 248, 81, 25, "Close", kNormal, "Exit Installation",
+     On(&TSetForm::CancleClick)},
+    {K::Label, kLabel1, 336, 24, 126, 13, "The following files will", kBold},
+    {K::Label, kLabel3, 312, 40, 173, 13, "be Installed on your computer:", kBold},
+    {K::ListBox, kSourceFiles, 688, 104, 97, 73},
+    {K::Gauge, kGauge1, 304, 288, 193, 25, "", kBold},
+    {K::Label, kInstallSize, 408, 200, 71, 13, "1230 kilo bytes"},
+    {K::Label, kLabel2, 312, 200, 80, 13, "Space Required:"},
+    {K::Bevel, kBevel2, 16, 16, 268, 118},
+    {K::Label, kLabel4, 312, 216, 82, 13, "Free Disk Space:"},
+    {K::Label, kDiskSize, 408, 216, 81, 13, "2521 mega bytes"},
+    {K::CheckList, kFileNames, 304, 64, 193, 95},
+    {K::DriveChooser, kDriveBox, 304, 168, 193, 19, "", kNormal, nullptr,
+     On(&TSetForm::DriveBoxChange)},
+    {K::Bevel, kBevel1, 0, 0, 514, 339, "", kNormal, nullptr, nullptr, kLowered},
+};
+
+// A fixed single border with a caption bar and no border icons: no system menu, so no
+// minimise, maximise or close box. Placed by the system until the medium is loaded.
+const FormDesign kDesign{
+    .className = "TSetForm",
+    .width = 514,
+    .height = 339,
+    .clientSize = true,
+    .style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN,
+    .controls = kControls,
+};
+
+int LabelIdOf(LabelId label)
+{
+    switch (label) {
+    case LabelId::Label2: return kLabel2;
+    case LabelId::InstallSize: return kInstallSize;
+    case LabelId::DiskSize: return kDiskSize;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TSetForm::TSetForm(HWND owner) : Form(kDesign, owner)
+{
+    Create();
+}
+
+void TSetForm::FormCreate()
+{
+    Get<BitmapButton>(kInstall).SetGlyph(glyphs::kComputer);
+    Get<BitmapButton>(kCancle).SetGlyph(glyphs::kProhibition);
+    // The chooser reports a drive set by the program as it reports a pick.
+    Get<DriveChooser>(kDriveBox).SetDrive('C');
+    DriveBoxChange();
+}
+
+void TSetForm::FormShow()
+{
+    LoadManifest();
+}
+
+void TSetForm::InstallClick()
+{
+    // The copy looks at the message queue now and then; a click sent by another program
+    // meanwhile must not start a second installation inside the first.
+    if (installing_) return;
+    installing_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{installing_};
+    Run.Installed = true;
+    CreateShortcuts();
+    CreateFolders();
+    CopyFiles();
+}
+
+void TSetForm::CancleClick()
+{
+    Close();
+}
+
+void TSetForm::DriveBoxChange()
+{
+    ShowFreeSpace();
+}
+
+ListBox& TSetForm::List(ListId list) const
+{
+    switch (list) {
+    case ListId::License: return Get<ListBox>(kListBox1);
+    case ListId::FileNames: return Get<ListBox>(kFileNames);
+    case ListId::SourceFiles: return Get<ListBox>(kSourceFiles);
+    case ListId::Folders: break;
+    }
+    return Get<ListBox>(kFolders);
+}
+
+CheckList& TSetForm::FileNames() const
+{
+    return Get<CheckList>(kFileNames);
+}
+
+char TSetForm::DriveLetter() const
+{
+    return Get<DriveChooser>(kDriveBox).Drive();
+}
+
+void TSetForm::SetRows(ListId list, std::vector<std::string> rows)
+{
+    List(list).SetRows(rows);
+}
+
+std::size_t TSetForm::RowCount(ListId list) const
+{
+    return List(list).RowCount();
+}
+
+std::string TSetForm::Row(ListId list, std::size_t row) const
+{
+    return List(list).Row(row);
+}
+
+void TSetForm::SetChecked(std::size_t row, bool checked)
+{
+    FileNames().SetChecked(row, checked);
+}
+
+bool TSetForm::Checked(std::size_t row) const
+{
+    return FileNames().Checked(row);
+}
+
+void TSetForm::LoadLogo(const std::string& path)
+{
+    Get<Picture>(kImage1).SetPicture(LoadPicture(path));
+}
+
+void TSetForm::SetCaption(LabelId label, const std::string& text)
+{
+    Get<Label>(LabelIdOf(label)).SetCaption(text);
+}
+
+void TSetForm::SetTitle(const std::string& text)
+{
+    SetWindowTextA(Handle(), text.c_str());
+}
+
+void TSetForm::MoveTo(int top, int left)
+{
+    SetWindowPos(Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TSetForm::Focus(FocusTarget target)
+{
+    FocusControl(Get<BitmapButton>(target == FocusTarget::Install ? kInstall : kCancle));
+}
+
+void TSetForm::SetGaugeMax(std::int64_t maximum)
+{
+    Get<Gauge>(kGauge1).SetMaximum(maximum);
+}
+
+void TSetForm::SetGaugePos(std::int64_t position)
+{
+    Get<Gauge>(kGauge1).SetPosition(position);
+}
+
+std::int64_t TSetForm::GaugePos() const
+{
+    return Get<Gauge>(kGauge1).Position();
+}
+
+void TSetForm::ShowMessage(MessageKind kind, const std::string& text)
+{
+    Application::Current().MessageDlg(text, kind);
+}
+
+// Long work runs on this thread: every so often the queue is looked at, so the system sees
+// the window alive, paint requests are served and input meant for the controls is dropped.
+void TSetForm::KeepResponsive()
+{
+    const unsigned long long now = GetTickCount64();
+    if (now - lastLook_ < 100) return;
+    lastLook_ = now;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    }
+    while (PeekMessageA(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+    }
+    while (PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
+}  // namespace zelph::ui

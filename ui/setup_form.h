@@ -1,0 +1,61 @@
+// The setup window: licence, logo, the files with their check marks, the drive chooser, the
+// space figures, the gauge, and the Install and Close buttons.
+#pragma once
+
+#include "engine/registry.h"
+#include "engine/setup_view.h"
+#include "ui/form.h"
+
+namespace zelph::ui {
+
+class ListBox;
+class CheckList;
+class Label;
+class BitmapButton;
+
+class TSetForm : public Form, public SetupView {
+public:
+    explicit TSetForm(HWND owner);
+
+    // Handlers, named after their control and event.
+    void FormCreate();
+    void FormShow();
+    void InstallClick();
+    void CancleClick();
+    void DriveBoxChange();
+
+    // What the engine asks of the window.
+    char DriveLetter() const override;
+    void SetRows(ListId list, std::vector<std::string> rows) override;
+    std::size_t RowCount(ListId list) const override;
+    std::string Row(ListId list, std::size_t row) const override;
+    void SetChecked(std::size_t row, bool checked) override;
+    bool Checked(std::size_t row) const override;
+    void LoadLogo(const std::string& path) override;
+    void SetCaption(LabelId label, const std::string& text) override;
+    void SetTitle(const std::string& text) override;
+    void MoveTo(int top, int left) override;
+    void Focus(FocusTarget target) override;
+    void SetGaugeMax(std::int64_t maximum) override;
+    void SetGaugePos(std::int64_t position) override;
+    std::int64_t GaugePos() const override;
+    void ShowMessage(MessageKind kind, const std::string& text) override;
+    void KeepResponsive() override;
+    void ShowModal() override { RunModal(); }
+    TRegistry& Registry() override { return RegEdit1.Registry; }
+
+protected:
+    void OnCreate() override { FormCreate(); }
+    void OnShow() override { FormShow(); }
+    void OnCloseRequest() override { CancleClick(); }
+
+private:
+    ListBox& List(ListId list) const;
+    CheckList& FileNames() const;
+
+    TRegEdit RegEdit1;
+    bool installing_ = false;
+    unsigned long long lastLook_ = 0;
+};
+
+}  // namespace zelph::ui
