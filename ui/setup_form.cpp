@@ -82,6 +82,9 @@ int LabelIdOf(LabelId label)
 
 TSetForm::TSetForm(HWND owner) : Form(kDesign, owner)
 {
+    // The run knows its window from the creation on: the creation handler already shows the
+    // free space through it.
+    Run.SetForm = this;
     Create();
 }
 

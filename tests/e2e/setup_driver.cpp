@@ -1,0 +1,189 @@
+#include "tests/e2e/setup_driver.h"
+
+#include <stdexcept>
+
+namespace zelph::test {
+
+namespace {
+
+std::string SetupPath()
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string own = path;
+    own.resize(own.find_last_of('\\'));               // ...\build\tests
+    return own.substr(0, own.find_last_of('\\')) + "\\Setup.exe";
+}
+
+struct WindowSearch {
+    DWORD process;
+    const char* className;
+    bool visibleOnly;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM data)
+{
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char name[64] = "";
+    GetClassNameA(window, name, sizeof name);
+    if (owner == search->process && std::string(name) == search->className &&
+        (!search->visibleOnly || IsWindowVisible(window))) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindTopWindow(DWORD process, const char* className, bool visibleOnly)
+{
+    WindowSearch search{process, className, visibleOnly};
+    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+}  // namespace
+
+SetupDriver::SetupDriver(const std::string& medium, const std::string& arguments)
+{
+    std::string command = "\"" + SetupPath() + "\"" + (arguments.empty() ? "" : " " + arguments);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        medium.c_str(), &startup, &process_))
+        throw std::runtime_error("cannot start " + command);
+}
+
+SetupDriver::~SetupDriver()
+{
+    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process_.hProcess, 99);
+        WaitForSingleObject(process_.hProcess, 5000);
+    }
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+}
+
+bool SetupDriver::WaitForSetupWindow(std::chrono::milliseconds timeout)
+{
+    return WaitUntil(
+        [this] {
+            setup_ = FindTopWindow(process_.dwProcessId, "TSetForm", true);
+            return setup_ != nullptr;
+        },
+        timeout);
+}
+
+HWND SetupDriver::Backdrop() const
+{
+    return FindTopWindow(process_.dwProcessId, "TMainForm", false);
+}
+
+bool SetupDriver::MessageBoxUp() const
+{
+    return FindTopWindow(process_.dwProcessId, "#32770", true) != nullptr;
+}
+
+MessageBoxSeen SetupDriver::AnswerMessageBox(std::chrono::milliseconds timeout)
+{
+    HWND box = nullptr;
+    if (!WaitUntil([&] { return (box = FindTopWindow(process_.dwProcessId, "#32770", true)); },
+                   timeout))
+        return {};
+    MessageBoxSeen seen{Text(box), Text(GetDlgItem(box, 0xFFFF))};
+    HWND ok = GetDlgItem(box, IDOK);
+    if (!ok) ok = GetDlgItem(box, IDCANCEL);
+    PostMessageA(ok, BM_CLICK, 0, 0);
+    WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, std::chrono::seconds(10));
+    return seen;
+}
+
+HWND SetupDriver::ControlAt(int left, int top) const
+{
+    struct Search {
+        HWND parent;
+        int left, top;
+        HWND found = nullptr;
+    } search{setup_, left, top};
+    EnumChildWindows(
+        setup_,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (GetParent(child) != s->parent) return TRUE;
+            RECT box;
+            GetWindowRect(child, &box);
+            MapWindowPoints(nullptr, s->parent, reinterpret_cast<POINT*>(&box), 2);
+            if (box.left == s->left && box.top == s->top && !s->found) s->found = child;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Texts are read as UTF-16 and turned into the system code page: Wine hands a list's rows
+// across processes in UTF-16 whichever variant of the message asks for them.
+static std::string Narrow(const std::wstring& wide)
+{
+    std::string text(wide.size() * 2 + 1, '\0');
+    text.resize(static_cast<std::size_t>(WideCharToMultiByte(
+        CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), text.data(),
+        static_cast<int>(text.size()), nullptr, nullptr)));
+    return text;
+}
+
+std::string SetupDriver::Text(HWND window) const
+{
+    wchar_t text[4096] = L"";
+    SendMessageW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text));
+    return Narrow(text);
+}
+
+std::vector<std::string> SetupDriver::ListRows(HWND list) const
+{
+    std::vector<std::string> rows;
+    const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        std::wstring row(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
+        row.resize(static_cast<std::size_t>(
+            SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(row.data()))));
+        rows.push_back(Narrow(row));
+    }
+    return rows;
+}
+
+std::vector<bool> SetupDriver::CheckMarks(HWND list) const
+{
+    std::vector<bool> marks;
+    const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) marks.push_back(SendMessageA(list, LB_GETITEMDATA, i, 0) == 1);
+    return marks;
+}
+
+void SetupDriver::Click(HWND button) const
+{
+    PostMessageA(button, BM_CLICK, 0, 0);
+}
+
+void SetupDriver::PickDrive(char letter) const
+{
+    HWND chooser = ControlAt(304, 168);
+    const wchar_t prefix[] = {static_cast<wchar_t>(letter), L':', L'\0'};
+    const LRESULT index = SendMessageW(chooser, CB_FINDSTRING, static_cast<WPARAM>(-1),
+                                       reinterpret_cast<LPARAM>(prefix));
+    SendMessageA(chooser, CB_SETCURSEL, index, 0);
+    PostMessageA(setup_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(chooser), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(chooser));
+}
+
+int SetupDriver::WaitForExit(std::chrono::milliseconds timeout)
+{
+    if (WaitForSingleObject(process_.hProcess, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0)
+        return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(process_.hProcess, &code);
+    return static_cast<int>(code);
+}
+
+}  // namespace zelph::test

@@ -1,0 +1,69 @@
+// Drives Setup.exe from another process through its windows, as a user (or a screen reader)
+// would: window texts, list rows, button clicks and message boxes, all by standard messages.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace zelph::test {
+
+// A message box of the program: its caption and text.
+struct MessageBoxSeen {
+    std::string caption;
+    std::string text;
+};
+
+class SetupDriver {
+public:
+    // Starts Setup.exe (beside the tests folder) in `medium` with `arguments`.
+    explicit SetupDriver(const std::string& medium, const std::string& arguments = "");
+    ~SetupDriver();
+    SetupDriver(const SetupDriver&) = delete;
+    SetupDriver& operator=(const SetupDriver&) = delete;
+
+    // Waits until the setup window is visible; false on time-out.
+    bool WaitForSetupWindow(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    HWND SetupWindow() const { return setup_; }
+    HWND Backdrop() const;
+
+    // Waits for a message box of the program, reads it and presses OK; empty caption on time-out.
+    MessageBoxSeen AnswerMessageBox(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // True when a message box is up now.
+    bool MessageBoxUp() const;
+
+    // The child window of the setup window whose top-left corner is at (left, top) of its
+    // client area, as the window's design places it.
+    HWND ControlAt(int left, int top) const;
+    std::string Text(HWND window) const;
+    std::vector<std::string> ListRows(HWND list) const;
+    std::vector<bool> CheckMarks(HWND list) const;
+    // Clicks a button by BM_CLICK, posted so that message boxes it opens can be answered.
+    void Click(HWND button) const;
+    // Picks a drive as a user does: selects the item and tells the window of the change.
+    void PickDrive(char letter) const;
+
+    // Waits for the process to end; its exit code, or -1 on time-out.
+    int WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    DWORD ProcessId() const { return process_.dwProcessId; }
+
+private:
+    PROCESS_INFORMATION process_{};
+    HWND setup_ = nullptr;
+};
+
+// Waits until `condition` holds or `timeout` passes.
+template <class Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(20))
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+}  // namespace zelph::test
