@@ -1,0 +1,268 @@
+// The window layer under Wine's null display driver: real windows, no screen.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include "engine/errors.h"
+#include "engine/install.h"
+#include "tests/support.h"
+#include "ui/application.h"
+#include "ui/bitmap.h"
+#include "ui/controls/drive_chooser.h"
+#include "ui/setup_form.h"
+
+namespace zelph {
+namespace {
+
+struct DotCase {
+    const char* message;
+    const char* shown;
+};
+
+class ExceptionTextTest : public ::testing::TestWithParam<DotCase> {};
+
+TEST_P(ExceptionTextTest, AddsAFullStopAfterLettersAndDigits)
+{
+    EXPECT_EQ(ui::ExceptionText(GetParam().message), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ExceptionTextTest,
+    ::testing::Values(DotCase{"File not found", "File not found."},
+                      DotCase{"I/O error 112", "I/O error 112."},
+                      DotCase{"List index out of bounds (0)", "List index out of bounds (0)"},
+                      DotCase{"Failed to set data for 'DisplayName'",
+                              "Failed to set data for 'DisplayName'"},
+                      DotCase{"Already ends.", "Already ends."},
+                      DotCase{"Ends in a slash/", "Ends in a slash/."},
+                      DotCase{"Not enough!!!", "Not enough!!!"},
+                      DotCase{"", ""}));
+
+// A Windows bitmap file: 24 bits, bottom-up, `width` x `height`, every pixel `colour`.
+std::string BitmapFile(int width, int height, std::uint8_t blue = 0x80)
+{
+    const int stride = (width * 3 + 3) / 4 * 4;
+    const int bits = stride * height;
+    std::string file(54 + static_cast<std::size_t>(bits), '\0');
+    auto put = [&](std::size_t at, std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) file[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+    };
+    file[0] = 'B', file[1] = 'M';
+    put(2, static_cast<std::uint32_t>(file.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, static_cast<std::uint32_t>(width), 4);
+    put(22, static_cast<std::uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (int i = 0; i < bits; i += 3) file[54 + static_cast<std::size_t>(i)] = static_cast<char>(blue);
+    return file;
+}
+
+std::string PictureError(const std::string& path)
+{
+    try {
+        ui::LoadPicture(path);
+    } catch (const SetupError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+class PictureTest : public ::testing::Test {
+protected:
+    test::ScratchFolder folder{"D:\\pictures"};
+};
+
+TEST_F(PictureTest, ReadsAWindowsBitmap)
+{
+    test::WriteBytes(folder / "Logo.bmp", BitmapFile(5, 3));
+    ui::Bitmap picture = ui::LoadPicture(folder / "Logo.bmp");
+    ASSERT_TRUE(picture);
+    BITMAP size;
+    GetObjectA(picture.Get(), sizeof size, &size);
+    EXPECT_EQ(size.bmWidth, 5);
+    EXPECT_EQ(size.bmHeight, 3);
+    test::WriteBytes(folder / "LOGO.BMP", BitmapFile(2, 2));
+    EXPECT_TRUE(ui::LoadPicture(folder / "LOGO.BMP")) << "the extension is compared without case";
+}
+
+TEST_F(PictureTest, EmptyFileGivesAnEmptyPicture)
+{
+    test::WriteBytes(folder / "Logo.bmp", "");
+    EXPECT_FALSE(ui::LoadPicture(folder / "Logo.bmp"));
+}
+
+TEST_F(PictureTest, BadFilesGiveThePictureMessages)
+{
+    const std::string good = BitmapFile(4, 4);
+    std::string wrongHeader = good;
+    wrongHeader[0] = 'X';
+    std::string huge = good;  // claims 20,000 x 20,000 pixels on a small file
+    huge.replace(18, 4, std::string("\x20\x4e\0\0", 4));
+    huge.replace(22, 4, std::string("\x20\x4e\0\0", 4));
+    std::string zeroWidth = good;
+    zeroWidth.replace(18, 4, std::string(4, '\0'));
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"cut.bmp", good.substr(0, 60), "Stream read error"},
+        {"short.bmp", "BM", "Stream read error"},
+        {"header.bmp", wrongHeader, "Bitmap image is not valid"},
+        {"huge.bmp", huge, "Stream read error"},
+        {"flat.bmp", zeroWidth, "Bitmap image is not valid"},
+        {"text.bmp", "This is not a picture at all, just text.", "Bitmap image is not valid"},
+        {"Logo.gif", good, "Unknown picture file extension (.gif)"},
+        {"Logo", good, "Unknown picture file extension (.)"},
+    };
+    for (const auto& c : cases) {
+        test::WriteBytes(folder / c.name, c.bytes);
+        EXPECT_EQ(PictureError(folder / c.name), c.message) << c.name;
+    }
+    EXPECT_EQ(PictureError(folder / "missing.bmp"), "Cannot open file D:\\pictures\\missing.bmp");
+}
+
+// The setup window as the engine sees it, with real controls.
+class SetupWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { application = new ui::Application(GetModuleHandleA(nullptr)); }
+    static void TearDownTestSuite() { delete application; }
+    void SetUp() override
+    {
+        test::ResetRun();
+        form = std::make_unique<ui::TSetForm>(nullptr);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        zelph::Run.SetForm = nullptr;
+    }
+
+    HWND Child(int left, int top) const
+    {
+        for (HWND child = GetWindow(form->Handle(), GW_CHILD); child;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            RECT box;
+            GetWindowRect(child, &box);
+            MapWindowPoints(nullptr, form->Handle(), reinterpret_cast<POINT*>(&box), 2);
+            if (box.left == left && box.top == top) return child;
+        }
+        return nullptr;
+    }
+
+    static inline ui::Application* application = nullptr;
+    std::unique_ptr<ui::TSetForm> form;
+};
+
+TEST_F(SetupWindowTest, StartsOnDriveCWithTheStoredCaptions)
+{
+    EXPECT_EQ(zelph::Run.SetForm, form.get());
+    EXPECT_EQ(form->DriveLetter(), 'C');
+    char text[64];
+    GetWindowTextA(Child(312, 200), text, sizeof text);
+    EXPECT_STREQ(text, "Space Required:");
+    GetWindowTextA(Child(336, 24), text, sizeof text);
+    EXPECT_STREQ(text, "The following files will");
+    EXPECT_FALSE(GetWindowLongA(form->Handle(), GWL_STYLE) & WS_SYSMENU) << "no border icons";
+    RECT client;
+    GetClientRect(form->Handle(), &client);
+    EXPECT_EQ(client.right, 514);
+    EXPECT_EQ(client.bottom, 339);
+}
+
+TEST_F(SetupWindowTest, ListsKeepRowsInOrderAndRefuseMissingRows)
+{
+    form->SetRows(ListId::Folders, {"b", "a", std::string(5000, 'x')});
+    EXPECT_EQ(form->RowCount(ListId::Folders), 3u);
+    EXPECT_EQ(form->Row(ListId::Folders, 0), "b");
+    EXPECT_EQ(form->Row(ListId::Folders, 2), std::string(5000, 'x'));
+    try {
+        form->Row(ListId::SourceFiles, 0);
+        FAIL() << "no error";
+    } catch (const EListError& error) {
+        EXPECT_STREQ(error.what(), "List index out of bounds (0)");
+    }
+}
+
+TEST_F(SetupWindowTest, CheckMarksStartClearAndToggleByClickAndSpace)
+{
+    form->SetRows(ListId::FileNames, {"one", "two"});
+    EXPECT_FALSE(form->Checked(0));
+    form->SetChecked(1, true);
+    EXPECT_TRUE(form->Checked(1));
+    HWND list = Child(304, 64);
+    ASSERT_NE(list, nullptr);
+    SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 3));  // check column, row 0
+    SendMessageA(list, WM_LBUTTONUP, 0, MAKELPARAM(5, 3));
+    EXPECT_TRUE(form->Checked(0));
+    SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, 3));  // the text: no toggle
+    SendMessageA(list, WM_LBUTTONUP, 0, MAKELPARAM(60, 3));
+    EXPECT_TRUE(form->Checked(0));
+    SendMessageA(list, LB_SETCURSEL, 1, 0);
+    SendMessageA(list, WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_FALSE(form->Checked(1));
+    form->SetRows(ListId::FileNames, {"again"});
+    EXPECT_FALSE(form->Checked(0)) << "reloading drops the marks";
+    EXPECT_THROW(form->Checked(1), EListError);
+}
+
+TEST_F(SetupWindowTest, GaugeCountsBytesAndShowsWholePercent)
+{
+    HWND gauge = Child(304, 288);
+    ASSERT_NE(gauge, nullptr);
+    form->SetGaugeMax(1000);
+    form->SetGaugePos(375);
+    EXPECT_EQ(form->GaugePos(), 375);
+    EXPECT_EQ(SendMessageA(gauge, PBM_GETRANGE, FALSE, 0), 1000);
+    EXPECT_EQ(SendMessageA(gauge, PBM_GETPOS, 0, 0), 375);
+    form->SetGaugePos(379);
+    EXPECT_EQ(SendMessageA(gauge, PBM_GETPOS, 0, 0), 375) << "the bar hears only of new percents";
+    form->SetGaugePos(380);
+    EXPECT_EQ(SendMessageA(gauge, PBM_GETPOS, 0, 0), 380);
+    form->SetGaugePos(5000);
+    EXPECT_EQ(form->GaugePos(), 1000) << "held at the maximum";
+    form->SetGaugeMax(6'000'000'000LL);  // past 32 bits: the bar counts in scaled units
+    form->SetGaugePos(3'000'000'000LL);
+    const LRESULT high = SendMessageA(gauge, PBM_GETRANGE, FALSE, 0);
+    EXPECT_EQ(SendMessageA(gauge, PBM_GETPOS, 0, 0), high / 2);
+    form->SetGaugeMax(0);
+    EXPECT_EQ(form->GaugePos(), 0);
+}
+
+TEST_F(SetupWindowTest, LabelsGrowToTheRightWithTheirText)
+{
+    HWND label = Child(312, 200);
+    RECT before, after;
+    GetWindowRect(label, &before);
+    form->SetCaption(LabelId::Label2, "My Tool with a rather long name Installation Finished.");
+    GetWindowRect(label, &after);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_GT(after.right - after.left, before.right - before.left);
+}
+
+TEST_F(SetupWindowTest, DriveChooserListsMappedDrivesWithLetterAndColon)
+{
+    HWND chooser = Child(304, 168);
+    ASSERT_NE(chooser, nullptr);
+    std::vector<std::string> items;
+    const LRESULT count = SendMessageA(chooser, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        char text[MAX_PATH] = "";
+        SendMessageA(chooser, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+        items.push_back(text);
+    }
+    ASSERT_GE(items.size(), 3u);
+    EXPECT_EQ(items[0].substr(0, 4), "C: [");
+    EXPECT_EQ(items[1].substr(0, 4), "D: [");
+    EXPECT_EQ(items[2].substr(0, 4), "E: [");
+    for (const std::string& item : items) EXPECT_EQ(item, ui::DriveText(item[0]));
+    form->SetRows(ListId::Folders, {"x"});
+    SendMessageA(chooser, CB_SETCURSEL, 1, 0);
+    EXPECT_EQ(form->DriveLetter(), 'D');
+}
+
+}  // namespace
+}  // namespace zelph
