@@ -211,7 +211,10 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         Control* control = FindControl(reinterpret_cast<HWND>(lParam));
         if (HBRUSH brush = control ? control->Background(reinterpret_cast<HDC>(wParam)) : nullptr)
             return reinterpret_cast<LRESULT>(brush);
-        break;
+        if (message == WM_CTLCOLORLISTBOX) break;
+        // Labels and frames stand on the form's own face colour.
+        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
     case WM_SIZE:
         FillParent(LOWORD(lParam), HIWORD(lParam));

@@ -42,14 +42,18 @@ void Label::SetCaption(const std::string& text)
     RECT box{0, 0, 0, 0};
     DrawTextA(dc, text.empty() ? " " : text.c_str(), -1, &box, DT_CALCRECT | DT_SINGLELINE);
     ReleaseDC(Handle(), dc);
-    SetWindowPos(Handle(), nullptr, 0, 0, box.right, box.bottom,
+    // An empty label takes no room, so it never covers a longer neighbour's text.
+    SetWindowPos(Handle(), nullptr, 0, 0, text.empty() ? 0 : box.right, box.bottom,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    InvalidateRect(GetParent(Handle()), nullptr, TRUE);
+    RedrawWindow(GetParent(Handle()), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 bool Bevel::DrawItem(const DRAWITEMSTRUCT& item)
 {
+    // Bevels lie below every other control and clip to them, so filling paints only the face
+    // between the controls.
     RECT box = item.rcItem;
+    FillRect(item.hDC, &box, GetSysColorBrush(COLOR_BTNFACE));
     DrawEdge(item.hDC, &box, lowered_ ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
     return true;
 }

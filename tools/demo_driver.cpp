@@ -1,0 +1,91 @@
+// Drives the sample medium's installation through the real windows, as a person would, and
+// takes a picture of the screen at each stage. Usage (under Wine, in a virtual desktop):
+//   demo_driver.exe <medium folder> <drive letter> <picture folder>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/e2e/setup_driver.h"
+
+namespace {
+
+// Writes the whole screen as a 24-bit Windows bitmap.
+void TakePicture(const std::string& path)
+{
+    HDC screen = GetDC(nullptr);
+    const int width = GetDeviceCaps(screen, HORZRES), height = GetDeviceCaps(screen, VERTRES);
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    void* bits = nullptr;
+    HBITMAP picture = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&info),
+                                       DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC memory = CreateCompatibleDC(screen);
+    HGDIOBJ previous = SelectObject(memory, picture);
+    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    const DWORD size = static_cast<DWORD>((width * 3 + 3) / 4 * 4 * height);
+    BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(sizeof file + sizeof info + size), 0, 0,
+                          static_cast<DWORD>(sizeof file + sizeof info)};
+    if (FILE* out = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(&file, sizeof file, 1, out);
+        std::fwrite(&info, sizeof info, 1, out);
+        std::fwrite(bits, size, 1, out);
+        std::fclose(out);
+    }
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    DeleteObject(picture);
+    ReleaseDC(nullptr, screen);
+    std::printf("  picture: %s\n", path.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fputs("usage: demo_driver <medium> <drive> <pictures>\n", stderr);
+        return 2;
+    }
+    const std::string medium = argv[1], pictures = argv[3];
+    const char drive = argv[2][0];
+    using namespace zelph::test;
+
+    std::printf("Starting Setup.exe in %s\n", medium.c_str());
+    SetupDriver setup(medium);
+    if (!setup.WaitForSetupWindow()) {
+        std::fputs("the setup window did not open\n", stderr);
+        return 1;
+    }
+    Sleep(1500);
+    std::printf("Setup window open: \"%s\"\n", setup.Text(setup.SetupWindow()).c_str());
+    TakePicture(pictures + "\\1-setup-window.bmp");
+
+    std::printf("Picking drive %c:\n", drive);
+    setup.PickDrive(drive);
+    Sleep(500);
+    if (setup.MessageBoxUp()) std::printf("  message: %s\n", setup.AnswerMessageBox().text.c_str());
+    HWND label2 = setup.ControlAt(312, 200);
+    std::printf("Pressing Install\n");
+    setup.Click(setup.ControlAt(312, 248));
+    const bool finished = WaitUntil([&] {
+        if (setup.MessageBoxUp()) {
+            std::printf("  message: %s\n", setup.AnswerMessageBox().text.c_str());
+        }
+        return setup.Text(label2).find("Installation Finished.") != std::string::npos;
+    });
+    std::printf("  %s\n", setup.Text(label2).c_str());
+    Sleep(800);
+    TakePicture(pictures + "\\2-installed.bmp");
+
+    std::printf("Pressing Close\n");
+    setup.Click(setup.ControlAt(407, 248));
+    const int code = setup.WaitForExit();
+    std::printf("Setup.exe ended with exit code %d\n", code);
+    return finished && code == 0 ? 0 : 1;
+}
