@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/e2e_support.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/support.h"
 
@@ -12,42 +13,21 @@ namespace {
 using test::SetupDriver;
 using Rows = std::vector<std::string>;
 
-const char kProductKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\My Tool";
-
-std::string RegistryValue(const char* name)
-{
-    char text[512] = "";
-    DWORD size = sizeof text;
-    if (RegGetValueA(HKEY_LOCAL_MACHINE, kProductKey, name, RRF_RT_REG_SZ, nullptr, text, &size))
-        return "(missing)";
-    return text;
-}
-
-std::string ShellFolder(const char* name)
-{
-    char text[MAX_PATH] = "";
-    DWORD size = sizeof text;
-    RegGetValueA(HKEY_CURRENT_USER,
-                 "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", name,
-                 RRF_RT_REG_SZ, nullptr, text, &size);
-    return text;
-}
-
 class RoadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         test::WriteSampleMedium(medium.Path());
         test::WriteBytes(medium / "Icon.inf", "C:\\My Tool\\App.exe");
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kProductKey);
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, test::kMyToolKey);
         test::RemoveTree("E:\\My Tool");
     }
     void TearDown() override
     {
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kProductKey);
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, test::kMyToolKey);
         test::RemoveTree("E:\\My Tool");
-        test::RemoveTree(ShellFolder("Programs") + "\\My Tool");
-        DeleteFileA((ShellFolder("Desktop") + "\\My Tool.lnk").c_str());
+        test::RemoveTree(test::ShellFolder("Programs") + "\\My Tool");
+        DeleteFileA((test::ShellFolder("Desktop") + "\\My Tool.lnk").c_str());
     }
 
     test::ScratchFolder medium{"D:\\medium"};
@@ -81,25 +61,57 @@ TEST_F(RoadTest, PickInstallClose)
     EXPECT_EQ(setup.Text(install), "Install");
     EXPECT_EQ(setup.Text(close), "Close");
     EXPECT_FALSE(IsWindowEnabled(setup.Backdrop())) << "the backdrop waits behind the window";
+    EXPECT_EQ(test::FocusOf(window), install);
 
     setup.PickDrive('E');
     setup.Click(install);
     ASSERT_TRUE(test::WaitUntil([&] { return setup.Text(label2) == "My Tool Installation Finished."; }))
         << setup.Text(label2);
     EXPECT_EQ(setup.Text(required), "");
+    EXPECT_EQ(test::FocusOf(window), close);
     EXPECT_EQ(test::ReadBytes("E:\\My Tool\\App.exe"), std::string(1500, 'A'));
     EXPECT_EQ(test::ReadBytes("E:\\My Tool\\Data\\Readme.txt"), std::string(999, 'R'));
-    EXPECT_EQ(test::ReadBytes(ShellFolder("Desktop") + "\\My Tool.lnk"), "E:\\My Tool\\App.exe");
-    EXPECT_EQ(test::ReadBytes(ShellFolder("Programs") + "\\My Tool\\My Tool.lnk"),
+    EXPECT_EQ(test::ReadBytes(test::ShellFolder("Desktop") + "\\My Tool.lnk"), "E:\\My Tool\\App.exe");
+    EXPECT_EQ(test::ReadBytes(test::ShellFolder("Programs") + "\\My Tool\\My Tool.lnk"),
               "E:\\My Tool\\App.exe");
-    EXPECT_EQ(RegistryValue("DisplayName"), "(missing)") << "registered only on close";
+    EXPECT_EQ(test::UninstallValue("DisplayName"), "(missing)") << "registered only on close";
 
     setup.Click(close);
     EXPECT_EQ(setup.WaitForExit(), 0);
-    EXPECT_EQ(RegistryValue("DisplayName"), "My Tool");
-    EXPECT_EQ(RegistryValue("UninstallString"), "\"E:\\My Tool\\Unset.exe\"");
-    EXPECT_EQ(RegistryValue("InstallRoot"), "E:\\My Tool");
-    EXPECT_EQ(RegistryValue("InstallDrive"), "E:\\");
+    EXPECT_EQ(test::UninstallValue("DisplayName"), "My Tool");
+    EXPECT_EQ(test::UninstallValue("UninstallString"), "\"E:\\My Tool\\Unset.exe\"");
+    EXPECT_EQ(test::UninstallValue("InstallRoot"), "E:\\My Tool");
+    EXPECT_EQ(test::UninstallValue("InstallDrive"), "E:\\");
+}
+
+TEST_F(RoadTest, UncheckedRowIsNotInstalledAndASystemCloseActsLikeClose)
+{
+    SetupDriver setup(medium.Path());
+    ASSERT_TRUE(setup.WaitForSetupWindow());
+    HWND files = setup.ControlAt(304, 64);
+    SendMessageA(files, LB_SETCURSEL, 0, 0);
+    SendMessageA(files, WM_KEYDOWN, VK_SPACE, 0);  // Space on the selected row
+    EXPECT_EQ(setup.CheckMarks(files), (std::vector<bool>{false, true}));
+    setup.PickDrive('E');
+    setup.Click(setup.ControlAt(312, 248));
+    HWND label2 = setup.ControlAt(312, 200);
+    ASSERT_TRUE(test::WaitUntil([&] { return setup.Text(label2) == "My Tool Installation Finished."; }));
+    EXPECT_FALSE(test::Exists("E:\\My Tool\\App.exe"));
+    EXPECT_TRUE(test::Exists("E:\\My Tool\\Data\\Readme.txt"));
+    PostMessageA(setup.SetupWindow(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(setup.WaitForExit(), 0);
+    EXPECT_EQ(test::UninstallValue("InstallRoot"), "E:\\My Tool");
+}
+
+TEST_F(RoadTest, ClosingWithoutInstallLeavesNoTrace)
+{
+    SetupDriver setup(medium.Path());
+    ASSERT_TRUE(setup.WaitForSetupWindow());
+    setup.Click(setup.ControlAt(407, 248));
+    EXPECT_EQ(setup.WaitForExit(), 0);
+    EXPECT_EQ(test::UninstallValue("DisplayName"), "(missing)");
+    EXPECT_FALSE(test::Exists("E:\\My Tool"));
+    EXPECT_FALSE(test::Exists(test::ShellFolder("Desktop") + "\\My Tool.lnk"));
 }
 
 }  // namespace

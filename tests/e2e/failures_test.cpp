@@ -1,0 +1,130 @@
+// Failures a user meets through the windows: what the program says, and what it leaves.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/e2e/setup_driver.h"
+#include "tests/support.h"
+
+namespace zelph {
+namespace {
+
+using test::SetupDriver;
+using Rows = std::vector<std::string>;
+
+class FailuresTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::WriteSampleMedium(medium.Path());
+        test::WriteBytes(medium / "Icon.inf", "C:\\My Tool\\App.exe");
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, test::kMyToolKey);
+        for (const char* drive : {"E:", "S:"}) test::RemoveTree(std::string(drive) + "\\My Tool");
+    }
+    void TearDown() override
+    {
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, test::kMyToolKey);
+        for (const char* drive : {"E:", "S:"}) test::RemoveTree(std::string(drive) + "\\My Tool");
+        test::RemoveTree(test::ShellFolder("Programs") + "\\My Tool");
+        DeleteFileA((test::ShellFolder("Desktop") + "\\My Tool.lnk").c_str());
+    }
+
+    bool NothingInstalled() const
+    {
+        return !test::Exists("E:\\My Tool") && !test::Exists("S:\\My Tool") &&
+               !test::Exists(test::ShellFolder("Desktop") + "\\My Tool.lnk") &&
+               !test::Exists(test::ShellFolder("Programs") + "\\My Tool") &&
+               test::UninstallValue("DisplayName") == "(missing)";
+    }
+
+    test::ScratchFolder medium{"D:\\medium"};
+};
+
+TEST_F(FailuresTest, UnreadableRegistryShowsOnlyTheErrorAndEnds)
+{
+    // Wine's desktop process writes the shell folders back whenever it starts; a window of
+    // our own keeps it running while the key is away.
+    HWND keepDesktop = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                       nullptr, nullptr);
+    Sleep(500);
+    test::KeyAway away(false, test::kShellFoldersKey);
+    SetupDriver setup(medium.Path());
+    const test::MessageBoxSeen box = setup.AnswerMessageBox();
+    EXPECT_EQ(box.caption, "Error");
+    EXPECT_EQ(box.text, "Error reading the \"Windows Registry!!!\"");
+    EXPECT_EQ(setup.WaitForExit(), 0);
+    EXPECT_FALSE(setup.SetupWindow());
+    EXPECT_TRUE(NothingInstalled());
+    DestroyWindow(keepDesktop);
+}
+
+TEST_F(FailuresTest, MissingLogoIsReportedBeforeTheWindowOpensWithTheLicence)
+{
+    DeleteFileA((medium / "Logo.bmp").c_str());
+    SetupDriver setup(medium.Path());
+    const test::MessageBoxSeen box = setup.AnswerMessageBox();
+    EXPECT_EQ(box.caption, "Zelph Installer");
+    EXPECT_EQ(box.text, "Cannot open file D:\\medium\\Logo.bmp.");
+    ASSERT_TRUE(setup.WaitForSetupWindow());
+    EXPECT_EQ(setup.ListRows(setup.ControlAt(16, 152)), (Rows{"Licence line 1", "Licence line 2"}));
+    EXPECT_TRUE(setup.ListRows(setup.ControlAt(304, 64)).empty());
+    EXPECT_EQ(setup.Text(setup.SetupWindow()), "") << "no title before the product is known";
+    setup.Click(setup.ControlAt(407, 248));
+    EXPECT_EQ(setup.WaitForExit(), 0);
+}
+
+TEST_F(FailuresTest, MissingShortcutTemplateStopsInstallBeforeAnythingIsCreated)
+{
+    DeleteFileA((medium / "Icon.inf").c_str());
+    SetupDriver setup(medium.Path());
+    ASSERT_TRUE(setup.WaitForSetupWindow());
+    setup.PickDrive('E');
+    setup.Click(setup.ControlAt(312, 248));
+    const test::MessageBoxSeen box = setup.AnswerMessageBox();
+    EXPECT_EQ(box.caption, "Zelph Installer");
+    EXPECT_EQ(box.text, "File not found.");
+    EXPECT_TRUE(IsWindowVisible(setup.SetupWindow())) << "the window stays usable";
+    setup.Click(setup.ControlAt(407, 248));
+    EXPECT_EQ(setup.WaitForExit(), 0);
+    EXPECT_TRUE(NothingInstalled());
+}
+
+TEST_F(FailuresTest, TooLittleSpaceWarnsOncePerPickAndStillInstalls)
+{
+    test::WriteBytes(medium / "files\\App.exe", std::string(2 << 20, 'A'));  // over the 1 MiB S:
+    SetupDriver setup(medium.Path());
+    ASSERT_TRUE(setup.WaitForSetupWindow());
+    if (setup.ListRows(setup.ControlAt(304, 64)).empty() ||
+        GetDriveTypeA("S:\\") == DRIVE_NO_ROOT_DIR)
+        GTEST_SKIP() << "no small drive here";
+    const std::string warning =
+        "Not enough \"Disk Space\" to install My Tool. Please select another drive!";
+    for (int pick = 0; pick < 2; ++pick) {
+        setup.PickDrive('S');
+        const test::MessageBoxSeen box = setup.AnswerMessageBox();
+        EXPECT_EQ(box.caption, "Warning");
+        EXPECT_EQ(box.text, warning);
+        Sleep(300);
+        EXPECT_FALSE(setup.MessageBoxUp()) << "one warning per pick";
+        setup.PickDrive('E');
+        Sleep(300);
+        EXPECT_FALSE(setup.MessageBoxUp()) << "E: has room";
+    }
+    setup.PickDrive('S');
+    setup.AnswerMessageBox();
+    EXPECT_EQ(setup.Text(setup.ControlAt(408, 216)), "1  mega bytes");
+    setup.Click(setup.ControlAt(312, 248));  // installing stays possible: it runs and fails
+    const test::MessageBoxSeen failure = setup.AnswerMessageBox();
+    EXPECT_EQ(failure.caption, "Zelph Installer");
+    EXPECT_TRUE(failure.text == "Disk full." || failure.text == "I/O error 112.") << failure.text;
+    EXPECT_TRUE(test::Exists("S:\\My Tool")) << "the folders were created";
+    EXPECT_EQ(test::FolderNames("S:\\My Tool"), (Rows{"Data"})) << "no half-written file";
+    setup.Click(setup.ControlAt(407, 248));
+    EXPECT_EQ(setup.WaitForExit(), 0);
+    EXPECT_EQ(test::UninstallValue("InstallRoot"), "S:\\My Tool")
+        << "registered: the folders exist although the copy failed";
+}
+
+}  // namespace
+}  // namespace zelph
