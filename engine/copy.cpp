@@ -8,6 +8,7 @@
 #include "engine/file_services.h"
 #include "engine/free_space.h"
 #include "engine/install.h"
+#include "engine/run_log.h"
 
 namespace zelph {
 
@@ -120,8 +121,11 @@ private:
     std::int64_t sinceLook_ = 0;
 };
 
-void CopyContent(File& source, File& destination, CopyBuffers& buffers, GaugeCounter& gauge)
+// Returns the number of bytes copied.
+std::int64_t CopyContent(File& source, File& destination, CopyBuffers& buffers,
+                         GaugeCounter& gauge)
 {
+    std::int64_t copied = 0;
     BlockReader reader(source, buffers.in.get());
     BlockWriter writer(destination, buffers.out.get());
     char block[kCopyBlock];
@@ -129,9 +133,11 @@ void CopyContent(File& source, File& destination, CopyBuffers& buffers, GaugeCou
     do {
         count = reader.Read(block, kCopyBlock);
         writer.Write(block, count);
+        copied += static_cast<std::int64_t>(count);
         gauge.Advance();
     } while (count != 0);
     writer.Flush();
+    return copied;
 }
 
 void CopyOneFile(const std::string& sourcePath, const std::string& destinationPath,
@@ -141,10 +147,13 @@ void CopyOneFile(const std::string& sourcePath, const std::string& destinationPa
     const PackedStamp sourceAge = source.Stamp();
     CheckWritable(destinationPath);
     PartialFile destination(destinationPath);
-    CopyContent(source, destination.Output(), buffers, gauge);
+    const std::int64_t copied = CopyContent(source, destination.Output(), buffers, gauge);
     destination.Output().SetStamp(sourceAge);
     source.Close();
     destination.PutInPlace();
+    Run.CopiedSize += copied;
+    Note("Copied " + sourcePath + " to " + destinationPath + ", " + std::to_string(copied) +
+         " bytes, stamp " + StampText(sourceAge));
 }
 
 }  // namespace
@@ -156,7 +165,8 @@ void CreateFolders()
     const std::size_t rows = form.RowCount(ListId::Folders);
     for (std::size_t i = 0; i < rows; ++i) {
         const std::string folder = Run.InstallDrive + form.Row(ListId::Folders, i);
-        CreateDirectoryAt(folder);
+        Note((CreateDirectoryAt(folder) ? "Folder created: " : "Folder not created (it may exist): ") +
+             folder);
         if (i == 0) Run.InstallRoot = folder;
     }
 }
@@ -165,6 +175,7 @@ void CopyFiles()
 {
     SetupView& form = *Run.SetForm;
     form.SetGaugeMax(Run.TotalSize);
+    Run.CopiedSize = 0;
     CopyBuffers buffers;
     GaugeCounter gauge(form);
     const std::size_t rows = form.RowCount(ListId::FileNames);
@@ -174,6 +185,7 @@ void CopyFiles()
                  Run.InstallDrive + form.Row(ListId::FileNames, i), buffers, gauge);
         form.KeepResponsive();
     }
+    Note(Run.ProductName + " Installation Finished.");
     form.SetCaption(LabelId::Label2, Run.ProductName + " Installation Finished.");
     form.SetCaption(LabelId::InstallSize, "");
     ShowFreeSpace();

@@ -2,6 +2,7 @@
 
 #include "engine/file_services.h"
 #include "engine/install.h"
+#include "engine/run_log.h"
 
 namespace zelph {
 
@@ -17,6 +18,8 @@ void ShowFreeSpace()
 {
     SetupView& form = *Run.SetForm;
     Run.FreeSpace = FreeSpace(DriveNumber(form.DriveLetter()));
+    Note(std::string("Free space on drive ") + form.DriveLetter() + ": " +
+         std::to_string(Run.FreeSpace) + " bytes");
     form.SetCaption(LabelId::DiskSize, std::to_string(Run.FreeSpace / 1000000) + "  mega bytes");
     if (Run.TotalSize > Run.FreeSpace)
         form.ShowMessage(MessageKind::Warning, "Not enough \"Disk Space\" to install " +

@@ -1,6 +1,8 @@
 #include "engine/install.h"
 
+#include "engine/copy.h"
 #include "engine/file_services.h"
+#include "engine/shortcuts.h"
 #include "engine/system_info.h"
 
 namespace zelph {
@@ -11,6 +13,14 @@ std::string JoinSource(const std::string& name)
 {
     if (Run.SourceDir.size() < 4) return Run.SourceDir + name;
     return Run.SourceDir + "\\" + name;
+}
+
+void InstallProduct()
+{
+    Run.Installed = true;
+    CreateShortcuts();
+    CreateFolders();
+    CopyFiles();
 }
 
 TInstall::TInstall(SetupWindowFactory createSetupWindow)

@@ -28,6 +28,8 @@ struct RunValues {
     std::string InstallRoot;
     std::string IconFile = "Icon.inf";
     std::string DriveLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::int64_t CopiedSize = 0;  // bytes the last copy wrote, for the uninstall entry
+    class RunLog* Log = nullptr;  // the install log, when one was asked for
 };
 
 extern RunValues Run;
@@ -35,6 +37,9 @@ extern RunValues Run;
 // A file of the medium: SourceDir and `name`, with a "\" between them unless SourceDir is a
 // drive root such as A:\, which ends in one already.
 std::string JoinSource(const std::string& name);
+
+// What the Install button does: shortcuts first, then the folders, then the files.
+void InstallProduct();
 
 // Makes the setup window of a run.
 using SetupWindowFactory = std::function<std::unique_ptr<SetupView>()>;

@@ -3,6 +3,7 @@
 #include "engine/file_services.h"
 #include "engine/free_space.h"
 #include "engine/install.h"
+#include "engine/run_log.h"
 #include "engine/system_info.h"
 #include "engine/text_lines.h"
 
@@ -43,7 +44,11 @@ void LoadManifest()
     Run.ProductName = form.Row(ListId::Folders, 0);
     Run.LinkName = Run.ProductName + ".lnk";
     form.SetTitle(Run.ProductName + " Setup");
+    Note("Medium " + Run.SourceDir + ": product \"" + Run.ProductName + "\", " +
+         std::to_string(form.RowCount(ListId::FileNames)) + " files, " +
+         std::to_string(form.RowCount(ListId::Folders)) + " folders");
     CheckAndTotal(form);
+    Note("Size of the listed files: " + std::to_string(Run.TotalSize) + " bytes");
     form.SetCaption(LabelId::InstallSize, std::to_string(Run.TotalSize / 1000) + "  kilo bytes");
     ShowFreeSpace();
     form.Focus(FocusTarget::Install);

@@ -3,6 +3,7 @@
 #include "engine/errors.h"
 #include "engine/file_services.h"
 #include "engine/install.h"
+#include "engine/run_log.h"
 
 namespace zelph {
 
@@ -21,6 +22,7 @@ void WriteShortcut(const std::string& path, const std::string& bytes)
     File file = File::Create(path);
     if (file.Write(bytes.data(), bytes.size()) != bytes.size()) throw EInOutError(101);
     file.Close();
+    Note("Shortcut written: " + path + ", " + std::to_string(bytes.size()) + " bytes");
 }
 
 }  // namespace

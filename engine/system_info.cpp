@@ -1,7 +1,9 @@
 #include "engine/system_info.h"
 
+#include "engine/errors.h"
 #include "engine/install.h"
 #include "engine/registry.h"
+#include "engine/run_log.h"
 
 namespace zelph {
 
@@ -50,6 +52,31 @@ void ReadShellFolders(TRegistry& registry)
     registry.CloseKey();
 }
 
+void WriteString(TRegistry& registry, const std::string& name, const std::string& text)
+{
+    registry.WriteString(name, text);
+    Note("Registry value " + name + " = " + text);
+}
+
+void WriteInteger(TRegistry& registry, const std::string& name, std::uint32_t value)
+{
+    registry.WriteInteger(name, value);
+    Note("Registry value " + name + " = " + std::to_string(value));
+}
+
+void WriteEntry(TRegistry& registry, const std::string& unstaller)
+{
+    WriteString(registry, "DisplayName", Run.ProductName);
+    WriteString(registry, "UninstallString", CommandFor(Run.InstallRoot + "\\" + unstaller));
+    WriteString(registry, "InstallRoot", Run.InstallRoot);
+    WriteString(registry, "InstallDrive", Run.InstallDrive);
+    // What the system's program list shows besides: the folder, the size, removal only.
+    WriteString(registry, "InstallLocation", Run.InstallRoot);
+    WriteInteger(registry, "EstimatedSize", static_cast<std::uint32_t>(Run.CopiedSize / 1024));
+    WriteInteger(registry, "NoModify", 1);
+    WriteInteger(registry, "NoRepair", 1);
+}
+
 }  // namespace
 
 void ReadSystemInfo()
@@ -85,14 +112,21 @@ void RegisterUninstall(const std::string& unstaller)
     if (!Run.Installed || Run.InstallDrive.empty()) return;
     TRegistry& registry = Registry();
     registry.SetRootKey(RootKey::LocalMachine);
+    const bool existed = registry.OpenKey(ProductKey());
+    registry.CloseKey();
     registry.OpenKey(kUninstallKey);
     registry.CreateKey(Run.ProductName);
     registry.CloseKey();
     registry.OpenKey(ProductKey());
-    registry.WriteString("DisplayName", Run.ProductName);
-    registry.WriteString("UninstallString", CommandFor(Run.InstallRoot + "\\" + unstaller));
-    registry.WriteString("InstallRoot", Run.InstallRoot);
-    registry.WriteString("InstallDrive", Run.InstallDrive);
+    try {
+        WriteEntry(registry, unstaller);
+    } catch (const ERegistryException&) {
+        // A new entry that could not be written whole is taken away again, so the program
+        // list never shows a product it cannot remove.
+        registry.CloseKey();
+        if (!existed) registry.DeleteKey("\\" + ProductKey());
+        throw;
+    }
     registry.CloseKey();
 }
 

@@ -163,7 +163,7 @@ TEST_F(FreeSpaceTest, DrivesAreNumberedFromA)
     EXPECT_EQ(DriveNumber('?'), 3);
 }
 
-TEST_F(FreeSpaceTest, ShowsMegabytesAndWarnsOnlyWhenTheFilesNeedMore)
+TEST_F(FreeSpaceTest, ShowsMegabytes)
 {
     view.drive = 'D';
     ShowFreeSpace();
@@ -171,19 +171,20 @@ TEST_F(FreeSpaceTest, ShowsMegabytesAndWarnsOnlyWhenTheFilesNeedMore)
     EXPECT_EQ(view.captions[LabelId::DiskSize],
               std::to_string(zelph::Run.FreeSpace / 1000000) + "  mega bytes");
     EXPECT_TRUE(view.messages.empty());
-
-    zelph::Run.TotalSize = zelph::Run.FreeSpace;
-    ShowFreeSpace();
-    EXPECT_TRUE(view.messages.empty()) << "equal sizes fit";
 }
 
-TEST_F(FreeSpaceTest, SmallDriveGetsTheWarning)
+// The 1 MiB drive S: (where the harness could mount one) has a free space nothing else changes.
+TEST_F(FreeSpaceTest, EqualSizesFitAndOneByteMoreWarns)
 {
-    view.drive = 'S';  // a 1 MiB drive where the harness could mount one
-    if (FreeSpace(DriveNumber('S')) < 0) GTEST_SKIP() << "no small drive here";
-    zelph::Run.TotalSize = 2'000'000;
+    view.drive = 'S';
+    const std::int64_t free = FreeSpace(DriveNumber('S'));
+    if (free < 0) GTEST_SKIP() << "no small drive here";
+    zelph::Run.TotalSize = free;
     ShowFreeSpace();
     EXPECT_EQ(view.captions[LabelId::DiskSize], "1  mega bytes");
+    EXPECT_TRUE(view.messages.empty());
+    zelph::Run.TotalSize = free + 1;
+    ShowFreeSpace();
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].first, MessageKind::Warning);
     EXPECT_EQ(view.messages[0].second,

@@ -1,10 +1,8 @@
 #include "ui/setup_form.h"
 
-#include "engine/copy.h"
 #include "engine/free_space.h"
 #include "engine/install.h"
 #include "engine/manifest.h"
-#include "engine/shortcuts.h"
 #include "ui/application.h"
 #include "ui/bitmap.h"
 #include "ui/controls/check_list.h"
@@ -112,10 +110,7 @@ void TSetForm::InstallClick()
         bool& flag;
         ~Done() { flag = false; }
     } done{installing_};
-    Run.Installed = true;
-    CreateShortcuts();
-    CreateFolders();
-    CopyFiles();
+    InstallProduct();
 }
 
 void TSetForm::CancleClick()
