@@ -83,12 +83,14 @@ void Application::Terminate()
 
 void Application::ShowException(const std::exception& error)
 {
+    if (sink_) return sink_(MessageKind::Error, error.what());
     MessageBoxA(GetActiveWindow(), ExceptionText(error.what()).c_str(), title_.c_str(),
                 MB_OK | MB_ICONSTOP);
 }
 
 void Application::MessageDlg(const std::string& text, MessageKind kind)
 {
+    if (sink_) return sink_(kind, text);
     const bool warning = kind == MessageKind::Warning;
     // Task-modal with no owner: centred on the screen, every window of the program disabled.
     MessageBoxA(nullptr, text.c_str(), warning ? "Warning" : "Error",

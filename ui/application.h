@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/setup_view.h"
+#include "engine/unattended.h"
 
 namespace zelph::ui {
 
@@ -41,8 +42,11 @@ public:
     // Modal, centred on the screen, one OK button: "Warning" with the exclamation icon or
     // "Error" with the stop icon.
     void MessageDlg(const std::string& text, MessageKind kind);
+    // From now on messages go to `sink` instead of boxes that wait for a person.
+    void SetMessageSink(Reporter sink) { sink_ = std::move(sink); }
 
 private:
+    Reporter sink_;
     HINSTANCE instance_;
     std::string title_;
 };

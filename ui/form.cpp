@@ -240,7 +240,11 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         OnDestroy();
         break;
     default:
-        if (message >= WM_APP && OnMessage(message, wParam, lParam)) return 0;
+        if (message >= WM_APP) {
+            bool handled = false;
+            Dispatch([&] { handled = OnMessage(message, wParam, lParam); });
+            if (handled) return 0;
+        }
     }
     return DefWindowProcA(handle_, message, wParam, lParam);
 }

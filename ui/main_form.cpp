@@ -31,9 +31,9 @@ constexpr FormDesign kDesign{
 
 }  // namespace
 
-TMainForm::TMainForm()
+TMainForm::TMainForm(const Autopilot* autopilot)
     : Form(kDesign, nullptr),
-      Install1([this] { return std::make_unique<TSetForm>(Handle()); })
+      Install1([this, autopilot] { return std::make_unique<TSetForm>(Handle(), autopilot); })
 {
     Install1.Unstaller = "Unset.exe";
     Install1.DefaultDrive = "C";

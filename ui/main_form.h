@@ -4,12 +4,14 @@
 
 #include "engine/install.h"
 #include "ui/form.h"
+#include "ui/setup_form.h"
 
 namespace zelph::ui {
 
 class TMainForm : public Form {
 public:
-    TMainForm();
+    // With an autopilot, the setup window installs by itself.
+    explicit TMainForm(const Autopilot* autopilot = nullptr);
     // Shows the backdrop maximised, or minimised when the program was started so.
     void Show(int showCommand);
 

@@ -21,6 +21,8 @@ enum : int {
     kGauge1, kInstallSize, kLabel2, kBevel2, kLabel4, kDiskSize, kFileNames, kDriveBox, kBevel1,
 };
 
+constexpr UINT kStartAutopilot = WM_APP + 2;
+
 template <class F>
 constexpr Handler On(void (F::*handler)())
 {
@@ -78,7 +80,8 @@ int LabelIdOf(LabelId label)
 
 }  // namespace
 
-TSetForm::TSetForm(HWND owner) : Form(kDesign, owner)
+TSetForm::TSetForm(HWND owner, const Autopilot* autopilot)
+    : Form(kDesign, owner), autopilot_(autopilot)
 {
     // The run knows its window from the creation on: the creation handler already shows the
     // free space through it.
@@ -97,7 +100,39 @@ void TSetForm::FormCreate()
 
 void TSetForm::FormShow()
 {
+    if (autopilot_) PostMessageA(Handle(), kStartAutopilot, 0, 0);
     LoadManifest();
+    manifestLoaded_ = true;
+}
+
+bool TSetForm::OnMessage(UINT message, WPARAM, LPARAM)
+{
+    if (message != kStartAutopilot) return false;
+    RunAutopilot();
+    return true;
+}
+
+// Does what a person would: picks the drive, presses Install if the files fit, closes.
+void TSetForm::RunAutopilot()
+{
+    int& outcome = *autopilot_->exitCode;
+    if (!manifestLoaded_) {
+        outcome = kMediumUnreadable;
+    } else {
+        Get<DriveChooser>(kDriveBox).SetDrive(autopilot_->drive);
+        DriveBoxChange();
+        if (Run.TotalSize > Run.FreeSpace) {
+            outcome = kNotEnoughSpace;
+        } else {
+            try {
+                InstallClick();
+            } catch (const std::exception& error) {
+                Application::Current().ShowException(error);
+                outcome = kInstallFailed;
+            }
+        }
+    }
+    CancleClick();
 }
 
 void TSetForm::InstallClick()

@@ -13,9 +13,15 @@ class CheckList;
 class Label;
 class BitmapButton;
 
+// A run that proceeds by itself in the windows: install on `drive` once shown, then close.
+struct Autopilot {
+    char drive = 'C';
+    int* exitCode = nullptr;  // receives the run's outcome
+};
+
 class TSetForm : public Form, public SetupView {
 public:
-    explicit TSetForm(HWND owner);
+    TSetForm(HWND owner, const Autopilot* autopilot = nullptr);
 
     // Handlers, named after their control and event.
     void FormCreate();
@@ -48,12 +54,17 @@ protected:
     void OnCreate() override { FormCreate(); }
     void OnShow() override { FormShow(); }
     void OnCloseRequest() override { CancleClick(); }
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     ListBox& List(ListId list) const;
     CheckList& FileNames() const;
 
     TRegEdit RegEdit1;
+    void RunAutopilot();
+
+    const Autopilot* autopilot_;
+    bool manifestLoaded_ = false;
     bool installing_ = false;
     unsigned long long lastLook_ = 0;
 };

@@ -1,0 +1,23 @@
+// Checking a medium without installing it: what a vendor runs before shipping.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/unattended.h"
+
+namespace zelph {
+
+struct MediumReport {
+    std::vector<std::string> lines;  // what was found, problems marked "PROBLEM: "
+    int problems = 0;
+    bool WouldInstall() const { return problems == 0; }
+};
+
+// Checks the medium in the working directory: every list readable, "Source.inf" as long as
+// "Target.inf", every source present, folders listed after their parents, every file's folder
+// created, the logo and the shortcut template usable. `templateDrive` is the drive the template
+// was made for.
+MediumReport CheckMedium(const LogoCheck& checkLogo, const std::string& templateDrive);
+
+}  // namespace zelph

@@ -1,0 +1,38 @@
+#include "engine/unattended.h"
+
+#include "engine/install.h"
+#include "engine/manifest.h"
+
+namespace zelph {
+
+UnattendedView::UnattendedView(char drive, Reporter report, LogoCheck checkLogo, int& exitCode)
+    : drive_(drive), report_(std::move(report)), checkLogo_(std::move(checkLogo)),
+      exitCode_(exitCode)
+{
+}
+
+template <class Step>
+bool UnattendedView::Attempt(Step step, ExitCode failure)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception& error) {
+        report_(MessageKind::Error, error.what());
+        exitCode_ = failure;
+        return false;
+    }
+}
+
+void UnattendedView::ShowModal()
+{
+    if (!Attempt(LoadManifest, kMediumUnreadable)) return;
+    // Nobody can pick another drive: too little space ends the run before anything is copied.
+    if (Run.TotalSize > Run.FreeSpace) {
+        exitCode_ = kNotEnoughSpace;
+        return;
+    }
+    Attempt(InstallProduct, kInstallFailed);
+}
+
+}  // namespace zelph
