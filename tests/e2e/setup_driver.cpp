@@ -49,11 +49,38 @@ HWND FindTopWindow(DWORD process, const char* className, bool visibleOnly)
 SetupDriver::SetupDriver(const std::string& medium, const std::string& arguments)
 {
     std::string command = "\"" + SetupPath() + "\"" + (arguments.empty() ? "" : " " + arguments);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE write = nullptr;
+    CreatePipe(&output_, &write, &inherit, 1 << 20);
+    SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        medium.c_str(), &startup, &process_))
-        throw std::runtime_error("cannot start " + command);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = startup.hStdError = write;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, medium.c_str(), &startup, &process_);
+    CloseHandle(write);
+    if (!started) throw std::runtime_error("cannot start " + command);
+}
+
+std::string SetupDriver::Output()
+{
+    DWORD waiting = 0;
+    while (PeekNamedPipe(output_, nullptr, 0, nullptr, &waiting, nullptr) && waiting) {
+        std::string chunk(waiting, '\0');
+        DWORD read = 0;
+        ReadFile(output_, chunk.data(), waiting, &read, nullptr);
+        collected_.append(chunk, 0, read);
+    }
+    return collected_;
+}
+
+bool SetupDriver::AnyWindowVisible() const
+{
+    for (const char* name : {"TMainForm", "TSetForm", "#32770"})
+        if (FindTopWindow(process_.dwProcessId, name, true)) return true;
+    return false;
 }
 
 SetupDriver::~SetupDriver()
@@ -64,6 +91,7 @@ SetupDriver::~SetupDriver()
     }
     CloseHandle(process_.hThread);
     CloseHandle(process_.hProcess);
+    CloseHandle(output_);
 }
 
 bool SetupDriver::WaitForSetupWindow(std::chrono::milliseconds timeout)
@@ -179,8 +207,12 @@ void SetupDriver::PickDrive(char letter) const
 
 int SetupDriver::WaitForExit(std::chrono::milliseconds timeout)
 {
-    if (WaitForSingleObject(process_.hProcess, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0)
-        return -1;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (WaitForSingleObject(process_.hProcess, 50) != WAIT_OBJECT_0) {
+        Output();  // keeps the pipe from filling up
+        if (std::chrono::steady_clock::now() > end) return -1;
+    }
+    Output();
     DWORD code = 0;
     GetExitCodeProcess(process_.hProcess, &code);
     return static_cast<int>(code);

@@ -18,7 +18,8 @@ struct MessageBoxSeen {
 
 class SetupDriver {
 public:
-    // Starts Setup.exe (beside the tests folder) in `medium` with `arguments`.
+    // Starts Setup.exe (beside the tests folder) in `medium` with `arguments`; its standard
+    // output and error are collected.
     explicit SetupDriver(const std::string& medium, const std::string& arguments = "");
     ~SetupDriver();
     SetupDriver(const SetupDriver&) = delete;
@@ -48,9 +49,15 @@ public:
     // Waits for the process to end; its exit code, or -1 on time-out.
     int WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
     DWORD ProcessId() const { return process_.dwProcessId; }
+    // What the program wrote to standard output and error so far.
+    std::string Output();
+    // True when any window of the program is visible now.
+    bool AnyWindowVisible() const;
 
 private:
     PROCESS_INFORMATION process_{};
+    HANDLE output_ = nullptr;
+    std::string collected_;
     HWND setup_ = nullptr;
 };
 

@@ -1,0 +1,190 @@
+// Setup.exe with switches: the same installation without a person, its log and its exit codes.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/e2e/setup_driver.h"
+#include "tests/support.h"
+
+namespace zelph {
+namespace {
+
+using test::SetupDriver;
+using Rows = std::vector<std::string>;
+
+DWORD UninstallNumber(const char* name)
+{
+    DWORD value = 0xFFFFFFFF, size = sizeof value;
+    RegGetValueA(HKEY_LOCAL_MACHINE, test::kMyToolKey, name, RRF_RT_REG_DWORD, nullptr, &value,
+                 &size);
+    return value;
+}
+
+class UnattendedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::WriteSampleMedium(medium.Path());
+        test::WriteBytes(medium / "Icon.inf", "C:\\My Tool\\App.exe");
+        Clean();
+    }
+    void TearDown() override { Clean(); }
+    void Clean()
+    {
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, test::kMyToolKey);
+        for (const char* drive : {"E:", "S:"}) test::RemoveTree(std::string(drive) + "\\My Tool");
+        test::RemoveTree(test::ShellFolder("Programs") + "\\My Tool");
+        DeleteFileA((test::ShellFolder("Desktop") + "\\My Tool.lnk").c_str());
+        DeleteFileA("D:\\setup.log");
+    }
+
+    // Runs Setup.exe with `arguments` to its end, watching that no window shows (or, with
+    // /SILENT, no message box); returns the exit code.
+    int RunSetup(const std::string& arguments)
+    {
+        SetupDriver setup(medium.Path(), arguments);
+        const bool windowsAllowed = arguments.find("/SILENT") != std::string::npos;
+        bool windowSeen = false;
+        const bool ended = test::WaitUntil([&] {
+            windowSeen = windowSeen ||
+                         (windowsAllowed ? setup.MessageBoxUp() : setup.AnyWindowVisible());
+            return WaitForSingleObject(OpenProcessHandle(setup.ProcessId()), 0) == WAIT_OBJECT_0;
+        }, std::chrono::seconds(30));
+        const int code = setup.WaitForExit();
+        output = setup.Output();
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(windowSeen) << arguments;
+        return code;
+    }
+
+    static HANDLE OpenProcessHandle(DWORD id)
+    {
+        static HANDLE handle = nullptr;
+        static DWORD opened = 0;
+        if (opened != id) {
+            if (handle) CloseHandle(handle);
+            handle = OpenProcess(SYNCHRONIZE, FALSE, id);
+            opened = id;
+        }
+        return handle;
+    }
+
+    bool Installed(const char* drive) const
+    {
+        return test::ReadBytes(std::string(drive) + "\\My Tool\\App.exe") == std::string(1500, 'A') &&
+               test::ReadBytes(std::string(drive) + "\\My Tool\\Data\\Readme.txt") == std::string(999, 'R');
+    }
+
+    test::ScratchFolder medium{"D:\\medium"};
+    std::string output;
+};
+
+TEST_F(UnattendedTest, VerySilentInstallsWhatTheWindowsWouldAndLogsEveryStep)
+{
+    EXPECT_EQ(RunSetup("/VERYSILENT /DRIVE=E /LOG=D:\\setup.log"), 0) << output;
+    EXPECT_TRUE(Installed("E:"));
+    EXPECT_EQ(test::ReadBytes(test::ShellFolder("Desktop") + "\\My Tool.lnk"), "E:\\My Tool\\App.exe");
+    EXPECT_EQ(test::ReadBytes(test::ShellFolder("Programs") + "\\My Tool\\My Tool.lnk"),
+              "E:\\My Tool\\App.exe");
+    EXPECT_EQ(test::UninstallValue("DisplayName"), "My Tool");
+    EXPECT_EQ(test::UninstallValue("UninstallString"), "\"E:\\My Tool\\Unset.exe\"");
+    EXPECT_EQ(test::UninstallValue("InstallRoot"), "E:\\My Tool");
+    EXPECT_EQ(test::UninstallValue("InstallDrive"), "E:\\");
+    EXPECT_EQ(test::UninstallValue("InstallLocation"), "E:\\My Tool");
+    EXPECT_EQ(UninstallNumber("EstimatedSize"), 2u);
+    EXPECT_EQ(UninstallNumber("NoModify"), 1u);
+    EXPECT_EQ(UninstallNumber("NoRepair"), 1u);
+
+    const std::string log = test::ReadBytes("D:\\setup.log");
+    for (const char* step :
+         {"Medium D:\\medium: product \"My Tool\", 2 files, 2 folders", "Size of the listed files: 2499 bytes",
+          "Free space on drive E:", "Folder created: E:\\My Tool\\Data",
+          "Copied D:\\medium\\files\\App.exe to E:\\My Tool\\App.exe, 1500 bytes, stamp ",
+          "Copied D:\\medium\\files\\Readme.txt to E:\\My Tool\\Data\\Readme.txt, 999 bytes",
+          "Shortcut written: ", "Registry value UninstallString = \"E:\\My Tool\\Unset.exe\"",
+          "Exit code 0"})
+        EXPECT_NE(log.find(step), std::string::npos) << step << "\n" << log;
+}
+
+TEST_F(UnattendedTest, DirNamesTheDriveByTheProductsFolder)
+{
+    EXPECT_EQ(RunSetup("/VERYSILENT \"/DIR=E:\\My Tool\""), 0) << output;
+    EXPECT_TRUE(Installed("E:"));
+}
+
+TEST_F(UnattendedTest, SilentShowsTheWindowsAndInstallsByItself)
+{
+    EXPECT_EQ(RunSetup("/SILENT /DRIVE=E"), 0) << output;
+    EXPECT_TRUE(Installed("E:"));
+    EXPECT_EQ(test::UninstallValue("InstallRoot"), "E:\\My Tool");
+}
+
+struct ExitCase {
+    const char* name;
+    const char* arguments;
+    const char* removeFromMedium;  // or null
+    int exitCode;
+    const char* said;              // on standard error
+};
+
+class ExitCodeTest : public UnattendedTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ExitCodeTest, SaysWhyAndInstallsNothing)
+{
+    const ExitCase& c = GetParam();
+    if (c.removeFromMedium) DeleteFileA((medium / c.removeFromMedium).c_str());
+    if (std::string(c.arguments).find("=S") != std::string::npos) {
+        if (GetDriveTypeA("S:\\") == DRIVE_NO_ROOT_DIR) GTEST_SKIP() << "no small drive here";
+        test::WriteBytes(medium / "files\\App.exe", std::string(2 << 20, 'A'));
+    }
+    EXPECT_EQ(RunSetup(c.arguments), c.exitCode);
+    EXPECT_NE(output.find(c.said), std::string::npos) << output;
+    EXPECT_FALSE(test::Exists("E:\\My Tool\\App.exe"));
+    EXPECT_FALSE(test::Exists("S:\\My Tool"));
+    EXPECT_EQ(test::UninstallValue("DisplayName"), "(missing)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, ExitCodeTest,
+    ::testing::Values(
+        ExitCase{"UnknownSwitch", "/VERYSILENT /BOGUS", nullptr, 1, "Unknown switch: /BOGUS"},
+        ExitCase{"OtherFolder", "/VERYSILENT /DIR=E:\\Elsewhere", nullptr, 1,
+                 "/DIR must name a drive root or the product's own folder on a drive"},
+        ExitCase{"MissingSource", "/VERYSILENT /DRIVE=E", "files\\Readme.txt", 3,
+                 "Error: File not found"},
+        ExitCase{"MissingLogo", "/VERYSILENT /DRIVE=E", "Logo.bmp", 3,
+                 "Error: Cannot open file D:\\medium\\Logo.bmp"},
+        ExitCase{"MissingTemplate", "/VERYSILENT /DRIVE=E", "Icon.inf", 4, "Error: File not found"},
+        ExitCase{"TooLittleSpace", "/VERYSILENT /DRIVE=S", nullptr, 7,
+                 "Warning: Not enough \"Disk Space\" to install My Tool."},
+        ExitCase{"TooLittleSpaceInTheWindows", "/SILENT /SUPPRESSMSGBOXES /DRIVE=S", nullptr, 7,
+                 "Warning: Not enough \"Disk Space\" to install My Tool."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UnattendedTest, UnreadableRegistryCannotStart)
+{
+    HWND keepDesktop = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                       nullptr, nullptr);
+    Sleep(500);
+    test::KeyAway away(false, test::kShellFoldersKey);
+    EXPECT_EQ(RunSetup("/VERYSILENT /DRIVE=E"), 1);
+    EXPECT_NE(output.find("Error: Error reading the \"Windows Registry!!!\""), std::string::npos)
+        << output;
+    EXPECT_FALSE(test::Exists("E:\\My Tool"));
+    DestroyWindow(keepDesktop);
+}
+
+TEST_F(UnattendedTest, CheckReportsAndInstallsNothing)
+{
+    EXPECT_EQ(RunSetup("/CHECK"), 0);
+    EXPECT_NE(output.find("The medium would install."), std::string::npos) << output;
+    DeleteFileA((medium / "files\\App.exe").c_str());
+    EXPECT_EQ(RunSetup("/CHECK"), 1);
+    EXPECT_NE(output.find("PROBLEM: Target.inf row 1: source files\\App.exe: File not found"),
+              std::string::npos) << output;
+    EXPECT_FALSE(test::Exists("C:\\My Tool"));
+}
+
+}  // namespace
+}  // namespace zelph

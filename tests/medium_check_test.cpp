@@ -1,0 +1,107 @@
+#include "engine/medium_check.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "engine/errors.h"
+#include "engine/install.h"
+#include "tests/support.h"
+
+namespace zelph {
+namespace {
+
+void AcceptAnyLogo(const std::string&) {}
+
+class MediumCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::ResetRun();
+        test::WriteSampleMedium(medium.Path());
+        test::WriteBytes(medium / "Icon.inf", std::string("C:\\My Tool\\App.exe\0C\0:\0", 23));
+    }
+
+    MediumReport Check()
+    {
+        test::WorkingDirectory inMedium(medium.Path());
+        return CheckMedium(AcceptAnyLogo, "C");
+    }
+
+    // The report's problems, without their mark.
+    std::vector<std::string> Problems()
+    {
+        std::vector<std::string> found;
+        for (const std::string& line : Check().lines)
+            if (line.rfind("PROBLEM: ", 0) == 0) found.push_back(line.substr(9));
+        return found;
+    }
+
+    test::ScratchFolder medium{"D:\\medium"};
+};
+
+TEST_F(MediumCheckTest, GoodMediumWouldInstall)
+{
+    const MediumReport report = Check();
+    EXPECT_TRUE(report.WouldInstall());
+    const std::vector<std::string> expected = {
+        "Medium: D:\\medium",
+        "License.txt: 2 rows",
+        "Logo.bmp: usable",
+        "Target.inf: 2 rows",
+        "Source.inf: 2 rows",
+        "Folders.inf: 2 rows",
+        "Product: My Tool",
+        "Total size: 2499 bytes (2  kilo bytes)",
+        "Icon.inf: 23 bytes; drive pairs C: 1 (8-bit), 1 (UTF-16)",
+        "The medium would install.",
+    };
+    EXPECT_EQ(report.lines, expected);
+}
+
+struct BrokenCase {
+    const char* name;
+    const char* file;      // written with `bytes`, or deleted when bytes is null
+    const char* bytes;
+    const char* problem;   // the problem the check must name first
+};
+
+class BrokenMediumTest : public MediumCheckTest, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenMediumTest, NamesTheProblem)
+{
+    const BrokenCase& c = GetParam();
+    if (c.bytes) test::WriteBytes(medium / c.file, c.bytes);
+    else DeleteFileA((medium / c.file).c_str());
+    const std::vector<std::string> problems = Problems();
+    ASSERT_FALSE(problems.empty());
+    EXPECT_EQ(problems.front(), c.problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Media, BrokenMediumTest,
+    ::testing::Values(
+        BrokenCase{"NoTarget", "Target.inf", nullptr, "Target.inf: Cannot open file D:\\medium\\Target.inf"},
+        BrokenCase{"NoLicence", "License.txt", nullptr, "License.txt: Cannot open file D:\\medium\\License.txt"},
+        BrokenCase{"EmptyFolders", "Folders.inf", "", "Folders.inf is empty: its first row must name the product's folder"},
+        BrokenCase{"ShortSource", "Source.inf", "files\\App.exe\r\n", "Source.inf has 1 rows, fewer than the 2 of Target.inf"},
+        BrokenCase{"MissingSource", "files\\Readme.txt", nullptr, "Target.inf row 2: source files\\Readme.txt: File not found"},
+        BrokenCase{"ChildFirst", "Folders.inf", "My Tool\\Data\r\nMy Tool\r\n", "Folders.inf row 1 (My Tool\\Data) comes before its parent My Tool is listed"},
+        BrokenCase{"FolderNotCreated", "Target.inf", "My Tool\\App.exe\r\nMy Tool\\Docs\\Readme.txt\r\n", "Target.inf row 2 (My Tool\\Docs\\Readme.txt): its folder My Tool\\Docs is not created by Folders.inf"},
+        BrokenCase{"ForbiddenCharacter", "Target.inf", "My Tool\\App.exe\r\nMy Tool\\Data\\Read?me.txt\r\n", "Target.inf row 2 (My Tool\\Data\\Read?me.txt) has a character Windows forbids in names"},
+        BrokenCase{"NoTemplate", "Icon.inf", nullptr, "Icon.inf: Cannot open file D:\\medium\\Icon.inf"},
+        BrokenCase{"TemplateWithoutDrive", "Icon.inf", "D:\\x", "Icon.inf names no path on drive C: the shortcuts would not follow the chosen drive"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MediumCheckTest, LogoProblemsAreNamed)
+{
+    test::WorkingDirectory inMedium(medium.Path());
+    const MediumReport report = CheckMedium(
+        [](const std::string&) { throw EInvalidGraphic("Bitmap image is not valid"); }, "C");
+    EXPECT_FALSE(report.WouldInstall());
+    EXPECT_EQ(report.lines[2], "PROBLEM: Logo.bmp: Bitmap image is not valid");
+    EXPECT_EQ(report.lines.back(), "The medium would not install: 1 problem(s).");
+}
+
+}  // namespace
+}  // namespace zelph
