@@ -27,9 +27,9 @@ std::unique_ptr<Control> MakeControl(ControlKind kind)
     return nullptr;
 }
 
-Font MakeFont(const FormDesign& design, int weight)
+Font MakeFont(const FormDesign& design, int weight, DpiScale scale)
 {
-    return Font(CreateFontA(design.fontHeight, 0, 0, 0, weight, FALSE, FALSE, FALSE,
+    return Font(CreateFontA(scale(design.fontHeight), 0, 0, 0, weight, FALSE, FALSE, FALSE,
                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, design.fontFace));
 }
@@ -91,9 +91,9 @@ Form::~Form()
 
 void Form::Create()
 {
-    font_ = MakeFont(design_, FW_NORMAL);
-    bold_ = MakeFont(design_, FW_BOLD);
-    RECT frame{0, 0, design_.width, design_.height};
+    font_ = MakeFont(design_, FW_NORMAL, scale_);
+    bold_ = MakeFont(design_, FW_BOLD, scale_);
+    RECT frame{0, 0, Scaled(design_.width), Scaled(design_.height)};
     if (design_.clientSize) AdjustWindowRectEx(&frame, design_.style, FALSE, 0);
     const bool sized = design_.width != CW_USEDEFAULT;
     CreateWindowExA(0, design_.className, design_.caption, design_.style, design_.left,
@@ -114,7 +114,7 @@ void Form::CreateControls()
     for (const ControlDesign* row : order) {
         controls_.push_back(MakeControl(row->kind));
         controls_.back()->Create(handle_, *row,
-                                 (row->font == FontStyle::Bold ? bold_ : font_).Get());
+                                 (row->font == FontStyle::Bold ? bold_ : font_).Get(), scale_);
     }
     RECT client;
     GetClientRect(handle_, &client);
@@ -204,7 +204,8 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     case WM_MEASUREITEM:
-        reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 13;  // every row is 13 high
+        // Every row is 13 high.
+        reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = static_cast<UINT>(Scaled(13));
         return TRUE;
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORSTATIC: {

@@ -46,6 +46,8 @@ public:
     void PressFocusedButton();
     // Focuses a control now, or as soon as the form is shown if it is hidden.
     void FocusControl(Control& control);
+    // A length of the design, in the screen's pixels.
+    int Scaled(int pixels) const { return scale_(pixels); }
 
 protected:
     Form(const FormDesign& design, HWND owner);
@@ -77,6 +79,7 @@ private:
     void FillParent(int width, int height);
 
     const FormDesign& design_;
+    DpiScale scale_ = DpiScale::OfScreen();
     HWND owner_;
     HWND handle_ = nullptr;
     bool closed_ = false;

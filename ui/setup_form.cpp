@@ -221,7 +221,8 @@ void TSetForm::SetTitle(const std::string& text)
 
 void TSetForm::MoveTo(int top, int left)
 {
-    SetWindowPos(Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Handle(), nullptr, Scaled(left), Scaled(top), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TSetForm::Focus(FocusTarget target)

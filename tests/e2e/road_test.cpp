@@ -116,3 +116,29 @@ TEST_F(RoadTest, ClosingWithoutInstallLeavesNoTrace)
 
 }  // namespace
 }  // namespace zelph
+
+namespace zelph {
+namespace {
+
+// At 144 pixels per inch the design is one and a half times as large, and still whole.
+TEST_F(RoadTest, DesignScalesWithTheScreensPixelsPerInch)
+{
+    const DWORD dpi = 144;
+    RegSetKeyValueA(HKEY_CURRENT_USER, "Control Panel\\Desktop", "LogPixels", REG_DWORD, &dpi,
+                    sizeof dpi);
+    SetupDriver setup(medium.Path());
+    const bool shown = setup.WaitForSetupWindow();
+    RegDeleteKeyValueA(HKEY_CURRENT_USER, "Control Panel\\Desktop", "LogPixels");
+    ASSERT_TRUE(shown);
+    RECT client;
+    GetClientRect(setup.SetupWindow(), &client);
+    EXPECT_EQ(client.right, MulDiv(514, 144, 96));
+    EXPECT_EQ(client.bottom, MulDiv(339, 144, 96));
+    EXPECT_TRUE(setup.ControlAt(MulDiv(312, 144, 96), MulDiv(248, 144, 96))) << "Install";
+    EXPECT_EQ(setup.Text(setup.ControlAt(MulDiv(304, 144, 96), MulDiv(168, 144, 96))).substr(0, 2), "C:");
+    setup.Click(setup.ControlAt(MulDiv(407, 144, 96), MulDiv(248, 144, 96)));
+    EXPECT_EQ(setup.WaitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace zelph

@@ -46,7 +46,7 @@ LRESULT CALLBACK CheckList::Subclass(HWND window, UINT message, WPARAM wParam, L
                                      UINT_PTR, DWORD_PTR self)
 {
     auto* list = reinterpret_cast<CheckList*>(self);
-    if (message == WM_LBUTTONDOWN && GET_X_LPARAM(lParam) < kCheckColumn) {
+    if (message == WM_LBUTTONDOWN && GET_X_LPARAM(lParam) < list->Scaled(kCheckColumn)) {
         const LRESULT hit = SendMessageA(window, LB_ITEMFROMPOINT, 0, lParam);
         if (HIWORD(hit) == 0) list->Toggle(LOWORD(hit));
     } else if (message == WM_KEYDOWN && wParam == VK_SPACE) {
@@ -66,11 +66,11 @@ bool CheckList::DrawItem(const DRAWITEMSTRUCT& item)
     const bool selected = item.itemState & ODS_SELECTED;
     FillRect(item.hDC, &row, GetSysColorBrush(COLOR_WINDOW));
 
-    RECT box{row.left + 1, row.top, row.left + 1 + 13, row.top + 13};
+    RECT box{row.left + 1, row.top, row.left + 1 + Scaled(13), row.top + Scaled(13)};
     DrawFrameControl(item.hDC, &box, DFC_BUTTON,
                      DFCS_BUTTONCHECK | DFCS_FLAT | (item.itemData == 1 ? DFCS_CHECKED : 0));
 
-    RECT text{row.left + kCheckColumn + 1, row.top, row.right, row.bottom};
+    RECT text{row.left + Scaled(kCheckColumn) + 1, row.top, row.right, row.bottom};
     FillRect(item.hDC, &text, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     const std::string caption = Row(item.itemID);
     SetBkMode(item.hDC, TRANSPARENT);
@@ -79,7 +79,7 @@ bool CheckList::DrawItem(const DRAWITEMSTRUCT& item)
     DrawTextA(item.hDC, caption.c_str(), static_cast<int>(caption.size()), &text,
               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     if (item.itemState & ODS_FOCUS) {
-        RECT focus{row.left + kCheckColumn + 1, row.top, row.right, row.bottom};
+        RECT focus{row.left + Scaled(kCheckColumn) + 1, row.top, row.right, row.bottom};
         DrawFocusRect(item.hDC, &focus);
     }
     return true;

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "ui/dpi.h"
+
 namespace zelph::ui {
 
 class Form;
@@ -43,8 +45,8 @@ public:
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
 
-    // Creates the child window from its design row.
-    void Create(HWND parent, const ControlDesign& design, HFONT font);
+    // Creates the child window from its design row, scaled to the screen.
+    void Create(HWND parent, const ControlDesign& design, HFONT font, DpiScale scale);
     HWND Handle() const { return handle_; }
     int Id() const { return id_; }
     Handler OnEvent() const { return handler_; }
@@ -61,6 +63,8 @@ public:
     virtual bool IsEvent(int notification) const { return false; }
 
 protected:
+    // A length of the design, in the screen's pixels.
+    int Scaled(int pixels) const { return scale_(pixels); }
     virtual const char* ClassName() const = 0;
     virtual DWORD Style(const ControlDesign& design) const = 0;
     virtual void AfterCreate(const ControlDesign& design) {}
@@ -70,6 +74,7 @@ private:
     int id_ = 0;
     Handler handler_ = nullptr;
     bool fillsParent_ = false;
+    DpiScale scale_;
 };
 
 }  // namespace zelph::ui

@@ -8,8 +8,14 @@
 
 namespace zelph::ui {
 
-void Control::Create(HWND parent, const ControlDesign& design, HFONT font)
+void Control::Create(HWND parent, const ControlDesign& unscaled, HFONT font, DpiScale scale)
 {
+    scale_ = scale;
+    ControlDesign design = unscaled;
+    design.left = scale(design.left);
+    design.top = scale(design.top);
+    design.width = scale(design.width);
+    design.height = scale(design.height);
     id_ = design.id;
     handler_ = design.handler;
     fillsParent_ = design.options & kFillParent;
@@ -91,7 +97,7 @@ DWORD ListBox::Style(const ControlDesign&) const
 
 void ListBox::AfterCreate(const ControlDesign& design)
 {
-    SendMessageA(Handle(), LB_SETITEMHEIGHT, 0, 13);
+    SendMessageA(Handle(), LB_SETITEMHEIGHT, 0, Scaled(13));
     if (design.options & kSilver) silver_ = Brush(CreateSolidBrush(RGB(192, 192, 192)));
 }
 

@@ -72,9 +72,9 @@ void DriveChooser::AfterCreate(const ControlDesign& design)
                                      glyphs::kNetwork, glyphs::kRamDisk};
     for (int i = 0; i < 5; ++i) glyphs_[i] = DrawGlyph(pictures[i], window);
     // The design height is the closed box; the list drops below it.
-    SetWindowPos(Handle(), nullptr, 0, 0, design.width, design.height + 200,
+    SetWindowPos(Handle(), nullptr, 0, 0, design.width, design.height + Scaled(200),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageA(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), design.height - 6);
+    SendMessageA(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), design.height - Scaled(6));
     Fill();
 }
 
