@@ -2,7 +2,7 @@
 # what is missing).
 BUILD ?= build
 JOBS ?= $(shell nproc)
-PACKAGES = cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 \
+PACKAGES = cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis bc \
            googletest xvfb x11-utils imagemagick python3 procps
 
 .PHONY: build test demo bench clean deps
@@ -30,3 +30,6 @@ deps:
 	  echo "Installing: $$missing"; \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
 	fi
+
+bench: build
+	tools/bench $(BUILD)

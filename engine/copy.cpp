@@ -28,9 +28,12 @@ public:
 
     std::size_t Read(char* block, std::size_t size)
     {
-        if (next_ == end_) {
+        // A short physical read of a disk file means its end: the last, empty block is then
+        // served without asking the system again.
+        if (next_ == end_ && !atEnd_) {
             next_ = 0;
             end_ = file_.Read(buffer_, kTransferSize);
+            atEnd_ = end_ < kTransferSize;
         }
         const std::size_t count = std::min(size, end_ - next_);
         std::copy_n(buffer_ + next_, count, block);
@@ -43,6 +46,7 @@ private:
     char* buffer_;
     std::size_t next_ = 0;
     std::size_t end_ = 0;
+    bool atEnd_ = false;
 };
 
 class BlockWriter {
@@ -86,9 +90,9 @@ public:
     File& Output() { return file_; }
     void PutInPlace()
     {
-        file_.Close();
-        MoveIntoPlace(path_, destination_);
+        file_.RenameTo(destination_);
         placed_ = true;
+        file_.Close();
     }
 
 private:

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <utility>
+#include <vector>
 
 #include "engine/errors.h"
 
@@ -39,7 +40,7 @@ File File::OpenRead(const std::string& path)
 
 File File::Create(const std::string& path)
 {
-    return File(Open(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS));
+    return File(Open(path, GENERIC_READ | GENERIC_WRITE | DELETE, CREATE_ALWAYS));
 }
 
 File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
@@ -90,6 +91,19 @@ std::string File::ReadAll()
     }
     bytes.resize(filled);
     return bytes;
+}
+
+void File::RenameTo(const std::string& path)
+{
+    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + static_cast<std::size_t>(length) * sizeof(WCHAR));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>((length - 1) * sizeof(WCHAR));
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, rename->FileName, length);
+    if (!SetFileInformationByHandle(handle_, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())))
+        RaiseLastError();
 }
 
 void File::Close()
@@ -149,12 +163,6 @@ void CheckWritable(const std::string& path)
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         throw EInOutError(ERROR_ACCESS_DENIED);
-}
-
-void MoveIntoPlace(const std::string& from, const std::string& to)
-{
-    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        RaiseLastError();
 }
 
 std::int64_t FileSize(const std::string& path)

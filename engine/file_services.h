@@ -19,7 +19,7 @@ class File {
 public:
     // Others may still read, write, rename and delete the file while it is open.
     static File OpenRead(const std::string& path);
-    // Created, or truncated to 0 bytes if it exists.
+    // Created, or truncated to 0 bytes if it exists; it can be renamed while open.
     static File Create(const std::string& path);
 
     File(File&& other) noexcept;
@@ -36,6 +36,9 @@ public:
     // Everything from here to the end.
     std::string ReadAll();
     void Close();
+    // Gives the open file another path in one step, replacing a file that is there; raises
+    // EInOutError. Renaming through the open file spares opening it again by name.
+    void RenameTo(const std::string& path);
 
     PackedStamp Stamp() const;
     // kNoStamp changes nothing.
@@ -56,8 +59,6 @@ bool CreateDirectoryAt(const std::string& path);
 // Raises "File access denied" when `path` is a folder or a read-only file, which creating a
 // file for writing there would meet.
 void CheckWritable(const std::string& path);
-// Moves `from` onto `to` in one step, replacing a file that is there; raises EInOutError.
-void MoveIntoPlace(const std::string& from, const std::string& to);
 // The size of a file by its path, without opening it; raises EInOutError (a folder gives
 // "File access denied", as opening it would).
 std::int64_t FileSize(const std::string& path);

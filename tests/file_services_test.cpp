@@ -154,13 +154,17 @@ TEST_F(FileServicesTest, SizeIsSixtyFourBitAndAFolderIsRefused)
               "File not found");
 }
 
-TEST_F(FileServicesTest, ReplaceFilePutsAFileInPlaceInOneStep)
+TEST_F(FileServicesTest, RenameWhileOpenReplacesTheFileThere)
 {
-    test::WriteBytes(folder / "new", "new");
-    test::WriteBytes(folder / "target", "old");
-    MoveIntoPlace(folder / "new", folder / "target");
-    EXPECT_EQ(test::ReadBytes(folder / "target"), "new");
+    test::WriteBytes(folder / "target \xe9", "old");
+    File file = File::Create(folder / "new");
+    file.Write("new", 3);
+    file.RenameTo(folder / "target \xe9");
+    file.Close();
+    EXPECT_EQ(test::ReadBytes(folder / "target \xe9"), "new");
     EXPECT_FALSE(test::Exists(folder / "new"));
+    File other = File::Create(folder / "other");
+    EXPECT_THROW(other.RenameTo(folder / "no\\such\\folder"), EInOutError);
 }
 
 TEST(FreeSpace, AnswersForMappedDrivesOnly)

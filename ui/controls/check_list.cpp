@@ -19,15 +19,17 @@ DWORD CheckList::Style(const ControlDesign& design) const
 void CheckList::AfterCreate(const ControlDesign& design)
 {
     ListBox::AfterCreate(design);
-    SetWindowSubclass(Handle(), Subclass, 0, reinterpret_cast<DWORD_PTR>(this));
+    TakeOverMessages();
 }
 
 void CheckList::SetChecked(std::size_t index, bool checked)
 {
     CheckIndex(index);
     SendMessageA(Handle(), LB_SETITEMDATA, index, checked ? 1 : 0);
+    // A hidden list is drawn whole when it appears; redrawing row by row would only cost time.
     RECT row;
-    if (SendMessageA(Handle(), LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&row)) != LB_ERR)
+    if (IsWindowVisible(Handle()) &&
+        SendMessageA(Handle(), LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&row)) != LB_ERR)
         InvalidateRect(Handle(), &row, FALSE);
 }
 
@@ -42,21 +44,19 @@ void CheckList::Toggle(std::size_t index)
     if (index < RowCount()) SetChecked(index, !Checked(index));
 }
 
-LRESULT CALLBACK CheckList::Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                     UINT_PTR, DWORD_PTR self)
+LRESULT CheckList::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* list = reinterpret_cast<CheckList*>(self);
-    if (message == WM_LBUTTONDOWN && GET_X_LPARAM(lParam) < list->Scaled(kCheckColumn)) {
-        const LRESULT hit = SendMessageA(window, LB_ITEMFROMPOINT, 0, lParam);
-        if (HIWORD(hit) == 0) list->Toggle(LOWORD(hit));
+    if (message == WM_LBUTTONDOWN && GET_X_LPARAM(lParam) < Scaled(kCheckColumn)) {
+        const LRESULT hit = SendMessageA(Handle(), LB_ITEMFROMPOINT, 0, lParam);
+        if (HIWORD(hit) == 0) Toggle(LOWORD(hit));
     } else if (message == WM_KEYDOWN && wParam == VK_SPACE) {
-        const LRESULT selected = SendMessageA(window, LB_GETCURSEL, 0, 0);
-        if (selected >= 0) list->Toggle(static_cast<std::size_t>(selected));
+        const LRESULT selected = SendMessageA(Handle(), LB_GETCURSEL, 0, 0);
+        if (selected >= 0) Toggle(static_cast<std::size_t>(selected));
         return 0;
     } else if (message == WM_CHAR && wParam == ' ') {
         return 0;
     }
-    return DefSubclassProc(window, message, wParam, lParam);
+    return CallOriginal(message, wParam, lParam);
 }
 
 bool CheckList::DrawItem(const DRAWITEMSTRUCT& item)

@@ -18,9 +18,9 @@ protected:
     DWORD Style(const ControlDesign& design) const override;
     void AfterCreate(const ControlDesign& design) override;
 
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 private:
-    static LRESULT CALLBACK Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                     UINT_PTR, DWORD_PTR self);
     void Toggle(std::size_t index);
 };
 

@@ -56,6 +56,12 @@ public:
     void SetText(const std::string& text);
     void Focus() { SetFocus(handle_); }
 
+    // Messages to a control that took over its window procedure (see TakeOverMessages).
+    virtual LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        return CallOriginal(message, wParam, lParam);
+    }
+
     // Parent notifications routed back to the control that caused them.
     virtual bool DrawItem(const DRAWITEMSTRUCT&) { return false; }
     virtual HBRUSH Background(HDC) { return nullptr; }
@@ -68,6 +74,11 @@ protected:
     virtual const char* ClassName() const = 0;
     virtual DWORD Style(const ControlDesign& design) const = 0;
     virtual void AfterCreate(const ControlDesign& design) {}
+    // Routes the window's messages to OnMessage first. The wrapper is found through the
+    // window's user data, not a window property: a property lookup costs a trip to the
+    // window server on every message.
+    void TakeOverMessages();
+    LRESULT CallOriginal(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
     HWND handle_ = nullptr;
@@ -75,6 +86,9 @@ private:
     Handler handler_ = nullptr;
     bool fillsParent_ = false;
     DpiScale scale_;
+    WNDPROC original_ = nullptr;
+
+    static LRESULT CALLBACK Route(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };
 
 }  // namespace zelph::ui

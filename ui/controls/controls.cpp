@@ -28,6 +28,24 @@ void Control::Create(HWND parent, const ControlDesign& unscaled, HFONT font, Dpi
     AfterCreate(design);
 }
 
+void Control::TakeOverMessages()
+{
+    SetWindowLongPtrA(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    original_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Route)));
+}
+
+LRESULT CALLBACK Control::Route(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* control = reinterpret_cast<Control*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    return control->OnMessage(message, wParam, lParam);
+}
+
+LRESULT Control::CallOriginal(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return CallWindowProcA(original_, handle_, message, wParam, lParam);
+}
+
 std::string Control::Text() const
 {
     std::string text(static_cast<std::size_t>(GetWindowTextLengthA(handle_)) + 1, '\0');

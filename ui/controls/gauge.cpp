@@ -16,7 +16,7 @@ const char* Gauge::ClassName() const
 
 void Gauge::AfterCreate(const ControlDesign&)
 {
-    SetWindowSubclass(Handle(), Subclass, 0, reinterpret_cast<DWORD_PTR>(this));
+    TakeOverMessages();
     Publish();
 }
 
@@ -48,18 +48,17 @@ void Gauge::Publish()
     RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
-LRESULT CALLBACK Gauge::Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                 UINT_PTR, DWORD_PTR self)
+LRESULT Gauge::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_ERASEBKGND) return 1;
     if (message == WM_PAINT) {
         PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        reinterpret_cast<Gauge*>(self)->Paint(dc);
-        EndPaint(window, &paint);
+        HDC dc = BeginPaint(Handle(), &paint);
+        Paint(dc);
+        EndPaint(Handle(), &paint);
         return 0;
     }
-    return DefSubclassProc(window, message, wParam, lParam);
+    return CallOriginal(message, wParam, lParam);
 }
 
 void Gauge::Paint(HDC dc) const

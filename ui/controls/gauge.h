@@ -24,9 +24,9 @@ protected:
     DWORD Style(const ControlDesign&) const override { return 0; }
     void AfterCreate(const ControlDesign& design) override;
 
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 private:
-    static LRESULT CALLBACK Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                     UINT_PTR, DWORD_PTR self);
     void Paint(HDC dc) const;
     void Publish();
 

@@ -1,0 +1,192 @@
+// Times one installation of a benchmark payload, from inside Wine so that Wine's own start-up
+// is not timed, and checks what it produced. Prints the seconds taken on standard output.
+//   bench_driver silent   <medium> <drive>     Setup.exe /VERYSILENT /DRIVE=<drive>
+//   bench_driver windows  <medium> <drive>     the setup window, Install pressed, then Close
+//   bench_driver windowup <medium>             until the window is up with the sizes totalled
+//   bench_driver copy     <medium> <drive>     the same files in 1 MiB ReadFile/WriteFile calls
+//   bench_driver program  <command line>       any installer, e.g. an NSIS one with /S /D=...
+//   bench_driver verify   <medium> <drive>     every file's bytes and stamp, exit 1 on a fault
+//   bench_driver idle     -                    waits for ever
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/text_lines.h"
+#include "tests/e2e/setup_driver.h"
+
+namespace {
+
+using zelph::test::SetupDriver;
+
+double Now()
+{
+    LARGE_INTEGER counter, frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+struct Manifest {
+    std::vector<std::string> targets, sources;
+};
+
+Manifest ReadManifest(const std::string& medium)
+{
+    return {zelph::LoadRows(medium + "\\Target.inf"), zelph::LoadRows(medium + "\\Source.inf")};
+}
+
+int RunProgram(std::string command, const std::string& folder)
+{
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &process))
+        return -1;
+    // The working set is sampled while the program runs: the system keeps no figures for a
+    // process that has ended.
+    std::size_t peak = 0;
+    while (WaitForSingleObject(process.hProcess, 5) == WAIT_TIMEOUT) {
+        PROCESS_MEMORY_COUNTERS memory{};
+        if (GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory))
+            peak = std::max<std::size_t>({peak, memory.WorkingSetSize, memory.PeakWorkingSetSize});
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    std::fprintf(stderr, "peak working set %zu KiB\n", peak / 1024);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
+
+std::string SetupPath()
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string own = path;
+    own.resize(own.find_last_of('\\'));
+    return own.substr(0, own.find_last_of('\\')) + "\\Setup.exe";
+}
+
+bool CopyOne(const std::string& from, const std::string& to, std::vector<char>& buffer)
+{
+    HANDLE in = CreateFileA(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE out = CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    bool good = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE;
+    DWORD read = 0, written = 0;
+    while (good && ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) && read)
+        good = WriteFile(out, buffer.data(), read, &written, nullptr) && written == read;
+    FILETIME stamp;
+    if (good && GetFileTime(in, nullptr, nullptr, &stamp)) SetFileTime(out, nullptr, nullptr, &stamp);
+    CloseHandle(in);
+    CloseHandle(out);
+    return good;
+}
+
+int PlainCopy(const std::string& medium, const std::string& root)
+{
+    const Manifest manifest = ReadManifest(medium);
+    for (const std::string& folder : zelph::LoadRows(medium + "\\Folders.inf"))
+        CreateDirectoryA((root + folder).c_str(), nullptr);
+    std::vector<char> buffer(1 << 20);
+    for (std::size_t i = 0; i < manifest.targets.size(); ++i)
+        if (!CopyOne(medium + "\\" + manifest.sources[i], root + manifest.targets[i], buffer)) return 1;
+    return 0;
+}
+
+int ThroughTheWindows(const std::string& medium, char drive)
+{
+    SetupDriver setup(medium);
+    if (!setup.WaitForSetupWindow(std::chrono::seconds(60))) return 1;
+    setup.PickDrive(drive);
+    HWND label2 = setup.ControlAt(312, 200);
+    setup.Click(setup.ControlAt(312, 248));
+    if (!zelph::test::WaitUntil(
+            [&] { return setup.Text(label2).find("Installation Finished.") != std::string::npos; },
+            std::chrono::seconds(300)))
+        return 1;
+    setup.Click(setup.ControlAt(407, 248));
+    return setup.WaitForExit() == 0 ? 0 : 1;
+}
+
+bool SameFile(const std::string& source, const std::string& copy)
+{
+    std::ifstream a(source, std::ios::binary), b(copy, std::ios::binary);
+    std::vector<char> x(1 << 20), y(1 << 20);
+    while (a && b) {
+        a.read(x.data(), static_cast<std::streamsize>(x.size()));
+        b.read(y.data(), static_cast<std::streamsize>(y.size()));
+        if (a.gcount() != b.gcount() || !std::equal(x.begin(), x.begin() + a.gcount(), y.begin()))
+            return false;
+    }
+    return a.eof() && b.eof();
+}
+
+// Both stamps in local time, at most 2 seconds apart (the packed form halves the seconds).
+bool SameStamp(const std::string& source, const std::string& copy)
+{
+    WIN32_FILE_ATTRIBUTE_DATA s, c;
+    if (!GetFileAttributesExA(source.c_str(), GetFileExInfoStandard, &s) ||
+        !GetFileAttributesExA(copy.c_str(), GetFileExInfoStandard, &c))
+        return false;
+    const auto ticks = [](FILETIME t) { return (static_cast<long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    const long long difference = ticks(s.ftLastWriteTime) - ticks(c.ftLastWriteTime);
+    return difference < 20'000'000 && difference > -20'000'000;
+}
+
+int Verify(const std::string& medium, const std::string& root)
+{
+    const Manifest manifest = ReadManifest(medium);
+    int faults = 0;
+    for (std::size_t i = 0; i < manifest.targets.size(); ++i) {
+        const std::string source = medium + "\\" + manifest.sources[i], copy = root + manifest.targets[i];
+        if (!SameFile(source, copy) || !SameStamp(source, copy)) {
+            if (++faults <= 5) std::fprintf(stderr, "differs: %s\n", copy.c_str());
+        }
+    }
+    std::printf("%zu files checked, %d faults\n", manifest.targets.size(), faults);
+    return faults ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) return 2;
+    const std::string mode = argv[1], medium = argv[2];
+    const char drive = argc > 3 ? argv[3][0] : 'D';
+    const std::string root = std::string(1, drive) + ":\\";
+    if (mode == "verify") return Verify(medium, root);
+    if (mode == "idle") {  // keeps the prefix's services alive between the timed runs
+        Sleep(INFINITE);
+        return 0;
+    }
+    const double start = Now();
+    int code = 2;
+    if (mode == "silent") code = RunProgram("\"" + SetupPath() + "\" /VERYSILENT /DRIVE=" + drive, medium);
+    if (mode == "windows") code = ThroughTheWindows(medium, drive);
+    if (mode == "copy") code = PlainCopy(medium, root);
+    if (mode == "program") code = RunProgram(medium, "");
+    if (mode == "windowup") {
+        SetupDriver setup(medium);
+        code = setup.WaitForSetupWindow(std::chrono::seconds(60)) ? 0 : 1;
+        HWND required = setup.ControlAt(408, 200);
+        const bool totalled = zelph::test::WaitUntil([&] {
+            const std::string text = setup.Text(required);
+            return text.find("  kilo bytes") != std::string::npos;
+        });
+        const double up = Now();
+        std::printf("%.3f\n", up - start);
+        setup.Click(setup.ControlAt(407, 248));
+        setup.WaitForExit();
+        return code == 0 && totalled ? 0 : 1;
+    }
+    std::printf("%.3f\n", Now() - start);
+    return code;
+}
