@@ -14,64 +14,13 @@ namespace zelph {
 
 namespace {
 
-// What one physical read or write moves. The 151-byte blocks are served from and gathered into
-// buffers of this size, so a copy costs what a plain large-block copy costs.
+// What one physical read or write moves, so a copy costs what a plain large-block copy costs;
+// the gauge still counts the 151-byte blocks.
 constexpr std::size_t kTransferSize = 1 << 20;
 // How many bytes may pass between two looks at the window's message queue.
 constexpr std::int64_t kResponsiveEvery = 4 << 20;
 
 const char kPartialSuffix[] = ".zelph-partial";
-
-class BlockReader {
-public:
-    BlockReader(File& file, char* buffer) : file_(file), buffer_(buffer) {}
-
-    std::size_t Read(char* block, std::size_t size)
-    {
-        // A short physical read of a disk file means its end: the last, empty block is then
-        // served without asking the system again.
-        if (next_ == end_ && !atEnd_) {
-            next_ = 0;
-            end_ = file_.Read(buffer_, kTransferSize);
-            atEnd_ = end_ < kTransferSize;
-        }
-        const std::size_t count = std::min(size, end_ - next_);
-        std::copy_n(buffer_ + next_, count, block);
-        next_ += count;
-        return count;
-    }
-
-private:
-    File& file_;
-    char* buffer_;
-    std::size_t next_ = 0;
-    std::size_t end_ = 0;
-    bool atEnd_ = false;
-};
-
-class BlockWriter {
-public:
-    BlockWriter(File& file, char* buffer) : file_(file), buffer_(buffer) {}
-
-    void Write(const char* block, std::size_t size)
-    {
-        if (used_ + size > kTransferSize) Flush();
-        std::copy_n(block, size, buffer_ + used_);
-        used_ += size;
-    }
-
-    // A write that moves fewer bytes than asked means the disk is full.
-    void Flush()
-    {
-        if (used_ != 0 && file_.Write(buffer_, used_) != used_) throw EInOutError(101);
-        used_ = 0;
-    }
-
-private:
-    File& file_;
-    char* buffer_;
-    std::size_t used_ = 0;
-};
 
 // A file written beside its destination, removed again unless it was put in place.
 class PartialFile {
@@ -102,56 +51,65 @@ private:
     bool placed_ = false;
 };
 
-struct CopyBuffers {
-    std::unique_ptr<char[]> in{new char[kTransferSize]};
-    std::unique_ptr<char[]> out{new char[kTransferSize]};
-};
-
+// Advances the gauge as a copy in 151-byte blocks does: one step of 151 per block read, the
+// last short block and the final empty read included.
 class GaugeCounter {
 public:
     explicit GaugeCounter(SetupView& form) : form_(form) {}
-    void Advance()
+
+    // The blocks that start between byte `from` (included) and byte `to` (excluded).
+    void BytesRead(std::int64_t from, std::int64_t to)
     {
-        form_.SetGaugePos(form_.GaugePos() + static_cast<std::int64_t>(kCopyBlock));
-        sinceLook_ += kCopyBlock;
+        Steps(BlocksBefore(to) - BlocksBefore(from));
+        sinceLook_ += to - from;
         if (sinceLook_ >= kResponsiveEvery) {
             form_.KeepResponsive();
             sinceLook_ = 0;
         }
     }
+    void EmptyRead() { Steps(1); }
 
 private:
+    static std::int64_t BlocksBefore(std::int64_t offset)
+    {
+        const auto block = static_cast<std::int64_t>(kCopyBlock);
+        return (offset + block - 1) / block;
+    }
+    void Steps(std::int64_t count)
+    {
+        for (std::int64_t i = 0; i < count; ++i)
+            form_.SetGaugePos(form_.GaugePos() + static_cast<std::int64_t>(kCopyBlock));
+    }
+
     SetupView& form_;
     std::int64_t sinceLook_ = 0;
 };
 
-// Returns the number of bytes copied.
-std::int64_t CopyContent(File& source, File& destination, CopyBuffers& buffers,
-                         GaugeCounter& gauge)
+// Moves the bytes in large reads and writes; returns the number copied. A write that moves
+// fewer bytes than asked means the disk is full.
+std::int64_t CopyContent(File& source, File& destination, char* buffer, GaugeCounter& gauge)
 {
     std::int64_t copied = 0;
-    BlockReader reader(source, buffers.in.get());
-    BlockWriter writer(destination, buffers.out.get());
-    char block[kCopyBlock];
-    std::size_t count;
-    do {
-        count = reader.Read(block, kCopyBlock);
-        writer.Write(block, count);
-        copied += static_cast<std::int64_t>(count);
-        gauge.Advance();
-    } while (count != 0);
-    writer.Flush();
+    for (;;) {
+        const std::size_t got = source.Read(buffer, kTransferSize);
+        if (got == 0) break;
+        if (destination.Write(buffer, got) != got) throw EInOutError(101);
+        gauge.BytesRead(copied, copied + static_cast<std::int64_t>(got));
+        copied += static_cast<std::int64_t>(got);
+        if (got < kTransferSize) break;  // a short read of a disk file is its end
+    }
+    gauge.EmptyRead();
     return copied;
 }
 
 void CopyOneFile(const std::string& sourcePath, const std::string& destinationPath,
-              CopyBuffers& buffers, GaugeCounter& gauge)
+                 char* buffer, GaugeCounter& gauge)
 {
     File source = File::OpenRead(sourcePath);
     const PackedStamp sourceAge = source.Stamp();
     CheckWritable(destinationPath);
     PartialFile destination(destinationPath);
-    const std::int64_t copied = CopyContent(source, destination.Output(), buffers, gauge);
+    const std::int64_t copied = CopyContent(source, destination.Output(), buffer, gauge);
     destination.Output().SetStamp(sourceAge);
     source.Close();
     destination.PutInPlace();
@@ -180,13 +138,13 @@ void CopyFiles()
     SetupView& form = *Run.SetForm;
     form.SetGaugeMax(Run.TotalSize);
     Run.CopiedSize = 0;
-    CopyBuffers buffers;
+    const auto buffer = std::make_unique<char[]>(kTransferSize);
     GaugeCounter gauge(form);
     const std::size_t rows = form.RowCount(ListId::FileNames);
     for (std::size_t i = 0; i < rows; ++i) {
         if (!form.Checked(i)) continue;
         CopyOneFile(JoinSource(form.Row(ListId::SourceFiles, i)),
-                 Run.InstallDrive + form.Row(ListId::FileNames, i), buffers, gauge);
+                 Run.InstallDrive + form.Row(ListId::FileNames, i), buffer.get(), gauge);
         form.KeepResponsive();
     }
     Note(Run.ProductName + " Installation Finished.");

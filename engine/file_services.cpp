@@ -16,6 +16,21 @@ namespace {
     throw EInOutError(GetLastError());
 }
 
+// The longest path the system takes. Longer ones are refused here, with the system's own code
+// for a name it cannot take: handing them on costs stack in proportion to their length, and a
+// row of a hundred thousand characters can exhaust it.
+constexpr std::size_t kLongestPath = 32767;
+
+bool TooLong(const std::string& path)
+{
+    return path.size() > kLongestPath;
+}
+
+void RefuseTooLong(const std::string& path)
+{
+    if (TooLong(path)) throw EInOutError(ERROR_FILENAME_EXCED_RANGE);
+}
+
 // One system call moves at most 1 GiB; callers loop on short counts anyway.
 DWORD ChunkOf(std::size_t size)
 {
@@ -24,6 +39,7 @@ DWORD ChunkOf(std::size_t size)
 
 HANDLE Open(const std::string& path, DWORD access, DWORD disposition)
 {
+    RefuseTooLong(path);
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     HANDLE handle = CreateFileA(path.c_str(), access, share, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -95,6 +111,7 @@ std::string File::ReadAll()
 
 void File::RenameTo(const std::string& path)
 {
+    RefuseTooLong(path);
     const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
     std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + static_cast<std::size_t>(length) * sizeof(WCHAR));
     auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
@@ -143,22 +160,26 @@ std::string CurrentDirectory()
 
 bool FileExists(const std::string& path)
 {
+    if (TooLong(path)) return false;
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool DeleteFileAt(const std::string& path)
 {
+    if (TooLong(path)) return false;
     return DeleteFileA(path.c_str()) != 0;
 }
 
 bool CreateDirectoryAt(const std::string& path)
 {
+    if (TooLong(path)) return false;
     return CreateDirectoryA(path.c_str(), nullptr) != 0;
 }
 
 void CheckWritable(const std::string& path)
 {
+    RefuseTooLong(path);
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
@@ -167,6 +188,7 @@ void CheckWritable(const std::string& path)
 
 std::int64_t FileSize(const std::string& path)
 {
+    RefuseTooLong(path);
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) RaiseLastError();
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) throw EInOutError(ERROR_ACCESS_DENIED);

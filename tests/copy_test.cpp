@@ -107,7 +107,7 @@ class GaugeTest : public CopyTest, public ::testing::WithParamInterface<GaugeCas
 TEST_P(GaugeTest, AdvancesOneBlockPerRead)
 {
     List({{"file.bin", RandomBytes(GetParam().size, 7)}});
-    zelph::Run.TotalSize = 1'000'000;  // a wide gauge, so no step is held at the maximum
+    zelph::Run.TotalSize = 10'000'000;  // a wide gauge, so no step is held at the maximum
     ASSERT_EQ(Install(), "");
     // The last step is the reset to 0 once the copy is done.
     ASSERT_EQ(view.gaugeSteps.size(), GetParam().steps + 1);
@@ -118,7 +118,9 @@ TEST_P(GaugeTest, AdvancesOneBlockPerRead)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, GaugeTest,
                          ::testing::Values(GaugeCase{0, 1}, GaugeCase{302, 3}, GaugeCase{303, 4},
-                                           GaugeCase{151, 2}));
+                                           GaugeCase{151, 2},
+                                           // across the 1 MiB reads underneath: 6945 blocks
+                                           GaugeCase{(1 << 20) + 10, 6946}));
 
 TEST_F(CopyTest, GaugeCountsAllListedBytesAndStopsAtItsMaximum)
 {

@@ -154,6 +154,17 @@ TEST_F(FileServicesTest, SizeIsSixtyFourBitAndAFolderIsRefused)
               "File not found");
 }
 
+TEST_F(FileServicesTest, PathsLongerThanTheSystemTakesAreRefused)
+{
+    const std::string path = folder / std::string(40000, 'x');
+    auto create = [](const std::string& p) { File::Create(p); };
+    auto size = [](const std::string& p) { FileSize(p); };
+    EXPECT_EQ(MessageOf(create, path), "I/O error 206");
+    EXPECT_EQ(MessageOf(size, path), "I/O error 206");
+    EXPECT_FALSE(CreateDirectoryAt(path));
+    EXPECT_FALSE(FileExists(path));
+}
+
 TEST_F(FileServicesTest, RenameWhileOpenReplacesTheFileThere)
 {
     test::WriteBytes(folder / "target \xe9", "old");

@@ -266,3 +266,24 @@ TEST_F(SetupWindowTest, DriveChooserListsMappedDrivesWithLetterAndColon)
 
 }  // namespace
 }  // namespace zelph
+
+namespace zelph {
+namespace {
+
+TEST_F(SetupWindowTest, VeryLongRowsAreShownWithoutHarm)
+{
+    const std::string longRow(100000, 'x');
+    form->SetRows(ListId::FileNames, {"short", longRow});
+    form->SetRows(ListId::License, {longRow});
+    form->SetChecked(1, true);
+    ShowWindow(form->Handle(), SW_SHOW);
+    UpdateWindow(form->Handle());
+    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    EXPECT_EQ(form->Row(ListId::FileNames, 1), longRow);
+    EXPECT_TRUE(form->Checked(1));
+    // A text message that overran a buffer on the stack shows when an exception unwinds it.
+    EXPECT_THROW(form->Row(ListId::FileNames, 2), EListError);
+}
+
+}  // namespace
+}  // namespace zelph

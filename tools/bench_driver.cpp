@@ -65,6 +65,13 @@ int RunProgram(std::string command, const std::string& folder)
     return static_cast<int>(code);
 }
 
+std::string SelfPath()
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return path;
+}
+
 std::string SetupPath()
 {
     char path[MAX_PATH];
@@ -171,7 +178,10 @@ int main(int argc, char** argv)
     int code = 2;
     if (mode == "silent") code = RunProgram("\"" + SetupPath() + "\" /VERYSILENT /DRIVE=" + drive, medium);
     if (mode == "windows") code = ThroughTheWindows(medium, drive);
-    if (mode == "copy") code = PlainCopy(medium, root);
+    // The plain copy runs as a program of its own, as the installers do, so that each figure
+    // includes a process start.
+    if (mode == "copy") code = RunProgram("\"" + SelfPath() + "\" copy-inline \"" + medium + "\" " + drive, "");
+    if (mode == "copy-inline") return PlainCopy(medium, root);
     if (mode == "program") code = RunProgram(medium, "");
     if (mode == "windowup") {
         SetupDriver setup(medium);

@@ -72,7 +72,9 @@ bool CheckList::DrawItem(const DRAWITEMSTRUCT& item)
 
     RECT text{row.left + Scaled(kCheckColumn) + 1, row.top, row.right, row.bottom};
     FillRect(item.hDC, &text, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    const std::string caption = Row(item.itemID);
+    // Only the start of a row can be seen in the list; measuring a very long row on every paint
+    // would only cost time.
+    const std::string caption = Row(item.itemID).substr(0, 256);
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     text.left += 2;

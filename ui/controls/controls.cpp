@@ -28,22 +28,25 @@ void Control::Create(HWND parent, const ControlDesign& unscaled, HFONT font, Dpi
     AfterCreate(design);
 }
 
+// The procedure put in front is a UTF-16 one, like the controls' own: an 8-bit one would have
+// every text message translated twice, and Wine's translation overruns a buffer on the stack
+// when a list row is very long.
 void Control::TakeOverMessages()
 {
-    SetWindowLongPtrA(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     original_ = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Route)));
+        SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Route)));
 }
 
 LRESULT CALLBACK Control::Route(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* control = reinterpret_cast<Control*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto* control = reinterpret_cast<Control*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     return control->OnMessage(message, wParam, lParam);
 }
 
 LRESULT Control::CallOriginal(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return CallWindowProcA(original_, handle_, message, wParam, lParam);
+    return CallWindowProcW(original_, handle_, message, wParam, lParam);
 }
 
 std::string Control::Text() const
@@ -135,8 +138,14 @@ void ListBox::SetRows(const std::vector<std::string>& rows)
     std::size_t bytes = 0;
     for (const std::string& row : rows) bytes += row.size() + 1;
     SendMessageA(list, LB_INITSTORAGE, rows.size(), static_cast<LPARAM>(bytes));
-    for (const std::string& row : rows)
-        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+    std::wstring wide;
+    for (const std::string& row : rows) {
+        wide.resize(row.size() + 1);
+        wide.resize(static_cast<std::size_t>(MultiByteToWideChar(
+            CP_ACP, 0, row.c_str(), static_cast<int>(row.size()) + 1, wide.data(),
+            static_cast<int>(wide.size()))));
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    }
     SendMessageA(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
 }
@@ -152,14 +161,23 @@ void ListBox::CheckIndex(std::size_t index) const
     if (index >= RowCount()) throw EListError(static_cast<long long>(index));
 }
 
+// Rows go in and come out in UTF-16, which the list keeps, turned from and into the system
+// code page here: Wine's own translation of the list's text messages for 8-bit callers
+// overruns a buffer on the stack when a row is very long.
 std::string ListBox::Row(std::size_t index) const
 {
     CheckIndex(index);
-    const LRESULT length = SendMessageA(Handle(), LB_GETTEXTLEN, index, 0);
-    std::string row(static_cast<std::size_t>(length) + 1, '\0');
+    const LRESULT length = SendMessageW(Handle(), LB_GETTEXTLEN, index, 0);
+    std::wstring wide(static_cast<std::size_t>(length < 0 ? 0 : length) + 1, L'\0');
     const LRESULT copied =
-        SendMessageA(Handle(), LB_GETTEXT, index, reinterpret_cast<LPARAM>(row.data()));
-    row.resize(copied < 0 ? 0 : static_cast<std::size_t>(copied));
+        SendMessageW(Handle(), LB_GETTEXT, index, reinterpret_cast<LPARAM>(wide.data()));
+    wide.resize(copied < 0 ? 0 : static_cast<std::size_t>(copied));
+    if (wide.empty()) return "";
+    const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string row(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), row.data(), size,
+                        nullptr, nullptr);
     return row;
 }
 

@@ -1,0 +1,229 @@
+// Bad media, each tried three ways: checked with /CHECK, installed with /VERYSILENT and through
+// the windows. Whatever the fault: the program's own message, no crash, no hang, no window
+// waiting in a silent run, and nothing on the target drive but complete copies of files.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/e2e/setup_driver.h"
+#include "tests/support.h"
+#include "ui/application.h"
+
+namespace zelph {
+namespace {
+
+using test::SetupDriver;
+
+// A Windows bitmap file, 24 bits, 4 x 4, then cut or altered by the cases.
+std::string SmallBitmap()
+{
+    std::string file(54 + 48, '\0');
+    const unsigned char header[] = {'B', 'M', 102, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
+                                    4, 0, 0, 0, 4, 0, 0, 0, 1, 0, 24, 0};
+    std::copy(std::begin(header), std::end(header), file.begin());
+    return file;
+}
+
+struct BadMedium {
+    const char* name;
+    std::function<void(test::ScratchFolder&)> spoil;
+    const char* message;  // what the program says, "" when it installs without a word
+    int verySilentExit;   // 0, 3 (medium unreadable) or 4 (failure while installing)
+    bool checkPasses;     // what /CHECK concludes
+};
+
+void Write(test::ScratchFolder& m, const char* name, const std::string& bytes)
+{
+    test::WriteBytes(m / name, bytes);
+}
+
+void Remove(test::ScratchFolder& m, const char* name)
+{
+    DeleteFileA((m / name).c_str());
+}
+
+std::string Rows(std::initializer_list<const char*> rows)
+{
+    std::string text;
+    for (const char* row : rows) text += std::string(row) + "\r\n";
+    return text;
+}
+
+const char kProduct2[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Caf\xe9 Tool";
+
+std::vector<BadMedium> Cases()
+{
+    const std::string bitmap = SmallBitmap();
+    std::string wrongHeader = bitmap;
+    wrongHeader[1] = 'X';
+    std::string huge = bitmap;
+    huge.replace(18, 8, std::string("\x20\x4e\0\0\x20\x4e\0\0", 8));
+    return {
+        {"EmptyLicence", [](auto& m) { Write(m, "License.txt", ""); }, "", 0, true},
+        {"EmptyTarget", [](auto& m) { Write(m, "Target.inf", ""); }, "", 0, true},
+        {"EmptySource", [](auto& m) { Write(m, "Source.inf", ""); }, "List index out of bounds (0)", 3, false},
+        {"EmptyFolders", [](auto& m) { Write(m, "Folders.inf", ""); }, "List index out of bounds (0)", 3, false},
+        {"NulMidFile", [](auto& m) { Write(m, "Target.inf", std::string("My Tool\\App.exe\r\n\0My Tool\\Data\\Readme.txt\r\n", 43)); }, "", 0, true},
+        {"LoneCrBreaks", [](auto& m) { Write(m, "Target.inf", "My Tool\\App.exe\rMy Tool\\Data\\Readme.txt\r"); }, "", 0, true},
+        {"LfCrBreaks", [](auto& m) { Write(m, "Target.inf", "My Tool\\App.exe\n\rMy Tool\\Data\\Readme.txt\n\r"); }, "List index out of bounds (2)", 3, false},
+        {"RowOf100000Characters", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe"}) + "My Tool\\" + std::string(100000, 'x') + "\r\n"); },
+         "I/O error 206", 4, true},
+        {"CodePageNames", [](auto& m) {
+             Write(m, "Folders.inf", Rows({"Caf\xe9 Tool", "Caf\xe9 Tool\\D\xfc"}));
+             Write(m, "Target.inf", Rows({"Caf\xe9 Tool\\App\xe9.exe", "Caf\xe9 Tool\\D\xfc\\Readme.txt"}));
+         }, "", 0, true},
+        {"NoLicence", [](auto& m) { Remove(m, "License.txt"); }, "Cannot open file D:\\medium\\License.txt", 3, false},
+        {"NoLogo", [](auto& m) { Remove(m, "Logo.bmp"); }, "Cannot open file D:\\medium\\Logo.bmp", 3, false},
+        {"NoTarget", [](auto& m) { Remove(m, "Target.inf"); }, "Cannot open file D:\\medium\\Target.inf", 3, false},
+        {"NoSource", [](auto& m) { Remove(m, "Source.inf"); }, "Cannot open file D:\\medium\\Source.inf", 3, false},
+        {"NoFolders", [](auto& m) { Remove(m, "Folders.inf"); }, "Cannot open file D:\\medium\\Folders.inf", 3, false},
+        {"NoTemplate", [](auto& m) { Remove(m, "Icon.inf"); }, "File not found", 4, false},
+        {"TargetIsAFolder", [](auto& m) { Remove(m, "Target.inf"); CreateDirectoryA((m / "Target.inf").c_str(), nullptr); }, "Cannot open file D:\\medium\\Target.inf", 3, false},
+        {"LogoCutOff", [bitmap](auto& m) { Write(m, "Logo.bmp", bitmap.substr(0, 70)); }, "Stream read error", 3, false},
+        {"LogoWrongHeader", [wrongHeader](auto& m) { Write(m, "Logo.bmp", wrongHeader); }, "Bitmap image is not valid", 3, false},
+        {"LogoEmpty", [](auto& m) { Write(m, "Logo.bmp", ""); }, "", 0, true},
+        {"LogoHugeHeader", [huge](auto& m) { Write(m, "Logo.bmp", huge); }, "Stream read error", 3, false},
+        {"TemplateEmpty", [](auto& m) { Write(m, "Icon.inf", ""); }, "", 0, false},
+        {"Template10MB", [](auto& m) { Write(m, "Icon.inf", "C:\\My Tool\\App.exe" + std::string(10 << 20, 'x')); }, "", 0, true},
+        {"SourceListedTwice", [](auto& m) {
+             Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Data\\App2.exe"}));
+             Write(m, "Source.inf", Rows({"files\\App.exe", "files\\App.exe"}));
+         }, "", 0, true},
+        {"DestinationIsAFolder", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Data"})); }, "File access denied", 4, true},
+        {"FolderNotCreated", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "Other\\Readme.txt"})); }, "Invalid filename", 4, false},
+        {"ForbiddenCharacters", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Data\\a<b>|?*.txt"})); }, "I/O error 123", 4, false},
+        {"SourceShorter", [](auto& m) { Write(m, "Source.inf", Rows({"files\\App.exe"})); }, "List index out of bounds (1)", 3, false},
+        {"SourceLonger", [](auto& m) { Write(m, "Source.inf", Rows({"files\\App.exe", "files\\Readme.txt", "files\\Extra.txt"})); }, "", 0, true},
+        {"SourceMissing", [](auto& m) { Remove(m, "files\\Readme.txt"); }, "File not found", 3, false},
+        {"EarlierEntryNotAString", [](auto&) {
+             const DWORD number = 7;
+             RegSetKeyValueA(HKEY_LOCAL_MACHINE, test::kMyToolKey, "DisplayName", REG_DWORD, &number, 4);
+         }, "Invalid data type for 'DisplayName'", 3, true},
+        {"EarlierEntryWithoutValues", [](auto&) {
+             HKEY key;
+             RegCreateKeyExA(HKEY_LOCAL_MACHINE, test::kMyToolKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+             RegCloseKey(key);
+         }, "", 0, true},
+    };
+}
+
+class BadMediaTest : public ::testing::TestWithParam<BadMedium> {
+protected:
+    void SetUp() override
+    {
+        Clean();
+        test::WriteSampleMedium(medium.Path());
+        test::WriteBytes(medium / "Icon.inf", "C:\\My Tool\\App.exe");
+        GetParam().spoil(medium);
+        // What a complete copy of each listed file holds, by destination.
+        sources = {{"E:\\My Tool\\App.exe", std::string(1500, 'A')},
+                   {"E:\\My Tool\\Data\\Readme.txt", std::string(999, 'R')},
+                   {"E:\\My Tool\\Data\\App2.exe", std::string(1500, 'A')},
+                   {"E:\\Caf\xe9 Tool\\App\xe9.exe", std::string(1500, 'A')},
+                   {"E:\\Caf\xe9 Tool\\D\xfc\\Readme.txt", std::string(999, 'R')}};
+    }
+    void TearDown() override { Clean(); }
+
+    static void Clean()
+    {
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, test::kMyToolKey);
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kProduct2);
+        for (const std::string& name : test::FolderNames("E:")) test::RemoveTree("E:\\" + name);
+        for (const char* product : {"My Tool", "Caf\xe9 Tool"}) {
+            test::RemoveTree(test::ShellFolder("Programs") + "\\" + product);
+            DeleteFileA((test::ShellFolder("Desktop") + "\\" + product + ".lnk").c_str());
+        }
+    }
+
+    // Every file on E: is a complete copy of a listed file; nothing half-written stays.
+    void ExpectOnlyCompleteFiles(const std::string& folder = "E:")
+    {
+        for (const std::string& name : test::FolderNames(folder)) {
+            const std::string path = folder + "\\" + name;
+            if (test::IsFolder(path)) {
+                ExpectOnlyCompleteFiles(path);
+                continue;
+            }
+            auto expected = sources.find(path);
+            ASSERT_NE(expected, sources.end()) << "unexpected file " << path;
+            EXPECT_EQ(test::ReadBytes(path), expected->second) << path;
+        }
+    }
+
+    test::ScratchFolder medium{"D:\\medium"};
+    std::map<std::string, std::string> sources;
+};
+
+TEST_P(BadMediaTest, CheckConcludes)
+{
+    SetupDriver setup(medium.Path(), "/CHECK");
+    EXPECT_EQ(setup.WaitForExit(), GetParam().checkPasses ? 0 : 1) << setup.Output();
+    EXPECT_TRUE(test::FolderNames("E:").empty()) << "the check installs nothing";
+}
+
+TEST_P(BadMediaTest, VerySilentSaysWhyAndLeavesNoBrokenFile)
+{
+    const BadMedium& c = GetParam();
+    SetupDriver setup(medium.Path(), "/VERYSILENT /DRIVE=E");
+    bool windowSeen = false;
+    const int code = [&] {
+        int result = -1;
+        test::WaitUntil([&] {
+            windowSeen = windowSeen || setup.AnyWindowVisible();
+            return (result = setup.WaitForExit(std::chrono::milliseconds(0))) != -1;
+        }, std::chrono::seconds(60));
+        return result;
+    }();
+    const std::string output = setup.Output();
+    EXPECT_EQ(code, c.verySilentExit) << output;
+    EXPECT_FALSE(windowSeen);
+    if (*c.message) {
+        EXPECT_NE(output.find(std::string("Error: ") + c.message), std::string::npos) << output;
+    } else {
+        EXPECT_EQ(output.find("Error: "), std::string::npos) << output;
+    }
+    if (c.verySilentExit == 3) EXPECT_TRUE(test::FolderNames("E:").empty()) << "nothing before the medium is read";
+    ExpectOnlyCompleteFiles();
+}
+
+TEST_P(BadMediaTest, WindowsShowTheMessageAndStayUsable)
+{
+    const BadMedium& c = GetParam();
+    SetupDriver setup(medium.Path());
+    std::vector<std::string> said;
+    // Messages of the loading come before the window.
+    while (!setup.WaitForSetupWindow(std::chrono::milliseconds(300))) {
+        if (setup.MessageBoxUp()) said.push_back(setup.AnswerMessageBox().text);
+        else ASSERT_EQ(setup.WaitForExit(std::chrono::milliseconds(0)), -1) << "ended early";
+    }
+    setup.PickDrive('E');
+    HWND label2 = setup.ControlAt(312, 200);
+    setup.Click(setup.ControlAt(312, 248));
+    test::WaitUntil([&] {
+        if (setup.MessageBoxUp()) said.push_back(setup.AnswerMessageBox().text);
+        return setup.Text(label2).find("Finished") != std::string::npos ||
+               (!said.empty() && !setup.MessageBoxUp());
+    }, std::chrono::seconds(30));
+    Sleep(200);
+    while (setup.MessageBoxUp()) said.push_back(setup.AnswerMessageBox().text);
+    setup.Click(setup.ControlAt(407, 248));
+    EXPECT_EQ(setup.WaitForExit(), 0);
+    const std::string expected = *c.message ? ui::ExceptionText(c.message) : "";
+    if (*c.message) {
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.front(), expected);
+    } else {
+        EXPECT_TRUE(said.empty()) << said.front();
+    }
+    ExpectOnlyCompleteFiles();
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, BadMediaTest, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zelph
