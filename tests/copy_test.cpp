@@ -177,6 +177,20 @@ TEST_F(CopyTest, ReadOnlyDestinationIsRefusedAndKept)
     EXPECT_EQ(test::FolderNames("E:\\Product"), (Rows{"Data", "a.txt"}));
 }
 
+TEST_F(CopyTest, LockedDestinationIsRefusedAndKept)
+{
+    List({{"a.txt", "new"}});
+    CreateFolders();
+    test::WriteBytes("E:\\Product\\a.txt", "old");
+    HANDLE locked = CreateFileA("E:\\Product\\a.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    const std::string message = Install();
+    CloseHandle(locked);
+    EXPECT_TRUE(message == "I/O error 32" || message == "File access denied") << message;
+    EXPECT_EQ(test::ReadBytes("E:\\Product\\a.txt"), "old");
+    EXPECT_EQ(test::FolderNames("E:\\Product"), (Rows{"Data", "a.txt"}));
+}
+
 TEST_F(CopyTest, FullDiskKeepsTheOlderFileAndLeavesNothingHalfWritten)
 {
     if (FreeSpace(19) < 0) GTEST_SKIP() << "no small drive here";

@@ -215,6 +215,22 @@ TEST_F(SystemInfoTest, UninstallCommandIsQuotedWhenThePathHasABlank)
     EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, kProduct, "InstallRoot"), "D:\\My Tool");
 }
 
+TEST_F(SystemInfoTest, ValuesAreExactlyTheNamesWhateverTheyHold)
+{
+    const std::string product = "My \"Best\" Tool \xe9\xfc";
+    const std::string key = std::string(kUninstallKey) + "\\" + product;
+    zelph::Run.ProductName = product;
+    zelph::Run.Installed = true;
+    zelph::Run.InstallDrive = "D:\\";
+    zelph::Run.InstallRoot = "D:\\" + product;
+    RegisterUninstall("Unset.exe");
+    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, key, "DisplayName"), product);
+    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, key, "InstallRoot"), "D:\\" + product);
+    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, key, "UninstallString"),
+              "\"D:\\" + product + "\\Unset.exe\"");
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, key.c_str());
+}
+
 TEST_F(SystemInfoTest, NothingIsRegisteredUnlessTheFoldersWereCreated)
 {
     RegisterUninstall("Unset.exe");  // closed without Install

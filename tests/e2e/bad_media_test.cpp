@@ -186,7 +186,9 @@ TEST_P(BadMediaTest, VerySilentSaysWhyAndLeavesNoBrokenFile)
     } else {
         EXPECT_EQ(output.find("Error: "), std::string::npos) << output;
     }
-    if (c.verySilentExit == 3) EXPECT_TRUE(test::FolderNames("E:").empty()) << "nothing before the medium is read";
+    if (c.verySilentExit == 3) {
+        EXPECT_TRUE(test::FolderNames("E:").empty()) << "nothing before the medium is read";
+    }
     ExpectOnlyCompleteFiles();
 }
 

@@ -205,6 +205,12 @@ void SetupDriver::PickDrive(char letter) const
                  reinterpret_cast<LPARAM>(chooser));
 }
 
+void SetupDriver::Kill()
+{
+    TerminateProcess(process_.hProcess, 99);
+    WaitForSingleObject(process_.hProcess, 10000);
+}
+
 int SetupDriver::WaitForExit(std::chrono::milliseconds timeout)
 {
     const auto end = std::chrono::steady_clock::now() + timeout;

@@ -49,6 +49,8 @@ public:
     // Waits for the process to end; its exit code, or -1 on time-out.
     int WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
     DWORD ProcessId() const { return process_.dwProcessId; }
+    // Ends the program at once, as a power cut or the task manager would.
+    void Kill();
     // What the program wrote to standard output and error so far.
     std::string Output();
     // True when any window of the program is visible now.

@@ -1,0 +1,89 @@
+// Faults while a large file is copied: the program killed, and a person watching the window.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/e2e/setup_driver.h"
+#include "tests/support.h"
+
+namespace zelph {
+namespace {
+
+using test::SetupDriver;
+using Rows = std::vector<std::string>;
+
+constexpr std::size_t kBig = 200u << 20;
+
+class FaultsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Clean();
+        test::WriteSampleMedium(medium.Path());
+        test::WriteBytes(medium / "Icon.inf", "C:\\My Tool\\App.exe");
+        test::WriteBytes(medium / "Target.inf", "My Tool\\Big.bin\r\nMy Tool\\App.exe\r\n");
+        test::WriteBytes(medium / "Source.inf", "files\\Big.bin\r\nfiles\\App.exe\r\n");
+        std::string big(kBig, '\0');
+        for (std::size_t i = 0; i < big.size(); i += 4096) big[i] = static_cast<char>(i >> 12);
+        test::WriteBytes(medium / "files\\Big.bin", big);
+    }
+    void TearDown() override { Clean(); }
+    static void Clean()
+    {
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, test::kMyToolKey);
+        test::RemoveTree("E:\\My Tool");
+    }
+
+    test::ScratchFolder medium{"D:\\medium"};
+};
+
+TEST_F(FaultsTest, KilledMidCopyLeavesAtMostAPartialFileThatTheNextRunReplaces)
+{
+    {
+        SetupDriver setup(medium.Path(), "/VERYSILENT /DRIVE=E");
+        const bool copying = test::WaitUntil(
+            [] { return test::Exists("E:\\My Tool\\Big.bin.zelph-partial"); },
+            std::chrono::seconds(30));
+        setup.Kill();
+        if (!copying) GTEST_SKIP() << "the copy ended before it could be interrupted";
+    }
+    EXPECT_FALSE(test::Exists("E:\\My Tool\\Big.bin")) << "never half-written under its name";
+    EXPECT_FALSE(test::Exists("E:\\My Tool\\App.exe"));
+
+    SetupDriver again(medium.Path(), "/VERYSILENT /DRIVE=E");
+    EXPECT_EQ(again.WaitForExit(), 0) << again.Output();
+    EXPECT_EQ(test::FolderNames("E:\\My Tool"), (Rows{"App.exe", "Big.bin", "Data"}));
+    EXPECT_EQ(test::ReadBytes("E:\\My Tool\\Big.bin"), test::ReadBytes(medium / "files\\Big.bin"));
+}
+
+TEST_F(FaultsTest, LongCopyKeepsTheWindowRespondingAndTheGaugeMoving)
+{
+    SetupDriver setup(medium.Path());
+    ASSERT_TRUE(setup.WaitForSetupWindow());
+    setup.PickDrive('E');
+    HWND gauge = setup.ControlAt(304, 288);
+    HWND label2 = setup.ControlAt(312, 200);
+    setup.Click(setup.ControlAt(312, 248));
+    std::set<LRESULT> positions;
+    bool hung = false;
+    test::WaitUntil([&] {
+        hung = hung || IsHungAppWindow(setup.SetupWindow());
+        DWORD_PTR position = 0;
+        if (SendMessageTimeoutA(gauge, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 2000, &position))
+            positions.insert(static_cast<LRESULT>(position));
+        return setup.Text(label2) == "My Tool Installation Finished.";
+    }, std::chrono::seconds(60));
+    EXPECT_FALSE(hung);
+    EXPECT_EQ(setup.Text(label2), "My Tool Installation Finished.");
+    positions.erase(0);
+    EXPECT_GE(positions.size(), 1u) << "the gauge was seen between empty and done";
+    setup.Click(setup.ControlAt(407, 248));
+    EXPECT_EQ(setup.WaitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace zelph
