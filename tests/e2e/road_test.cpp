@@ -61,6 +61,9 @@ TEST_F(RoadTest, PickInstallClose)
     EXPECT_EQ(setup.Text(install), "Install");
     EXPECT_EQ(setup.Text(close), "Close");
     EXPECT_FALSE(IsWindowEnabled(setup.Backdrop())) << "the backdrop waits behind the window";
+    EXPECT_EQ(setup.Text(setup.Backdrop()), "Zelph Installer");
+    EXPECT_TRUE(IsZoomed(setup.Backdrop())) << "the backdrop covers the screen";
+    EXPECT_EQ(GetWindow(window, GW_OWNER), setup.Backdrop()) << "no task-bar button of its own";
     EXPECT_EQ(test::FocusOf(window), install);
 
     setup.PickDrive('E');
@@ -119,6 +122,26 @@ TEST_F(RoadTest, ClosingWithoutInstallLeavesNoTrace)
 
 namespace zelph {
 namespace {
+
+// Started minimised, the program waits until the backdrop is restored, at its normal bounds.
+TEST_F(RoadTest, MinimisedStartWaitsForTheRestore)
+{
+    SetupDriver setup(medium.Path(), "", SW_SHOWMINNOACTIVE);
+    EXPECT_FALSE(setup.WaitForSetupWindow(std::chrono::seconds(2)));
+    HWND backdrop = setup.Backdrop();
+    ASSERT_TRUE(backdrop);
+    EXPECT_TRUE(IsIconic(backdrop));
+    ShowWindowAsync(backdrop, SW_RESTORE);
+    ASSERT_TRUE(setup.WaitForSetupWindow());
+    RECT bounds;
+    GetWindowRect(backdrop, &bounds);
+    EXPECT_EQ(bounds.left, 556);
+    EXPECT_EQ(bounds.top, 405);
+    EXPECT_EQ(bounds.right - bounds.left, 230);
+    EXPECT_EQ(bounds.bottom - bounds.top, 151);
+    setup.Click(setup.ControlAt(407, 248));
+    EXPECT_EQ(setup.WaitForExit(), 0);
+}
 
 // At 144 pixels per inch the design is one and a half times as large, and still whole.
 TEST_F(RoadTest, DesignScalesWithTheScreensPixelsPerInch)

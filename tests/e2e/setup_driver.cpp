@@ -46,7 +46,7 @@ HWND FindTopWindow(DWORD process, const char* className, bool visibleOnly)
 
 }  // namespace
 
-SetupDriver::SetupDriver(const std::string& medium, const std::string& arguments)
+SetupDriver::SetupDriver(const std::string& medium, const std::string& arguments, int showCommand)
 {
     std::string command = "\"" + SetupPath() + "\"" + (arguments.empty() ? "" : " " + arguments);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -55,7 +55,8 @@ SetupDriver::SetupDriver(const std::string& medium, const std::string& arguments
     SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(showCommand);
     startup.hStdOutput = startup.hStdError = write;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0,

@@ -20,7 +20,8 @@ class SetupDriver {
 public:
     // Starts Setup.exe (beside the tests folder) in `medium` with `arguments`; its standard
     // output and error are collected.
-    explicit SetupDriver(const std::string& medium, const std::string& arguments = "");
+    explicit SetupDriver(const std::string& medium, const std::string& arguments = "",
+                         int showCommand = SW_SHOWNORMAL);
     ~SetupDriver();
     SetupDriver(const SetupDriver&) = delete;
     SetupDriver& operator=(const SetupDriver&) = delete;
