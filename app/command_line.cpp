@@ -1,18 +1,12 @@
 #include "app/command_line.h"
 
-#include <algorithm>
 #include <cctype>
+
+#include "engine/text_case.h"
 
 namespace zelph {
 
 namespace {
-
-std::string Upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
 
 bool IsDriveLetter(char c)
 {
@@ -65,9 +59,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     for (const std::string& argument : arguments) {
         const bool isSwitch = argument.size() > 1 && (argument[0] == '/' || argument[0] == '-');
         const std::size_t equals = argument.find('=');
-        const std::string name = isSwitch ? Upper(argument.substr(1, equals == std::string::npos ? std::string::npos : equals - 1)) : "";
-        const std::string value = equals == std::string::npos ? "" : argument.substr(equals + 1);
         const bool hasValue = equals != std::string::npos;
+        const std::string name =
+            isSwitch ? ToUpper(argument.substr(1, hasValue ? equals - 1 : std::string::npos)) : "";
+        const std::string value = hasValue ? argument.substr(equals + 1) : "";
         if (!isSwitch) {
             line.error = "Unknown argument: " + argument;
         } else if (name == "SILENT" && !hasValue) {
@@ -77,7 +72,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         } else if (name == "SUPPRESSMSGBOXES" && !hasValue) {
             line.suppressMessageBoxes = true;
         } else if (name == "DRIVE" && hasValue) {
-            const std::string drive = Upper(value);
+            const std::string drive = ToUpper(value);
             if ((drive.size() == 1 || (drive.size() == 2 && drive[1] == ':') ||
                  (drive.size() == 3 && drive.substr(1) == ":\\")) && IsDriveLetter(drive[0]))
                 line.drive = drive[0];
@@ -106,11 +101,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
 
 char DriveOfDir(const std::string& dir, const std::string& productName)
 {
-    std::string path = Upper(dir);
+    std::string path = ToUpper(dir);
     while (path.size() > 3 && path.back() == '\\') path.pop_back();
     if (path.size() < 2 || !IsDriveLetter(path[0]) || path[1] != ':') return 0;
     if (path.size() == 2 || path == path.substr(0, 2) + "\\") return path[0];
-    if (!productName.empty() && path == path.substr(0, 3) + Upper(productName) && path[2] == '\\')
+    if (!productName.empty() && path == path.substr(0, 3) + ToUpper(productName) && path[2] == '\\')
         return path[0];
     return 0;
 }

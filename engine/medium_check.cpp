@@ -1,23 +1,16 @@
 #include "engine/medium_check.h"
 
-#include <algorithm>
 #include <set>
 
 #include "engine/errors.h"
 #include "engine/file_services.h"
 #include "engine/install.h"
+#include "engine/text_case.h"
 #include "engine/text_lines.h"
 
 namespace zelph {
 
 namespace {
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // The folder a path lies in, or "" at the top.
 std::string ParentOf(const std::string& path)
@@ -68,10 +61,10 @@ public:
         std::set<std::string> listed;
         for (std::size_t i = 0; i < folders.size(); ++i) {
             const std::string parent = ParentOf(folders[i]);
-            if (!parent.empty() && !listed.count(Lower(parent)))
+            if (!parent.empty() && !listed.count(ToLower(parent)))
                 Problem("Folders.inf row " + std::to_string(i + 1) + " (" + folders[i] +
                         ") comes before its parent " + parent + " is listed");
-            listed.insert(Lower(folders[i]));
+            listed.insert(ToLower(folders[i]));
         }
     }
 
@@ -85,12 +78,12 @@ public:
             Info("Source.inf has " + std::to_string(sources.size() - targets.size()) +
                  " rows more than Target.inf; they are not used");
         std::set<std::string> created;
-        for (const std::string& folder : folders) created.insert(Lower(folder));
+        for (const std::string& folder : folders) created.insert(ToLower(folder));
         std::int64_t total = 0;
         for (std::size_t i = 0; i < targets.size(); ++i) {
             const std::string row = "Target.inf row " + std::to_string(i + 1);
             const std::string folder = ParentOf(targets[i]);
-            if (!folder.empty() && !created.count(Lower(folder)))
+            if (!folder.empty() && !created.count(ToLower(folder)))
                 Problem(row + " (" + targets[i] + "): its folder " + folder +
                         " is not created by Folders.inf");
             if (i >= sources.size()) continue;

@@ -7,6 +7,7 @@
 
 #include "engine/errors.h"
 #include "engine/file_services.h"
+#include "engine/text_case.h"
 
 namespace zelph::ui {
 
@@ -171,10 +172,7 @@ Bitmap LoadPicture(const std::string& path)
     const std::size_t dot = path.find_last_of(".\\");
     const std::string extension =
         dot != std::string::npos && path[dot] == '.' ? path.substr(dot + 1) : "";
-    std::string lower = extension;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (lower != "bmp") throw EInvalidGraphic("Unknown picture file extension (." + extension + ")");
+    if (ToLower(extension) != "bmp") throw EInvalidGraphic("Unknown picture file extension (." + extension + ")");
     return DecodeBitmap(ReadWholeFile(path));
 }
 

@@ -87,3 +87,41 @@ TEST_F(FaultsTest, LongCopyKeepsTheWindowRespondingAndTheGaugeMoving)
 
 }  // namespace
 }  // namespace zelph
+
+namespace zelph {
+namespace {
+
+// The folder that drive E: stands for, as Wine maps it, seen through drive Z:.
+std::string UnixFolderOfE()
+{
+    char root[MAX_PATH] = "";
+    GetEnvironmentVariableA("ZELPH_WINE_ROOT", root, MAX_PATH);
+    std::string folder = std::string("Z:") + root + "/tests/faults_test/e";
+    for (char& c : folder)
+        if (c == '/') c = '\\';
+    return folder;
+}
+
+TEST_F(FaultsTest, DriveThatDisappearsBeforeInstallIsReportedAndNothingIsWritten)
+{
+    test::WriteBytes(medium / "Target.inf", "My Tool\\App.exe\r\n");
+    test::WriteBytes(medium / "Source.inf", "files\\App.exe\r\n");
+    const std::string folder = UnixFolderOfE();
+    if (!test::IsFolder(folder)) GTEST_SKIP() << "drive E: is not where the harness puts it";
+    SetupDriver setup(medium.Path());
+    ASSERT_TRUE(setup.WaitForSetupWindow());
+    setup.PickDrive('E');
+    ASSERT_TRUE(MoveFileA(folder.c_str(), (folder + "-gone").c_str()));  // the drive goes away
+    setup.Click(setup.ControlAt(312, 248));
+    const test::MessageBoxSeen box = setup.AnswerMessageBox();
+    MoveFileA((folder + "-gone").c_str(), folder.c_str());
+    EXPECT_EQ(box.caption, "Zelph Installer");
+    EXPECT_TRUE(box.text == "Invalid filename." || box.text == "File not found.") << box.text;
+    EXPECT_TRUE(IsWindowVisible(setup.SetupWindow()));
+    setup.Click(setup.ControlAt(407, 248));
+    EXPECT_EQ(setup.WaitForExit(), 0);
+    EXPECT_FALSE(test::Exists("E:\\My Tool"));
+}
+
+}  // namespace
+}  // namespace zelph

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <string>
 
+#include "engine/text_case.h"
 #include "ui/bitmap.h"
 #include "ui/glyphs.h"
 
@@ -26,13 +27,6 @@ Glyph GlyphFor(UINT type)
     }
 }
 
-std::string Upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
 }  // namespace
 
 std::string DriveText(char letter)
@@ -47,7 +41,7 @@ std::string DriveText(char letter)
         char remote[MAX_PATH] = "";
         DWORD size = sizeof remote;
         WNetGetConnectionA(name.c_str(), remote, &size);
-        return Upper(name + " " + remote);
+        return ToUpper(name + " " + remote);
     }
     default: {
         char label[MAX_PATH + 1] = "";
@@ -55,7 +49,7 @@ std::string DriveText(char letter)
         const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
         GetVolumeInformationA(root.c_str(), label, sizeof label, nullptr, nullptr, nullptr, nullptr, 0);
         SetErrorMode(previous);
-        return Upper(name + " [" + label + "]");
+        return ToUpper(name + " [" + label + "]");
     }
     }
 }
