@@ -48,7 +48,17 @@ HWND FindTopWindow(DWORD process, const char* className, bool visibleOnly)
 
 SetupDriver::SetupDriver(const std::string& medium, const std::string& arguments, int showCommand)
 {
-    std::string command = "\"" + SetupPath() + "\"" + (arguments.empty() ? "" : " " + arguments);
+    Start("\"" + SetupPath() + "\"" + (arguments.empty() ? "" : " " + arguments), medium,
+          showCommand);
+}
+
+SetupDriver::SetupDriver(const OtherProgram& program, const std::string& folder)
+{
+    Start(program.command, folder, SW_SHOWNORMAL);
+}
+
+void SetupDriver::Start(std::string command, const std::string& folder, int showCommand)
+{
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE write = nullptr;
     CreatePipe(&output_, &write, &inherit, 1 << 20);
@@ -60,7 +70,7 @@ SetupDriver::SetupDriver(const std::string& medium, const std::string& arguments
     startup.hStdOutput = startup.hStdError = write;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, medium.c_str(), &startup, &process_);
+                                        nullptr, folder.c_str(), &startup, &process_);
     CloseHandle(write);
     if (!started) throw std::runtime_error("cannot start " + command);
 }

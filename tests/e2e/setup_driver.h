@@ -16,8 +16,15 @@ struct MessageBoxSeen {
     std::string text;
 };
 
+// A command line of some other program to start instead of Setup.exe.
+struct OtherProgram {
+    std::string command;
+};
+
 class SetupDriver {
 public:
+    // Starts another program in `folder`, its output collected the same way.
+    SetupDriver(const OtherProgram& program, const std::string& folder);
     // Starts Setup.exe (beside the tests folder) in `medium` with `arguments`; its standard
     // output and error are collected.
     explicit SetupDriver(const std::string& medium, const std::string& arguments = "",
@@ -58,6 +65,8 @@ public:
     bool AnyWindowVisible() const;
 
 private:
+    void Start(std::string command, const std::string& folder, int showCommand);
+
     PROCESS_INFORMATION process_{};
     HANDLE output_ = nullptr;
     std::string collected_;

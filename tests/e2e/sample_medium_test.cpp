@@ -1,0 +1,52 @@
+// The sample medium shipped with the installer, installed as a user would get it: its shortcut
+// starts the product from the chosen drive, and the system's program list shows the product.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/e2e/setup_driver.h"
+#include "tests/support.h"
+
+namespace zelph {
+namespace {
+
+using test::SetupDriver;
+
+std::string SampleMedium()
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string own = path;
+    own.resize(own.find_last_of('\\'));                    // ...\build\tests
+    return own.substr(0, own.find_last_of('\\')) + "\\medium";
+}
+
+TEST(SampleMedium, ShortcutStartsTheProductOnTheChosenDriveAndTheProgramListShowsIt)
+{
+    test::RemoveTree("E:\\Zelph Demo");
+    SetupDriver setup(SampleMedium(), "/VERYSILENT /DRIVE=E");
+    ASSERT_EQ(setup.WaitForExit(), 0) << setup.Output();
+    ASSERT_TRUE(test::Exists("E:\\Zelph Demo\\Demo.exe"));
+
+    const std::string link = test::ShellFolder("Desktop") + "\\Zelph Demo.lnk";
+    SHELLEXECUTEINFOA execute{};
+    execute.cbSize = sizeof execute;
+    execute.lpFile = link.c_str();
+    execute.nShow = SW_SHOWNORMAL;
+    ASSERT_TRUE(ShellExecuteExA(&execute)) << GetLastError();
+    const bool started = test::WaitUntil([] { return test::Exists("E:\\Zelph Demo\\LastRun.txt"); });
+    if (HWND box = FindWindowA("#32770", "Zelph Demo")) PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(started) << "the shortcut did not start the product";
+    test::WaitUntil([] { return test::ReadBytes("E:\\Zelph Demo\\LastRun.txt").size() > 0; });
+    EXPECT_EQ(test::ReadBytes("E:\\Zelph Demo\\LastRun.txt"), "E:\\Zelph Demo\\Demo.exe");
+
+    SetupDriver list(test::OtherProgram{"uninstaller.exe --list"}, "C:\\");
+    EXPECT_EQ(list.WaitForExit(), 0);
+    EXPECT_NE(list.Output().find("Zelph Demo"), std::string::npos) << list.Output();
+    test::WaitUntil([] { return !FindWindowA("#32770", "Zelph Demo"); }, std::chrono::seconds(5));
+}
+
+}  // namespace
+}  // namespace zelph
