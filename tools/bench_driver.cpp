@@ -74,11 +74,7 @@ std::string SelfPath()
 
 std::string SetupPath()
 {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string own = path;
-    own.resize(own.find_last_of('\\'));
-    return own.substr(0, own.find_last_of('\\')) + "\\Setup.exe";
+    return zelph::test::BuildFolder() + "\\Setup.exe";
 }
 
 bool CopyOne(const std::string& from, const std::string& to, std::vector<char>& buffer)

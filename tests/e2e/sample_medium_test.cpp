@@ -16,11 +16,7 @@ using test::SetupDriver;
 
 std::string SampleMedium()
 {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string own = path;
-    own.resize(own.find_last_of('\\'));                    // ...\build\tests
-    return own.substr(0, own.find_last_of('\\')) + "\\medium";
+    return test::BuildFolder() + "\\medium";
 }
 
 TEST(SampleMedium, ShortcutStartsTheProductOnTheChosenDriveAndTheProgramListShowsIt)

@@ -8,11 +8,7 @@ namespace {
 
 std::string SetupPath()
 {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string own = path;
-    own.resize(own.find_last_of('\\'));               // ...\build\tests
-    return own.substr(0, own.find_last_of('\\')) + "\\Setup.exe";
+    return BuildFolder() + "\\Setup.exe";
 }
 
 struct WindowSearch {
@@ -45,6 +41,15 @@ HWND FindTopWindow(DWORD process, const char* className, bool visibleOnly)
 }
 
 }  // namespace
+
+std::string BuildFolder()
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string own = path;
+    own.resize(own.find_last_of('\\'));
+    return own.substr(0, own.find_last_of('\\'));
+}
 
 SetupDriver::SetupDriver(const std::string& medium, const std::string& arguments, int showCommand)
 {

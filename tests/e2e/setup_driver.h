@@ -73,6 +73,9 @@ private:
     HWND setup_ = nullptr;
 };
 
+// The build folder: the parent of the folder this program lies in (build\tests, build\tools).
+std::string BuildFolder();
+
 // Waits until `condition` holds or `timeout` passes.
 template <class Condition>
 bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(20))
