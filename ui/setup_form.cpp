@@ -91,6 +91,7 @@ TSetForm::TSetForm(HWND owner, const Autopilot* autopilot)
 
 void TSetForm::FormCreate()
 {
+    gauge_ = &Get<Gauge>(kGauge1);
     Get<BitmapButton>(kInstall).SetGlyph(glyphs::kComputer);
     Get<BitmapButton>(kCancle).SetGlyph(glyphs::kProhibition);
     // The chooser reports a drive set by the program as it reports a pick.
@@ -232,17 +233,17 @@ void TSetForm::Focus(FocusTarget target)
 
 void TSetForm::SetGaugeMax(std::int64_t maximum)
 {
-    Get<Gauge>(kGauge1).SetMaximum(maximum);
+    gauge_->SetMaximum(maximum);
 }
 
 void TSetForm::SetGaugePos(std::int64_t position)
 {
-    Get<Gauge>(kGauge1).SetPosition(position);
+    gauge_->SetPosition(position);
 }
 
 std::int64_t TSetForm::GaugePos() const
 {
-    return Get<Gauge>(kGauge1).Position();
+    return gauge_->Position();
 }
 
 void TSetForm::ShowMessage(MessageKind kind, const std::string& text)

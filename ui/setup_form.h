@@ -12,6 +12,7 @@ class ListBox;
 class CheckList;
 class Label;
 class BitmapButton;
+class Gauge;
 
 // A run that proceeds by itself in the windows: install on `drive` once shown, then close.
 struct Autopilot {
@@ -63,6 +64,8 @@ private:
     TRegEdit RegEdit1;
     void RunAutopilot();
 
+    // The gauge moves once per 151 bytes copied: it is found once, not looked up each time.
+    Gauge* gauge_ = nullptr;
     const Autopilot* autopilot_;
     bool manifestLoaded_ = false;
     bool installing_ = false;

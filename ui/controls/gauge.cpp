@@ -38,12 +38,16 @@ void Gauge::SetMaximum(std::int64_t maximum)
 void Gauge::SetPosition(std::int64_t position)
 {
     position_ = std::clamp<std::int64_t>(position, 0, maximum_);
-    if (Percent() != shownPercent_) Publish();
+    if (position_ < percentFrom_ || position_ >= percentTo_) Publish();
 }
 
 void Gauge::Publish()
 {
-    shownPercent_ = Percent();
+    // Position p shows percentage n when n * maximum <= p * 100 < (n + 1) * maximum.
+    const std::int64_t shown = Percent();
+    const auto firstAt = [this](std::int64_t percent) { return (percent * maximum_ + 99) / 100; };
+    percentFrom_ = maximum_ <= 0 ? 0 : firstAt(shown);
+    percentTo_ = maximum_ <= 0 ? 1 : firstAt(shown + 1);
     SendMessageA(Handle(), PBM_SETPOS, static_cast<WPARAM>(position_ >> shift_), 0);
     RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }

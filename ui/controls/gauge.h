@@ -33,7 +33,10 @@ private:
     std::int64_t maximum_ = 100;
     std::int64_t position_ = 0;
     int shift_ = 0;  // the bar control counts in 32 bits; larger ranges are scaled down
-    int shownPercent_ = 0;
+    // The positions that show the same whole percentage as now, [percentFrom_, percentTo_):
+    // a move within them needs no division and no repaint.
+    std::int64_t percentFrom_ = 0;
+    std::int64_t percentTo_ = 0;
 };
 
 }  // namespace zelph::ui
