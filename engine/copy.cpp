@@ -1,6 +1,5 @@
 #include "engine/copy.h"
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -127,8 +126,8 @@ void CreateFolders()
     const std::size_t rows = form.RowCount(ListId::Folders);
     for (std::size_t i = 0; i < rows; ++i) {
         const std::string folder = Run.InstallDrive + form.Row(ListId::Folders, i);
-        Note((CreateDirectoryAt(folder) ? "Folder created: " : "Folder not created (it may exist): ") +
-             folder);
+        const bool created = CreateDirectoryAt(folder);
+        Note((created ? "Folder created: " : "Folder not created (it may exist): ") + folder);
         if (i == 0) Run.InstallRoot = folder;
     }
 }
@@ -144,7 +143,7 @@ void CopyFiles()
     for (std::size_t i = 0; i < rows; ++i) {
         if (!form.Checked(i)) continue;
         CopyOneFile(JoinSource(form.Row(ListId::SourceFiles, i)),
-                 Run.InstallDrive + form.Row(ListId::FileNames, i), buffer.get(), gauge);
+                    Run.InstallDrive + form.Row(ListId::FileNames, i), buffer.get(), gauge);
         form.KeepResponsive();
     }
     Note(Run.ProductName + " Installation Finished.");
