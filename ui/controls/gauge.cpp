@@ -48,13 +48,22 @@ void Gauge::Publish()
     const auto firstAt = [this](std::int64_t percent) { return (percent * maximum_ + 99) / 100; };
     percentFrom_ = maximum_ <= 0 ? 0 : firstAt(shown);
     percentTo_ = maximum_ <= 0 ? 1 : firstAt(shown + 1);
-    SendMessageA(Handle(), PBM_SETPOS, static_cast<WPARAM>(position_ >> shift_), 0);
-    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    shownPosition_ = position_;
+    // Drawn at once, straight into the window: a paint request would wait for the message
+    // queue, which a copy in progress looks at only now and then.
+    if (!IsWindowVisible(Handle())) return;
+    HDC dc = GetDC(Handle());
+    Paint(dc);
+    ReleaseDC(Handle(), dc);
+    ValidateRect(Handle(), nullptr);
 }
 
 LRESULT Gauge::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_ERASEBKGND) return 1;
+    // The position is kept here: the bar control's own PBM_SETPOS redraws through the message
+    // queue and costs the better part of a millisecond, a hundred times per copy.
+    if (message == PBM_GETPOS) return static_cast<LRESULT>(shownPosition_ >> shift_);
     if (message == WM_PAINT) {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(Handle(), &paint);

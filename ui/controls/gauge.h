@@ -9,8 +9,8 @@ namespace zelph::ui {
 
 // A progress bar (msctls_progress32, answering PBM_GETPOS and PBM_GETRANGE) drawn as a black bar
 // on white in a 1-pixel black frame, with the whole-number percentage centred on it. It counts
-// 64-bit positions between 0 and its maximum; the bar control hears of a move only when the
-// percentage changes, and then repaints at once.
+// 64-bit positions between 0 and its maximum; it shows a move, and reports it to PBM_GETPOS,
+// only when the percentage changes, and then repaints at once.
 class Gauge : public Control {
 public:
     void SetMaximum(std::int64_t maximum);
@@ -35,6 +35,7 @@ private:
     int shift_ = 0;  // the bar control counts in 32 bits; larger ranges are scaled down
     // The positions that show the same whole percentage as now, [percentFrom_, percentTo_):
     // a move within them needs no division and no repaint.
+    std::int64_t shownPosition_ = 0;
     std::int64_t percentFrom_ = 0;
     std::int64_t percentTo_ = 0;
 };
