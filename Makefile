@@ -7,10 +7,10 @@ PACKAGES = cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine 
 
 .PHONY: build test demo bench clean deps
 
-build: deps $(BUILD)/build.ninja-or-make
+build: deps $(BUILD)/.configured
 	cmake --build $(BUILD) -j $(JOBS)
 
-$(BUILD)/build.ninja-or-make:
+$(BUILD)/.configured:
 	cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 	@touch $@
 
