@@ -85,9 +85,26 @@ TEST_F(ManifestTest, EveryRowCountsWhateverItsCheckMark)
 
 TEST_F(ManifestTest, MediumAtADriveRootIsReadFromTheRoot)
 {
-    test::WorkingDirectory atRoot("D:\\");
-    zelph::Run.SourceDir = "D:\\";
-    EXPECT_EQ(JoinSource("License.txt"), "D:\\License.txt");
+    const std::vector<std::string> files = {"License.txt", "Logo.bmp", "Target.inf",
+                                            "Source.inf", "Folders.inf"};
+    for (const std::string& name : files) test::WriteBytes("D:\\" + name, test::ReadBytes(medium / name));
+    test::WriteBytes("D:\\License.txt", "Licence at the root\r\n");
+    test::WriteBytes("D:\\Source.inf", "medium\\files\\App.exe\r\nmedium\\files\\Readme.txt\r\n");
+    std::string failure;
+    {
+        test::WorkingDirectory atRoot("D:\\");
+        try {
+            LoadManifest();
+        } catch (const SetupError& error) {
+            failure = error.what();
+        }
+    }
+    for (const std::string& name : files) DeleteFileA(("D:\\" + name).c_str());
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(zelph::Run.SourceDir, "D:\\");
+    EXPECT_EQ(view.logo, "D:\\Logo.bmp");
+    EXPECT_EQ(view.lists[ListId::License], (Rows{"Licence at the root"}));
+    EXPECT_EQ(zelph::Run.TotalSize, 2499);
 }
 
 TEST_F(ManifestTest, MissingLogoStopsAfterTheLicence)
