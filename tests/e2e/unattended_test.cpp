@@ -107,6 +107,25 @@ TEST_F(UnattendedTest, VerySilentInstallsWhatTheWindowsWouldAndLogsEveryStep)
         EXPECT_NE(log.find(step), std::string::npos) << step << "\n" << log;
 }
 
+TEST_F(UnattendedTest, LogWithoutANameGoesToTheTemporaryFolder)
+{
+    char temporary[MAX_PATH] = "";
+    GetTempPathA(MAX_PATH, temporary);
+    const std::string folder = std::string(temporary);
+    auto logs = [&] {
+        std::vector<std::string> found;
+        for (const std::string& name : test::FolderNames(folder.substr(0, folder.size() - 1)))
+            if (name.rfind("Zelph Setup Log ", 0) == 0) found.push_back(name);
+        return found;
+    };
+    for (const std::string& name : logs()) DeleteFileA((folder + name).c_str());
+    EXPECT_EQ(RunSetup("/VERYSILENT /DRIVE=E /LOG"), 0) << output;
+    const std::vector<std::string> found = logs();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(test::ReadBytes(folder + found[0]).find("Exit code 0"), std::string::npos);
+    DeleteFileA((folder + found[0]).c_str());
+}
+
 TEST_F(UnattendedTest, DirNamesTheDriveByTheProductsFolder)
 {
     EXPECT_EQ(RunSetup("/VERYSILENT \"/DIR=E:\\My Tool\""), 0) << output;
