@@ -5,6 +5,7 @@
 #include "engine/errors.h"
 #include "engine/file_services.h"
 #include "engine/install.h"
+#include "engine/shortcuts.h"
 #include "engine/text_case.h"
 #include "engine/text_lines.h"
 
@@ -102,12 +103,10 @@ public:
         try {
             const std::string bytes = ReadWholeFile(JoinSource(Run.IconFile));
             std::size_t narrow = 0, wide = 0;
-            for (std::size_t p = 0; drive.size() == 1 && p + 1 < bytes.size(); ++p) {
-                if (bytes[p] != drive[0]) continue;
-                if (bytes[p + 1] == ':') ++narrow;
-                else if (p + 3 < bytes.size() && bytes[p + 1] == '\0' && bytes[p + 2] == ':' &&
-                         bytes[p + 3] == '\0')
-                    ++wide;
+            for (std::size_t p = 0; drive.size() == 1 && p < bytes.size(); ++p) {
+                const DrivePair pair = DrivePairAt(bytes, p, drive[0]);
+                narrow += pair == DrivePair::Narrow;
+                wide += pair == DrivePair::Wide;
             }
             Info(Run.IconFile + ": " + std::to_string(bytes.size()) + " bytes; drive pairs " +
                  drive + ": " + std::to_string(narrow) + " (8-bit), " + std::to_string(wide) +

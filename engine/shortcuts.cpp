@@ -27,17 +27,20 @@ void WriteShortcut(const std::string& path, const std::string& bytes)
 
 }  // namespace
 
+DrivePair DrivePairAt(const std::string& bytes, std::size_t p, char letter)
+{
+    if (p + 1 >= bytes.size() || bytes[p] != letter) return DrivePair::None;
+    if (bytes[p + 1] == ':') return DrivePair::Narrow;
+    if (p + 3 < bytes.size() && bytes[p + 1] == '\0' && bytes[p + 2] == ':' && bytes[p + 3] == '\0')
+        return DrivePair::Wide;
+    return DrivePair::None;
+}
+
 void RetargetDrive(std::string& bytes, const std::string& from, char to)
 {
     if (from.size() != 1) return;
-    const char letter = from[0];
-    for (std::size_t p = 0; p + 1 < bytes.size(); ++p) {
-        if (bytes[p] != letter) continue;
-        const bool narrow = bytes[p + 1] == ':';
-        const bool wide = p + 3 < bytes.size() && bytes[p + 1] == '\0' && bytes[p + 2] == ':' &&
-                          bytes[p + 3] == '\0';
-        if (narrow || wide) bytes[p] = to;
-    }
+    for (std::size_t p = 0; p < bytes.size(); ++p)
+        if (DrivePairAt(bytes, p, from[0]) != DrivePair::None) bytes[p] = to;
 }
 
 void CreateShortcuts()

@@ -15,8 +15,6 @@
 namespace zelph {
 namespace {
 
-const std::string kProduct = std::string(kUninstallKey) + "\\My Tool";
-
 TEST(JoinSource, AddsABackslashUnlessTheSourceIsADriveRoot)
 {
     test::ResetRun();
@@ -48,15 +46,9 @@ protected:
     {
         test::ResetRun();
         test::WriteSampleMedium(medium.Path());
-        test::WriteBytes(medium / "Icon.inf", "C:\\My Tool\\App.exe");
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kProduct.c_str());
-        test::RemoveTree("E:\\My Tool");
+        test::RemoveMyTool();
     }
-    void TearDown() override
-    {
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kProduct.c_str());
-        test::RemoveTree("E:\\My Tool");
-    }
+    void TearDown() override { test::RemoveMyTool(); }
 
     struct RunRecord {
         bool shown = false;
@@ -97,7 +89,7 @@ protected:
     static bool EntryExists()
     {
         HKEY key;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProduct.c_str(), 0, KEY_READ, &key)) return false;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, test::kMyToolKey, 0, KEY_READ, &key)) return false;
         RegCloseKey(key);
         return true;
     }

@@ -75,7 +75,7 @@ TEST_F(ManifestTest, TotalBelowOneThousandShowsZeroKilobytes)
     EXPECT_EQ(view.captions[LabelId::InstallSize], "0  kilo bytes");
 }
 
-TEST_F(ManifestTest, EveryRowCountsWhateverItsCheckMark)
+TEST_F(ManifestTest, RowsSharingASourceCountEachTime)
 {
     test::WriteBytes(medium / "Target.inf", "a\nb\nc\n");
     test::WriteBytes(medium / "Source.inf", "files\\App.exe\nfiles\\App.exe\nfiles\\Readme.txt\n");

@@ -17,7 +17,7 @@ const std::string kTestKey = "Software\\ZelphTest";
 const std::string kShellFolders =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const std::string kVersion = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-const std::string kProduct = std::string(kUninstallKey) + "\\My Tool";
+const std::string kProduct = test::kMyToolKey;
 
 std::string MessageOf(const std::function<void()>& action)
 {
@@ -116,21 +116,12 @@ protected:
         zelph::Run.SetForm = nullptr;
     }
 
-    static std::string Value(HKEY root, const std::string& key, const char* name)
-    {
-        char text[512] = "";
-        DWORD size = sizeof text;
-        if (RegGetValueA(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &size))
-            return "(missing)";
-        return text;
-    }
-
     // Moves a value away for a test and puts it back afterwards.
     struct ValueAway {
         HKEY root;
         std::string key, name, saved;
         ValueAway(HKEY r, std::string k, std::string n)
-            : root(r), key(std::move(k)), name(std::move(n)), saved(Value(root, key, name.c_str()))
+            : root(r), key(std::move(k)), name(std::move(n)), saved(test::RegistryText(root, key, name.c_str()))
         {
             RegDeleteKeyValueA(root, key.c_str(), name.c_str());
         }
@@ -148,8 +139,8 @@ TEST_F(SystemInfoTest, ReadsTheSystemFolders)
 {
     ReadSystemInfo();
     EXPECT_FALSE(zelph::Run.RegistryError);
-    EXPECT_EQ(zelph::Run.DesktopDir, Value(HKEY_CURRENT_USER, kShellFolders, "Desktop"));
-    EXPECT_EQ(zelph::Run.ProgramsDir, Value(HKEY_CURRENT_USER, kShellFolders, "Programs"));
+    EXPECT_EQ(zelph::Run.DesktopDir, test::RegistryText(HKEY_CURRENT_USER, kShellFolders, "Desktop"));
+    EXPECT_EQ(zelph::Run.ProgramsDir, test::RegistryText(HKEY_CURRENT_USER, kShellFolders, "Programs"));
     EXPECT_NE(zelph::Run.DesktopDir, "");
     EXPECT_NE(zelph::Run.SystemRoot, "");
 }
@@ -160,7 +151,7 @@ TEST_F(SystemInfoTest, FallsBackToTheWindowsNtKeyForSystemRoot)
     ReadSystemInfo();
     EXPECT_FALSE(zelph::Run.RegistryError);
     EXPECT_EQ(zelph::Run.SystemRoot,
-              Value(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
+              test::RegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
                     "SystemRoot"));
     EXPECT_NE(zelph::Run.DesktopDir, "");
 }
@@ -198,10 +189,10 @@ TEST_F(SystemInfoTest, RegistersTheUninstallEntryAfterAnInstallation)
     zelph::Run.InstallDrive = "D:\\";
     zelph::Run.InstallRoot = "D:\\MyTool";
     RegisterUninstall("Unset.exe");
-    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, kProduct, "DisplayName"), "My Tool");
-    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, kProduct, "UninstallString"), "D:\\MyTool\\Unset.exe");
-    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, kProduct, "InstallRoot"), "D:\\MyTool");
-    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, kProduct, "InstallDrive"), "D:\\");
+    EXPECT_EQ(test::RegistryText(HKEY_LOCAL_MACHINE, kProduct, "DisplayName"), "My Tool");
+    EXPECT_EQ(test::RegistryText(HKEY_LOCAL_MACHINE, kProduct, "UninstallString"), "D:\\MyTool\\Unset.exe");
+    EXPECT_EQ(test::RegistryText(HKEY_LOCAL_MACHINE, kProduct, "InstallRoot"), "D:\\MyTool");
+    EXPECT_EQ(test::RegistryText(HKEY_LOCAL_MACHINE, kProduct, "InstallDrive"), "D:\\");
 }
 
 TEST_F(SystemInfoTest, UninstallCommandIsQuotedWhenThePathHasABlank)
@@ -210,9 +201,9 @@ TEST_F(SystemInfoTest, UninstallCommandIsQuotedWhenThePathHasABlank)
     zelph::Run.InstallDrive = "D:\\";
     zelph::Run.InstallRoot = "D:\\My Tool";
     RegisterUninstall("Unset.exe");
-    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, kProduct, "UninstallString"),
+    EXPECT_EQ(test::RegistryText(HKEY_LOCAL_MACHINE, kProduct, "UninstallString"),
               "\"D:\\My Tool\\Unset.exe\"");
-    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, kProduct, "InstallRoot"), "D:\\My Tool");
+    EXPECT_EQ(test::RegistryText(HKEY_LOCAL_MACHINE, kProduct, "InstallRoot"), "D:\\My Tool");
 }
 
 TEST_F(SystemInfoTest, ValuesAreExactlyTheNamesWhateverTheyHold)
@@ -224,9 +215,9 @@ TEST_F(SystemInfoTest, ValuesAreExactlyTheNamesWhateverTheyHold)
     zelph::Run.InstallDrive = "D:\\";
     zelph::Run.InstallRoot = "D:\\" + product;
     RegisterUninstall("Unset.exe");
-    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, key, "DisplayName"), product);
-    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, key, "InstallRoot"), "D:\\" + product);
-    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, key, "UninstallString"),
+    EXPECT_EQ(test::RegistryText(HKEY_LOCAL_MACHINE, key, "DisplayName"), product);
+    EXPECT_EQ(test::RegistryText(HKEY_LOCAL_MACHINE, key, "InstallRoot"), "D:\\" + product);
+    EXPECT_EQ(test::RegistryText(HKEY_LOCAL_MACHINE, key, "UninstallString"),
               "\"D:\\" + product + "\\Unset.exe\"");
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, key.c_str());
 }

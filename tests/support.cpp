@@ -145,6 +145,35 @@ void WriteSampleMedium(const std::string& folder)
     CreateDirectoryA((folder + "\\files").c_str(), nullptr);
     WriteBytes(folder + "\\files\\App.exe", std::string(1500, 'A'));
     WriteBytes(folder + "\\files\\Readme.txt", std::string(999, 'R'));
+    WriteBytes(folder + "\\Icon.inf", "C:\\My Tool\\App.exe");
+}
+
+std::string RegistryText(HKEY root, const std::string& key, const char* name)
+{
+    char text[512] = "";
+    DWORD size = sizeof text;
+    if (RegGetValueA(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &size))
+        return "(missing)";
+    return text;
+}
+
+std::string UninstallValue(const char* name)
+{
+    return RegistryText(HKEY_LOCAL_MACHINE, kMyToolKey, name);
+}
+
+std::string ShellFolder(const char* name)
+{
+    const std::string folder = RegistryText(HKEY_CURRENT_USER, kShellFoldersKey, name);
+    return folder == "(missing)" ? "" : folder;
+}
+
+void RemoveMyTool()
+{
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kMyToolKey);
+    for (const char* drive : {"E:", "S:"}) RemoveTree(std::string(drive) + "\\My Tool");
+    RemoveTree(ShellFolder("Programs") + "\\My Tool");
+    DeleteFileA((ShellFolder("Desktop") + "\\My Tool.lnk").c_str());
 }
 
 KeyAway::KeyAway(bool localMachine, std::string path)

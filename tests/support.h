@@ -2,6 +2,8 @@
 // writes that do not go through the code under test.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,8 +49,23 @@ private:
 
 namespace zelph::test {
 
-// A small medium in a folder: "My Tool" with two files of 1500 and 999 bytes in two folders.
+// A small medium in a folder: "My Tool" with two files of 1500 and 999 bytes in two folders,
+// and a shortcut template holding "C:\My Tool\App.exe".
 void WriteSampleMedium(const std::string& folder);
+
+inline const char kMyToolKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\My Tool";
+inline const char kShellFoldersKey[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+// A string value of the registry, or "(missing)".
+std::string RegistryText(HKEY root, const std::string& key, const char* name);
+// A value of the sample product's uninstall entry, or "(missing)".
+std::string UninstallValue(const char* name);
+// A folder the shell publishes for the user ("Desktop", "Programs").
+std::string ShellFolder(const char* name);
+// Takes away everything an installation of the sample product leaves: its folders on E: and
+// S:, its shortcuts and its uninstall entry.
+void RemoveMyTool();
 
 // Takes a registry key (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE, by `localMachine`) away for a
 // scope and puts it back, values and subkeys, afterwards.

@@ -28,7 +28,6 @@ public:
 
     HINSTANCE Instance() const { return instance_; }
     void SetTitle(const std::string& title) { title_ = title; }
-    const std::string& Title() const { return title_; }
 
     // Runs the message loop until Terminate; returns the exit code.
     int Run();

@@ -12,6 +12,9 @@ namespace zelph::ui {
 
 namespace {
 
+// The window classes of the forms, named after the forms' classes.
+constexpr const char* kFormClasses[] = {"TMainForm", "TSetForm"};
+
 std::unique_ptr<Control> MakeControl(ControlKind kind)
 {
     switch (kind) {
@@ -58,7 +61,7 @@ std::vector<HWND> DisableOthers(HWND except)
 
 void Form::RegisterWindowClass(HINSTANCE instance)
 {
-    for (const char* name : {"TMainForm", "TSetForm"}) {
+    for (const char* name : kFormClasses) {
         WNDCLASSEXA windowClass{};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = WindowProc;
@@ -75,8 +78,10 @@ Form* Form::FromHandle(HWND window)
 {
     char name[32] = "";
     GetClassNameA(window, name, sizeof name);
-    if (std::string(name) != "TMainForm" && std::string(name) != "TSetForm") return nullptr;
-    return reinterpret_cast<Form*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    for (const char* formClass : kFormClasses)
+        if (std::string(name) == formClass)
+            return reinterpret_cast<Form*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    return nullptr;
 }
 
 Form::Form(const FormDesign& design, HWND owner) : design_(design), owner_(owner) {}

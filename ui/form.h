@@ -20,7 +20,6 @@ struct FormDesign {
     int width = CW_USEDEFAULT, height = CW_USEDEFAULT;
     bool clientSize = false;  // width and height are the client area's, not the frame's
     DWORD style = WS_OVERLAPPEDWINDOW;
-    bool maximised = false;
     const char* fontFace = "MS Sans Serif";
     int fontHeight = -11;
     std::span<const ControlDesign> controls;

@@ -25,7 +25,6 @@ constexpr FormDesign kDesign{
     .width = 230,
     .height = 151,
     .style = WS_OVERLAPPEDWINDOW,
-    .maximised = true,
     .controls = kControls,
 };
 

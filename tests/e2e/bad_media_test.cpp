@@ -8,7 +8,6 @@
 #include <functional>
 #include <map>
 
-#include "tests/e2e/e2e_support.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/support.h"
 #include "ui/application.h"
@@ -117,7 +116,6 @@ protected:
     {
         Clean();
         test::WriteSampleMedium(medium.Path());
-        test::WriteBytes(medium / "Icon.inf", "C:\\My Tool\\App.exe");
         GetParam().spoil(medium);
         // What a complete copy of each listed file holds, by destination.
         sources = {{"E:\\My Tool\\App.exe", std::string(1500, 'A')},
@@ -130,13 +128,11 @@ protected:
 
     static void Clean()
     {
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, test::kMyToolKey);
+        test::RemoveMyTool();
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, kProduct2);
         for (const std::string& name : test::FolderNames("E:")) test::RemoveTree("E:\\" + name);
-        for (const char* product : {"My Tool", "Caf\xe9 Tool"}) {
-            test::RemoveTree(test::ShellFolder("Programs") + "\\" + product);
-            DeleteFileA((test::ShellFolder("Desktop") + "\\" + product + ".lnk").c_str());
-        }
+        test::RemoveTree(test::ShellFolder("Programs") + "\\Caf\xe9 Tool");
+        DeleteFileA((test::ShellFolder("Desktop") + "\\Caf\xe9 Tool.lnk").c_str());
     }
 
     // Every file on E: is a complete copy of a listed file; nothing half-written stays.
@@ -170,14 +166,7 @@ TEST_P(BadMediaTest, VerySilentSaysWhyAndLeavesNoBrokenFile)
     const BadMedium& c = GetParam();
     SetupDriver setup(medium.Path(), "/VERYSILENT /DRIVE=E");
     bool windowSeen = false;
-    const int code = [&] {
-        int result = -1;
-        test::WaitUntil([&] {
-            windowSeen = windowSeen || setup.AnyWindowVisible();
-            return (result = setup.WaitForExit(std::chrono::milliseconds(0))) != -1;
-        }, std::chrono::seconds(60));
-        return result;
-    }();
+    const int code = setup.WaitForExitWatching(false, windowSeen);
     const std::string output = setup.Output();
     EXPECT_EQ(code, c.verySilentExit) << output;
     EXPECT_FALSE(windowSeen);

@@ -6,7 +6,6 @@
 
 #include <set>
 
-#include "tests/e2e/e2e_support.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/support.h"
 
@@ -22,21 +21,15 @@ class FaultsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Clean();
+        test::RemoveMyTool();
         test::WriteSampleMedium(medium.Path());
-        test::WriteBytes(medium / "Icon.inf", "C:\\My Tool\\App.exe");
         test::WriteBytes(medium / "Target.inf", "My Tool\\Big.bin\r\nMy Tool\\App.exe\r\n");
         test::WriteBytes(medium / "Source.inf", "files\\Big.bin\r\nfiles\\App.exe\r\n");
         std::string big(kBig, '\0');
         for (std::size_t i = 0; i < big.size(); i += 4096) big[i] = static_cast<char>(i >> 12);
         test::WriteBytes(medium / "files\\Big.bin", big);
     }
-    void TearDown() override { Clean(); }
-    static void Clean()
-    {
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, test::kMyToolKey);
-        test::RemoveTree("E:\\My Tool");
-    }
+    void TearDown() override { test::RemoveMyTool(); }
 
     test::ScratchFolder medium{"D:\\medium"};
 };

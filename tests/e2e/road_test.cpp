@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/e2e/e2e_support.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/support.h"
 
@@ -18,17 +17,9 @@ protected:
     void SetUp() override
     {
         test::WriteSampleMedium(medium.Path());
-        test::WriteBytes(medium / "Icon.inf", "C:\\My Tool\\App.exe");
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, test::kMyToolKey);
-        test::RemoveTree("E:\\My Tool");
+        test::RemoveMyTool();
     }
-    void TearDown() override
-    {
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, test::kMyToolKey);
-        test::RemoveTree("E:\\My Tool");
-        test::RemoveTree(test::ShellFolder("Programs") + "\\My Tool");
-        DeleteFileA((test::ShellFolder("Desktop") + "\\My Tool.lnk").c_str());
-    }
+    void TearDown() override { test::RemoveMyTool(); }
 
     test::ScratchFolder medium{"D:\\medium"};
 };

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/e2e/e2e_support.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/support.h"
 

@@ -221,6 +221,17 @@ void SetupDriver::PickDrive(char letter) const
                  reinterpret_cast<LPARAM>(chooser));
 }
 
+int SetupDriver::WaitForExitWatching(bool boxesOnly, bool& seen, std::chrono::milliseconds timeout)
+{
+    seen = false;
+    int code = -1;
+    WaitUntil([&] {
+        seen = seen || (boxesOnly ? MessageBoxUp() : AnyWindowVisible());
+        return (code = WaitForExit(std::chrono::milliseconds(0))) != -1;
+    }, timeout);
+    return code;
+}
+
 void SetupDriver::Kill()
 {
     TerminateProcess(process_.hProcess, 99);

@@ -56,7 +56,10 @@ public:
 
     // Waits for the process to end; its exit code, or -1 on time-out.
     int WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
-    DWORD ProcessId() const { return process_.dwProcessId; }
+    // The same, watching the program's windows meanwhile: `seen` tells whether any showed (with
+    // `boxesOnly`, whether a message box did).
+    int WaitForExitWatching(bool boxesOnly, bool& seen,
+                            std::chrono::milliseconds timeout = std::chrono::seconds(60));
     // Ends the program at once, as a power cut or the task manager would.
     void Kill();
     // What the program wrote to standard output and error so far.
@@ -72,6 +75,15 @@ private:
     std::string collected_;
     HWND setup_ = nullptr;
 };
+
+// The window that has the keyboard focus in another process's thread.
+inline HWND FocusOf(HWND window)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    return info.hwndFocus;
+}
 
 // The build folder: the parent of the folder this program lies in (build\tests, build\tools).
 std::string BuildFolder();

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/e2e/e2e_support.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/support.h"
 
@@ -26,16 +25,12 @@ protected:
     void SetUp() override
     {
         test::WriteSampleMedium(medium.Path());
-        test::WriteBytes(medium / "Icon.inf", "C:\\My Tool\\App.exe");
         Clean();
     }
     void TearDown() override { Clean(); }
-    void Clean()
+    static void Clean()
     {
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, test::kMyToolKey);
-        for (const char* drive : {"E:", "S:"}) test::RemoveTree(std::string(drive) + "\\My Tool");
-        test::RemoveTree(test::ShellFolder("Programs") + "\\My Tool");
-        DeleteFileA((test::ShellFolder("Desktop") + "\\My Tool.lnk").c_str());
+        test::RemoveMyTool();
         DeleteFileA("D:\\setup.log");
     }
 
@@ -46,28 +41,11 @@ protected:
         SetupDriver setup(medium.Path(), arguments);
         const bool windowsAllowed = arguments.find("/SILENT") != std::string::npos;
         bool windowSeen = false;
-        const bool ended = test::WaitUntil([&] {
-            windowSeen = windowSeen ||
-                         (windowsAllowed ? setup.MessageBoxUp() : setup.AnyWindowVisible());
-            return WaitForSingleObject(OpenProcessHandle(setup.ProcessId()), 0) == WAIT_OBJECT_0;
-        }, std::chrono::seconds(30));
-        const int code = setup.WaitForExit();
+        const int code = setup.WaitForExitWatching(windowsAllowed, windowSeen);
         output = setup.Output();
-        EXPECT_TRUE(ended);
+        EXPECT_NE(code, -1) << "it ended";
         EXPECT_FALSE(windowSeen) << arguments;
         return code;
-    }
-
-    static HANDLE OpenProcessHandle(DWORD id)
-    {
-        static HANDLE handle = nullptr;
-        static DWORD opened = 0;
-        if (opened != id) {
-            if (handle) CloseHandle(handle);
-            handle = OpenProcess(SYNCHRONIZE, FALSE, id);
-            opened = id;
-        }
-        return handle;
     }
 
     bool Installed(const char* drive) const

@@ -54,7 +54,6 @@ public:
 
     std::string Text() const;
     void SetText(const std::string& text);
-    void Focus() { SetFocus(handle_); }
 
     // Messages to a control that took over its window procedure (see TakeOverMessages).
     virtual LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam)

@@ -40,7 +40,6 @@ private:
 class Picture : public Control {
 public:
     void SetPicture(Bitmap picture);
-    bool HasPicture() const { return static_cast<bool>(picture_); }
     bool DrawItem(const DRAWITEMSTRUCT& item) override;
 
 protected:

@@ -16,7 +16,6 @@ public:
     void SetMaximum(std::int64_t maximum);
     void SetPosition(std::int64_t position);
     std::int64_t Position() const { return position_; }
-    std::int64_t Maximum() const { return maximum_; }
     int Percent() const;
 
 protected:
