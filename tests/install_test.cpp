@@ -10,6 +10,7 @@
 #include "engine/shortcuts.h"
 #include "engine/system_info.h"
 #include "tests/fake_view.h"
+#include "tests/sample_medium_fixture.h"
 #include "tests/support.h"
 
 namespace zelph {
@@ -40,15 +41,13 @@ TEST(TInstall, StartsWithItsDefaults)
 }
 
 // Whole runs with a window that does what a user would do while it is shown.
-class ExecuteTest : public ::testing::Test {
+class ExecuteTest : public test::SampleMediumTest {
 protected:
     void SetUp() override
     {
         test::ResetRun();
-        test::WriteSampleMedium(medium.Path());
-        test::RemoveMyTool();
+        SampleMediumTest::SetUp();
     }
-    void TearDown() override { test::RemoveMyTool(); }
 
     struct RunRecord {
         bool shown = false;
@@ -94,7 +93,6 @@ protected:
         return true;
     }
 
-    test::ScratchFolder medium{"D:\\medium"};
 };
 
 TEST_F(ExecuteTest, ClosingWithoutInstallWritesNothing)

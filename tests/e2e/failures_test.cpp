@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/setup_driver.h"
+#include "tests/sample_medium_fixture.h"
 #include "tests/support.h"
 
 namespace zelph {
@@ -12,15 +13,8 @@ namespace {
 using test::SetupDriver;
 using Rows = std::vector<std::string>;
 
-class FailuresTest : public ::testing::Test {
+class FailuresTest : public test::SampleMediumTest {
 protected:
-    void SetUp() override
-    {
-        test::WriteSampleMedium(medium.Path());
-        test::RemoveMyTool();
-    }
-    void TearDown() override { test::RemoveMyTool(); }
-
     bool NothingInstalled() const
     {
         return !test::Exists("E:\\My Tool") && !test::Exists("S:\\My Tool") &&
@@ -29,7 +23,6 @@ protected:
                test::UninstallValue("DisplayName") == "(missing)";
     }
 
-    test::ScratchFolder medium{"D:\\medium"};
 };
 
 TEST_F(FailuresTest, UnreadableRegistryShowsOnlyTheErrorAndEnds)

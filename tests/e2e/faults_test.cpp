@@ -7,6 +7,7 @@
 #include <set>
 
 #include "tests/e2e/setup_driver.h"
+#include "tests/sample_medium_fixture.h"
 #include "tests/support.h"
 
 namespace zelph {
@@ -17,21 +18,17 @@ using Rows = std::vector<std::string>;
 
 constexpr std::size_t kBig = 200u << 20;
 
-class FaultsTest : public ::testing::Test {
+class FaultsTest : public test::SampleMediumTest {
 protected:
     void SetUp() override
     {
-        test::RemoveMyTool();
-        test::WriteSampleMedium(medium.Path());
+        SampleMediumTest::SetUp();
         test::WriteBytes(medium / "Target.inf", "My Tool\\Big.bin\r\nMy Tool\\App.exe\r\n");
         test::WriteBytes(medium / "Source.inf", "files\\Big.bin\r\nfiles\\App.exe\r\n");
         std::string big(kBig, '\0');
         for (std::size_t i = 0; i < big.size(); i += 4096) big[i] = static_cast<char>(i >> 12);
         test::WriteBytes(medium / "files\\Big.bin", big);
     }
-    void TearDown() override { test::RemoveMyTool(); }
-
-    test::ScratchFolder medium{"D:\\medium"};
 };
 
 TEST_F(FaultsTest, KilledMidCopyLeavesAtMostAPartialFileThatTheNextRunReplaces)

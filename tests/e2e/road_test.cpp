@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/setup_driver.h"
+#include "tests/sample_medium_fixture.h"
 #include "tests/support.h"
 
 namespace zelph {
@@ -12,17 +13,7 @@ namespace {
 using test::SetupDriver;
 using Rows = std::vector<std::string>;
 
-class RoadTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        test::WriteSampleMedium(medium.Path());
-        test::RemoveMyTool();
-    }
-    void TearDown() override { test::RemoveMyTool(); }
-
-    test::ScratchFolder medium{"D:\\medium"};
-};
+using RoadTest = test::SampleMediumTest;
 
 TEST_F(RoadTest, PickInstallClose)
 {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/setup_driver.h"
+#include "tests/sample_medium_fixture.h"
 #include "tests/support.h"
 
 namespace zelph {
@@ -20,17 +21,11 @@ DWORD UninstallNumber(const char* name)
     return value;
 }
 
-class UnattendedTest : public ::testing::Test {
+class UnattendedTest : public test::SampleMediumTest {
 protected:
-    void SetUp() override
+    void TearDown() override
     {
-        test::WriteSampleMedium(medium.Path());
-        Clean();
-    }
-    void TearDown() override { Clean(); }
-    static void Clean()
-    {
-        test::RemoveMyTool();
+        SampleMediumTest::TearDown();
         DeleteFileA("D:\\setup.log");
     }
 
@@ -54,7 +49,6 @@ protected:
                test::ReadBytes(std::string(drive) + "\\My Tool\\Data\\Readme.txt") == std::string(999, 'R');
     }
 
-    test::ScratchFolder medium{"D:\\medium"};
     std::string output;
 };
 
