@@ -92,7 +92,6 @@ protected:
         RegCloseKey(key);
         return true;
     }
-
 };
 
 TEST_F(ExecuteTest, ClosingWithoutInstallWritesNothing)

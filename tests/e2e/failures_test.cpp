@@ -22,7 +22,6 @@ protected:
                !test::Exists(test::ShellFolder("Programs") + "\\My Tool") &&
                test::UninstallValue("DisplayName") == "(missing)";
     }
-
 };
 
 TEST_F(FailuresTest, UnreadableRegistryShowsOnlyTheErrorAndEnds)
