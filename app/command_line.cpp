@@ -13,6 +13,65 @@ bool IsDriveLetter(char c)
     return std::isalpha(static_cast<unsigned char>(c)) != 0;
 }
 
+// Switches package managers pass to every installer of this kind; they change nothing here.
+bool AcceptedAndIgnored(const std::string& name, bool hasValue)
+{
+    static const char* const kFlags[] = {
+        "SP-", "NORESTART", "NOCANCEL", "CLOSEAPPLICATIONS", "FORCECLOSEAPPLICATIONS",
+        "NOCLOSEAPPLICATIONS", "LOGCLOSEAPPLICATIONS", "RESTARTAPPLICATIONS",
+        "NORESTARTAPPLICATIONS"};
+    for (const char* flag : kFlags)
+        if (name == flag) return !hasValue;
+    return hasValue && (name == "LANG" || name == "RESTARTEXITCODE");
+}
+
+std::optional<char> DriveOf(const std::string& value)
+{
+    const std::string drive = ToUpper(value);
+    if ((drive.size() == 1 || (drive.size() == 2 && drive[1] == ':') ||
+         (drive.size() == 3 && drive.substr(1) == ":\\")) && IsDriveLetter(drive[0]))
+        return drive[0];
+    return std::nullopt;
+}
+
+// Reads one argument into `line`; false when it is not understood (line.error says why).
+bool ReadArgument(CommandLine& line, const std::string& argument)
+{
+    using Talk = CommandLine::Talk;
+    const bool isSwitch = argument.size() > 1 && (argument[0] == '/' || argument[0] == '-');
+    if (!isSwitch) {
+        line.error = "Unknown argument: " + argument;
+        return false;
+    }
+    const std::size_t equals = argument.find('=');
+    const bool hasValue = equals != std::string::npos;
+    const std::string name = ToUpper(argument.substr(1, hasValue ? equals - 1 : std::string::npos));
+    const std::string value = hasValue ? argument.substr(equals + 1) : "";
+    if (name == "SILENT" && !hasValue) {
+        if (line.talk == Talk::Windows) line.talk = Talk::Silent;
+    } else if (name == "VERYSILENT" && !hasValue) {
+        line.talk = Talk::VerySilent;
+    } else if (name == "SUPPRESSMSGBOXES" && !hasValue) {
+        line.suppressMessageBoxes = true;
+    } else if (name == "DRIVE" && hasValue && DriveOf(value)) {
+        line.drive = DriveOf(value);
+    } else if (name == "DRIVE") {
+        line.error = "Not a drive letter: " + argument;
+    } else if (name == "DIR" && hasValue && !value.empty()) {
+        line.dir = value;
+    } else if (name == "LOG") {
+        line.log = true;
+        line.logPath = value;
+    } else if (name == "CHECK" && !hasValue) {
+        line.action = CommandLine::Action::Check;
+    } else if (name == "NOICONS" && !hasValue) {
+        line.noIcons = true;
+    } else if (!AcceptedAndIgnored(name, hasValue)) {
+        line.error = "Unknown switch: " + argument;
+    }
+    return line.error.empty();
+}
+
 }  // namespace
 
 const char kUsage[] =
@@ -24,12 +83,27 @@ const char kUsage[] =
     "                      to standard error\n"
     "  /DRIVE=X            install on drive X (default C)\n"
     "  /DIR=\"X:\\...\"       the drive root or the product's folder on a drive\n"
+    "  /NOICONS            no Start-menu group (the desktop shortcut stays)\n"
     "  /LOG[=\"file\"]       write a log (default: a file in the temporary folder)\n"
     "  /CHECK              check the medium in the working directory, install nothing\n"
-    "  /SP- /NORESTART /NOCANCEL /CLOSEAPPLICATIONS   accepted, change nothing\n"
+    "                      (whatever else is given)\n"
+    "  /SP- /NORESTART /NOCANCEL /LANG=x /RESTARTEXITCODE=n and the\n"
+    "  /...CLOSEAPPLICATIONS, /...RESTARTAPPLICATIONS switches   accepted, change nothing\n"
     "  /? /HELP            this text\n"
-    "Exit codes: 0 success, 1 could not start, 3 medium unreadable, 4 installation failed,\n"
-    "7 not enough disk space.\n";
+    "Exit codes: 0 success, 1 could not start, 3 medium unreadable or refused,\n"
+    "4 installation failed, 7 not enough disk space.\n";
+
+const char kUninstallUsage[] =
+    "Usage: Unset.exe [switches]\n"
+    "Without switches a message box asks before anything is removed.\n"
+    "  /SILENT             show progress, ask nothing\n"
+    "  /VERYSILENT         show no window at all\n"
+    "  /SUPPRESSMSGBOXES   no message box waits; messages go to the log and standard error\n"
+    "  /LOG[=\"file\"]       write a log (default: a file in the temporary folder)\n"
+    "  /NORESTART and the other switches of Setup.exe   accepted, change nothing\n"
+    "Exit codes: 0 removed (files in use included, removed at the next restart), 1 could not\n"
+    "start (bad switch, no or changed install record), 2 the user said No, 4 a failure during\n"
+    "removal.\n";
 
 std::vector<std::string> SplitArguments(const std::string& arguments)
 {
@@ -57,45 +131,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
 {
     CommandLine line;
     for (const std::string& argument : arguments) {
-        const bool isSwitch = argument.size() > 1 && (argument[0] == '/' || argument[0] == '-');
-        const std::size_t equals = argument.find('=');
-        const bool hasValue = equals != std::string::npos;
-        const std::string name =
-            isSwitch ? ToUpper(argument.substr(1, hasValue ? equals - 1 : std::string::npos)) : "";
-        const std::string value = hasValue ? argument.substr(equals + 1) : "";
-        if (!isSwitch) {
-            line.error = "Unknown argument: " + argument;
-        } else if (name == "SILENT" && !hasValue) {
-            if (line.mode == CommandLine::Mode::Windowed) line.mode = CommandLine::Mode::Silent;
-        } else if (name == "VERYSILENT" && !hasValue) {
-            line.mode = CommandLine::Mode::VerySilent;
-        } else if (name == "SUPPRESSMSGBOXES" && !hasValue) {
-            line.suppressMessageBoxes = true;
-        } else if (name == "DRIVE" && hasValue) {
-            const std::string drive = ToUpper(value);
-            if ((drive.size() == 1 || (drive.size() == 2 && drive[1] == ':') ||
-                 (drive.size() == 3 && drive.substr(1) == ":\\")) && IsDriveLetter(drive[0]))
-                line.drive = drive[0];
-            else
-                line.error = "Not a drive letter: " + argument;
-        } else if (name == "DIR" && hasValue && !value.empty()) {
-            line.dir = value;
-        } else if (name == "LOG") {
-            line.log = true;
-            line.logPath = value;
-        } else if (name == "CHECK" && !hasValue) {
-            line.mode = CommandLine::Mode::Check;
-        } else if ((name == "?" || name == "HELP") && !hasValue) {
-            line.mode = CommandLine::Mode::Help;
+        const std::string upper = ToUpper(argument);
+        if (upper == "/?" || upper == "-?" || upper == "/HELP" || upper == "-HELP") {
+            line.action = CommandLine::Action::Help;
+            line.error.clear();
             return line;
-        } else if ((name == "SP-" || name == "NORESTART" || name == "NOCANCEL" ||
-                    name == "CLOSEAPPLICATIONS") && !hasValue) {
-            // Accepted for package managers that pass them to every installer.
-        } else {
-            line.error = "Unknown switch: " + argument;
         }
-        if (!line.error.empty()) return line;
+        if (line.error.empty()) ReadArgument(line, argument);
     }
+    if (line.error.empty() && line.action == CommandLine::Action::Check &&
+        (line.drive || !line.dir.empty()))
+        line.error = "/CHECK installs nothing: /DRIVE and /DIR do not go with it";
     return line;
 }
 

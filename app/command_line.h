@@ -1,21 +1,29 @@
-// The switches of Setup.exe. With none, the program runs as its windows describe; every switch
-// is opt-in. Names follow the field's most common installer, case-insensitive, "/" or "-".
+// The switches of Setup.exe and of the uninstaller. With none, the program runs as its windows
+// describe; every switch is opt-in. Names follow the field's most common installer,
+// case-insensitive, "/" or "-". What a run does (its action) and how it talks to the person at
+// the screen (its talk) are separate choices.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace zelph {
 
 struct CommandLine {
-    enum class Mode { Windowed, Silent, VerySilent, Check, Help };
-    Mode mode = Mode::Windowed;
+    enum class Action { Install, Check, Help };
+    enum class Talk { Windows, Silent, VerySilent };
+    Action action = Action::Install;
+    Talk talk = Talk::Windows;
     bool suppressMessageBoxes = false;
-    char drive = 'C';
+    std::optional<char> drive;  // /DRIVE=
     bool log = false;
     std::string logPath;  // empty: a file in the temporary folder
     std::string dir;      // /DIR=, checked against the medium once it is known
-    std::string error;    // a switch that is not understood, said in words
+    bool noIcons = false; // /NOICONS: no Start-menu group
+    std::string error;    // a switch that is not understood, or switches that conflict, in words
+
+    bool Silent() const { return talk != Talk::Windows; }
 };
 
 // Splits a command line's arguments as Windows programs do: blanks separate, double quotes
@@ -28,5 +36,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 char DriveOfDir(const std::string& dir, const std::string& productName);
 
 extern const char kUsage[];
+extern const char kUninstallUsage[];
 
 }  // namespace zelph

@@ -11,7 +11,6 @@
 #include "engine/install.h"
 #include "engine/medium_check.h"
 #include "engine/run_log.h"
-#include "engine/text_lines.h"
 #include "engine/unattended.h"
 #include "ui/application.h"
 #include "ui/bitmap.h"
@@ -40,18 +39,6 @@ std::string DefaultLogPath()
     return std::string(folder) + name;
 }
 
-// The product's name as the medium gives it, or "" when it cannot be read yet.
-std::string ProductNameOnMedium()
-{
-    Run.SourceDir = CurrentDirectory();
-    try {
-        const std::vector<std::string> folders = LoadRows(JoinSource("Folders.inf"));
-        return folders.empty() ? "" : folders[0];
-    } catch (const SetupError&) {
-        return "";
-    }
-}
-
 class Program {
 public:
     Program(HINSTANCE instance, int showCommand, CommandLine line)
@@ -59,26 +46,65 @@ public:
     {
     }
 
+    // Whatever fails, and wherever: an unattended run ends here with its code.
     int Main()
     {
-        using Mode = CommandLine::Mode;
-        if (!line_.error.empty()) return Refuse(line_.error);
-        if (line_.mode == Mode::Help) return Help();
-        if (line_.mode == Mode::Check) return Check();
-        if (!line_.dir.empty()) {
-            const char drive = DriveOfDir(line_.dir, ProductNameOnMedium());
-            if (!drive)
-                return Refuse("/DIR must name a drive root or the product's own folder on a "
-                              "drive: " + line_.dir);
-            line_.drive = drive;
+        try {
+            return Start();
+        } catch (const std::exception& error) {
+            if (BoxesWait()) ShowError(error.what());
+            else Report(MessageKind::Error, error.what());
+            return Finish(RunFailureCode());
         }
-        if (line_.log && !OpenLog()) return kCouldNotStart;
-        if (line_.mode == Mode::VerySilent) return RunWithoutWindows();
-        return RunInWindows();
     }
 
 private:
-    bool Silent() const { return line_.mode != CommandLine::Mode::Windowed; }
+    using Action = CommandLine::Action;
+    using Talk = CommandLine::Talk;
+
+    int Start()
+    {
+        if (!line_.error.empty()) return Refuse(line_.error);
+        if (line_.action == Action::Help) return Help();
+        if (line_.action == Action::Check) return Check();
+        if (!ChooseDrive()) return kCouldNotStart;
+        Run.NoIcons = line_.noIcons;
+        if (line_.log && !OpenLog()) return kCouldNotStart;
+        if (line_.talk == Talk::VerySilent) return RunWithoutWindows();
+        return RunInWindows();
+    }
+
+    bool Silent() const { return line_.Silent(); }
+    // True when a message box may wait for a person.
+    bool BoxesWait() const
+    {
+        return line_.talk == Talk::Windows ||
+               (line_.talk == Talk::Silent && !line_.suppressMessageBoxes);
+    }
+
+    void ShowError(const std::string& text)
+    {
+        MessageBoxA(nullptr, ui::ExceptionText(text).c_str(), kTitle, MB_OK | MB_ICONSTOP);
+    }
+
+    // The drive of /DRIVE or /DIR; both may be given when they agree.
+    bool ChooseDrive()
+    {
+        drive_ = line_.drive.value_or('C');
+        if (line_.dir.empty()) return true;
+        const char dirDrive = DriveOfDir(line_.dir, TheMedium().ProductName());
+        if (!dirDrive) {
+            Refuse("/DIR must name a drive root or the product's own folder on a drive: " +
+                   line_.dir);
+            return false;
+        }
+        if (line_.drive && *line_.drive != dirDrive) {
+            Refuse("/DRIVE and /DIR name different drives");
+            return false;
+        }
+        drive_ = dirDrive;
+        return true;
+    }
 
     // What a message box would have said, for nobody to wait on.
     void Report(MessageKind kind, const std::string& text)
@@ -105,7 +131,7 @@ private:
 
     int Check()
     {
-        const MediumReport report = CheckMedium(CheckLogo, kDefaultDrive);
+        const MediumReport report = CheckMedium(TheMedium(), CheckLogo, kDefaultDrive);
         for (const std::string& line : report.lines) console_.Out(line + "\n");
         return report.WouldInstall() ? kSucceeded : kCouldNotStart;
     }
@@ -137,14 +163,14 @@ private:
         int exitCode = kSucceeded;
         auto report = [this](MessageKind kind, const std::string& text) { Report(kind, text); };
         TInstall install([&] {
-            return std::make_unique<UnattendedView>(line_.drive, report, CheckLogo, exitCode);
+            return std::make_unique<UnattendedView>(drive_, report, CheckLogo, exitCode);
         });
         install.DefaultDrive = kDefaultDrive;
         try {
             install.Execute();
         } catch (const std::exception& error) {
             Report(MessageKind::Error, error.what());
-            exitCode = kInstallFailed;
+            exitCode = RunFailureCode();
         }
         return Finish(exitCode);
     }
@@ -157,7 +183,7 @@ private:
             application.SetMessageSink(
                 [this](MessageKind kind, const std::string& text) { Report(kind, text); });
         int exitCode = kSucceeded;
-        const ui::Autopilot autopilot{line_.drive, &exitCode};
+        const ui::Autopilot autopilot{drive_, &exitCode};
         ui::TMainForm mainForm(Silent() ? &autopilot : nullptr);
         mainForm.Show(showCommand_);
         application.Run();
@@ -168,6 +194,7 @@ private:
     HINSTANCE instance_;
     int showCommand_;
     CommandLine line_;
+    char drive_ = 'C';
     Console console_;
     std::optional<RunLog> log_;
 };

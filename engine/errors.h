@@ -53,6 +53,15 @@ public:
     EReadError() : SetupError("Stream read error") {}
 };
 
+// A medium Install will not touch the disk for: the problem in words, naming its list and row.
+class EMediumRefused : public SetupError {
+public:
+    explicit EMediumRefused(const std::string& problem)
+        : SetupError("This medium cannot be installed: " + problem)
+    {
+    }
+};
+
 // The text of a file error for a system error code.
 std::string InOutMessage(unsigned long code);
 

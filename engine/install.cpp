@@ -1,7 +1,9 @@
 #include "engine/install.h"
 
 #include "engine/copy.h"
+#include "engine/errors.h"
 #include "engine/file_services.h"
+#include "engine/run_log.h"
 #include "engine/shortcuts.h"
 #include "engine/system_info.h"
 
@@ -9,15 +11,45 @@ namespace zelph {
 
 RunValues Run;
 
+std::string JoinSource(const std::string& folder, const std::string& name)
+{
+    if (folder.size() < 4) return folder + name;
+    return folder + "\\" + name;
+}
+
 std::string JoinSource(const std::string& name)
 {
-    if (Run.SourceDir.size() < 4) return Run.SourceDir + name;
-    return Run.SourceDir + "\\" + name;
+    return JoinSource(Run.SourceDir, name);
+}
+
+const Medium& TheMedium()
+{
+    if (!Run.MediumRead) Run.MediumRead = ReadMedium(CurrentDirectory());
+    return *Run.MediumRead;
+}
+
+// Judged on what Install would use: the rows the window holds and the name taken from them.
+void RefuseBadMedium()
+{
+    if (!Run.MediumLoaded)
+        throw EMediumRefused("it could not be read whole; the message before said why");
+    SetupView& form = *Run.SetForm;
+    auto rows = [&](ListId list) {
+        Rows all;
+        for (std::size_t i = 0; i < form.RowCount(list); ++i) all.push_back(form.Row(list, i));
+        return all;
+    };
+    const std::vector<std::string> refusals =
+        Refusals(Run.ProductName, rows(ListId::FileNames), rows(ListId::Folders));
+    if (refusals.empty()) return;
+    Note("Install refused: " + refusals.front());
+    throw EMediumRefused(refusals.front());
 }
 
 void InstallProduct()
 {
     Run.Installed = true;
+    RefuseBadMedium();
     CreateShortcuts();
     CreateFolders();
     CopyFiles();

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "engine/medium.h"
 #include "engine/setup_view.h"
 
 namespace zelph {
@@ -30,6 +32,9 @@ struct RunValues {
     std::string DriveLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     std::int64_t CopiedSize = 0;  // bytes the last copy wrote, for the uninstall entry
     class RunLog* Log = nullptr;  // the install log, when one was asked for
+    std::optional<Medium> MediumRead;  // the medium as read once for this run
+    bool MediumLoaded = false;         // the loading sequence read every list and size
+    bool NoIcons = false;              // no Start-menu group, only the desktop shortcut
 };
 
 extern RunValues Run;
@@ -37,8 +42,16 @@ extern RunValues Run;
 // A file of the medium: SourceDir and `name`, with a "\" between them unless SourceDir is a
 // drive root such as A:\, which ends in one already.
 std::string JoinSource(const std::string& name);
+// The same rule for any folder of the medium.
+std::string JoinSource(const std::string& folder, const std::string& name);
 
-// What the Install button does: shortcuts first, then the folders, then the files.
+// The medium of this run: read from the working directory on first use, then kept.
+const Medium& TheMedium();
+
+// Raises EMediumRefused for a medium Install must not touch the disk for.
+void RefuseBadMedium();
+// What the Install button does: shortcuts first, then the folders, then the files; nothing at
+// all for a medium that is refused.
 void InstallProduct();
 
 // Makes the setup window of a run.

@@ -7,7 +7,6 @@
 #include "engine/install.h"
 #include "engine/shortcuts.h"
 #include "engine/text_case.h"
-#include "engine/text_lines.h"
 
 namespace zelph {
 
@@ -31,34 +30,27 @@ public:
         ++report.problems;
     }
 
-    // The rows of a list file, or none (and a problem) when it cannot be read.
-    std::vector<std::string> List(const char* name)
+    // The rows of a list, or none (and a problem) when it could not be read.
+    Rows List(const char* name, const Outcome<Rows>& list)
     {
-        try {
-            std::vector<std::string> rows = LoadRows(JoinSource(name));
-            Info(std::string(name) + ": " + std::to_string(rows.size()) + " rows");
-            return rows;
-        } catch (const SetupError& error) {
-            Problem(std::string(name) + ": " + error.what());
+        if (!list.Ok()) {
+            Problem(std::string(name) + ": " + list.FailureText());
             return {};
         }
+        Info(std::string(name) + ": " + std::to_string(list.value.size()) + " rows");
+        return list.value;
     }
 
-    void Names(const char* list, const std::vector<std::string>& rows)
+    void Product(const Rows& folders)
     {
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].find_first_of("<>|?*\"") != std::string::npos)
-                Problem(std::string(list) + " row " + std::to_string(i + 1) + " (" + rows[i] +
-                        ") has a character Windows forbids in names");
-    }
-
-    void Folders(const std::vector<std::string>& folders)
-    {
-        if (folders.empty()) {
+        if (folders.empty())
             Problem("Folders.inf is empty: its first row must name the product's folder");
-            return;
-        }
-        Info("Product: " + folders[0]);
+        else
+            Info("Product: " + folders[0]);
+    }
+
+    void FolderOrder(const Rows& folders)
+    {
         std::set<std::string> listed;
         for (std::size_t i = 0; i < folders.size(); ++i) {
             const std::string parent = ParentOf(folders[i]);
@@ -69,8 +61,7 @@ public:
         }
     }
 
-    void Files(const std::vector<std::string>& targets, const std::vector<std::string>& sources,
-               const std::vector<std::string>& folders)
+    void Files(const Medium& medium, const Rows& targets, const Rows& sources, const Rows& folders)
     {
         if (sources.size() < targets.size())
             Problem("Source.inf has " + std::to_string(sources.size()) + " rows, fewer than the " +
@@ -87,12 +78,11 @@ public:
             if (!folder.empty() && !created.count(ToLower(folder)))
                 Problem(row + " (" + targets[i] + "): its folder " + folder +
                         " is not created by Folders.inf");
-            if (i >= sources.size()) continue;
-            try {
-                total += FileSize(JoinSource(sources[i]));
-            } catch (const SetupError& error) {
-                Problem(row + ": source " + sources[i] + ": " + error.what());
-            }
+            if (i >= medium.sizes.size()) continue;
+            if (medium.sizes[i].Ok())
+                total += medium.sizes[i].value;
+            else
+                Problem(row + ": source " + sources[i] + ": " + medium.sizes[i].FailureText());
         }
         Info("Total size: " + std::to_string(total) + " bytes (" + std::to_string(total / 1000) +
              "  kilo bytes)");
@@ -122,25 +112,28 @@ public:
 
 }  // namespace
 
-MediumReport CheckMedium(const LogoCheck& checkLogo, const std::string& templateDrive)
+MediumReport CheckMedium(const Medium& medium, const LogoCheck& checkLogo,
+                         const std::string& templateDrive)
 {
-    Run.SourceDir = CurrentDirectory();
+    Run.SourceDir = medium.folder;
     Checker check;
-    check.Info("Medium: " + Run.SourceDir);
-    check.List("License.txt");
+    check.Info("Medium: " + medium.folder);
+    check.List("License.txt", medium.license);
     try {
         checkLogo(JoinSource("Logo.bmp"));
         check.Info("Logo.bmp: usable");
     } catch (const SetupError& error) {
         check.Problem(std::string("Logo.bmp: ") + error.what());
     }
-    const std::vector<std::string> targets = check.List("Target.inf");
-    const std::vector<std::string> sources = check.List("Source.inf");
-    const std::vector<std::string> folders = check.List("Folders.inf");
-    check.Names("Target.inf", targets);
-    check.Names("Folders.inf", folders);
-    check.Folders(folders);
-    check.Files(targets, sources, folders);
+    const Rows targets = check.List("Target.inf", medium.targets);
+    const Rows sources = check.List("Source.inf", medium.sources);
+    const Rows folders = check.List("Folders.inf", medium.folders);
+    check.Product(folders);
+    // An empty Folders.inf is said once, above, not again as an empty name.
+    for (const std::string& refusal : Refusals(medium.ProductName(), targets, folders))
+        if (!folders.empty() || refusal.rfind("The product", 0) != 0) check.Problem(refusal);
+    check.FolderOrder(folders);
+    check.Files(medium, targets, sources, folders);
     check.Template(templateDrive);
     check.Info(check.report.WouldInstall()
                    ? "The medium would install."

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/medium.h"
 #include "engine/unattended.h"
 
 namespace zelph {
@@ -14,10 +15,11 @@ struct MediumReport {
     bool WouldInstall() const { return problems == 0; }
 };
 
-// Checks the medium in the working directory: every list readable, "Source.inf" as long as
-// "Target.inf", every source present, folders listed after their parents, every file's folder
-// created, the logo and the shortcut template usable. `templateDrive` is the drive the template
+// Checks a medium as read: every list readable, the product's name and every row fit to install,
+// "Source.inf" as long as "Target.inf", every source present, folders listed after their
+// parents, every file's folder created, the logo and the shortcut template usable. `templateDrive` is the drive the template
 // was made for.
-MediumReport CheckMedium(const LogoCheck& checkLogo, const std::string& templateDrive);
+MediumReport CheckMedium(const Medium& medium, const LogoCheck& checkLogo,
+                         const std::string& templateDrive);
 
 }  // namespace zelph

@@ -48,6 +48,7 @@ void CreateShortcuts()
     std::string link = ReadTemplate(JoinSource(Run.IconFile));
     RetargetDrive(link, Run.TemplateDrive, Run.SetForm->DriveLetter());
     WriteShortcut(Run.DesktopDir + "\\" + Run.LinkName, link);
+    if (Run.NoIcons) return;
     const std::string group = Run.ProgramsDir + "\\" + Run.ProductName;
     CreateDirectoryAt(group);
     WriteShortcut(group + "\\" + Run.LinkName, link);

@@ -1,5 +1,6 @@
 #include "engine/unattended.h"
 
+#include "engine/errors.h"
 #include "engine/install.h"
 #include "engine/manifest.h"
 
@@ -24,9 +25,20 @@ bool UnattendedView::Attempt(Step step, ExitCode failure)
     }
 }
 
+ExitCode InstallFailureCode(const std::exception& error)
+{
+    return dynamic_cast<const EMediumRefused*>(&error) ? kMediumUnreadable : kInstallFailed;
+}
+
+ExitCode RunFailureCode()
+{
+    return Run.Installed ? kInstallFailed : kCouldNotStart;
+}
+
 void UnattendedView::ShowModal()
 {
     if (!Attempt(LoadManifest, kMediumUnreadable)) return;
+    if (!Attempt(RefuseBadMedium, kMediumUnreadable)) return;
     // Nobody can pick another drive: too little space ends the run before anything is copied.
     if (Run.TotalSize > Run.FreeSpace) {
         exitCode_ = kNotEnoughSpace;

@@ -3,6 +3,7 @@
 // asking.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -15,10 +16,18 @@ namespace zelph {
 enum ExitCode : int {
     kSucceeded = 0,
     kCouldNotStart = 1,     // bad switches, registry unreadable
-    kMediumUnreadable = 3,  // the medium could not be read before installing
+    kUserSaidNo = 2,        // the uninstaller was told No
+    kMediumUnreadable = 3,  // the medium could not be read before installing, or was refused
     kInstallFailed = 4,     // a failure during the installation
     kNotEnoughSpace = 7,
 };
+
+// The code for a failure of the Install step: a refused medium (nothing was written) or a
+// failure while installing.
+ExitCode InstallFailureCode(const std::exception& error);
+// The code for a failure that left the run outside the setup window's steps: before Install the
+// run could not start; after it, the installation failed.
+ExitCode RunFailureCode();
 
 // Where a message goes when no message box may wait for a person.
 using Reporter = std::function<void(MessageKind, const std::string&)>;

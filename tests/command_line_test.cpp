@@ -5,7 +5,8 @@
 namespace zelph {
 namespace {
 
-using Mode = CommandLine::Mode;
+using Action = CommandLine::Action;
+using Talk = CommandLine::Talk;
 
 TEST(SplitArguments, BlanksSeparateAndQuotesGroup)
 {
@@ -17,12 +18,13 @@ TEST(SplitArguments, BlanksSeparateAndQuotesGroup)
 
 struct ParseCase {
     const char* arguments;
-    Mode mode;
-    char drive;
+    Action action;
+    Talk talk;
+    char drive;  // 0: none given
     bool suppress;
     bool log;
     const char* logPath;
-    bool error;
+    const char* error;  // "" when the line is understood
 };
 
 class ParseTest : public ::testing::TestWithParam<ParseCase> {};
@@ -31,39 +33,65 @@ TEST_P(ParseTest, ReadsTheSwitches)
 {
     const ParseCase& c = GetParam();
     const CommandLine line = ParseCommandLine(SplitArguments(c.arguments));
-    EXPECT_EQ(!line.error.empty(), c.error) << line.error;
-    if (c.error) return;
-    EXPECT_EQ(line.mode, c.mode);
-    EXPECT_EQ(line.drive, c.drive);
+    EXPECT_EQ(line.error, c.error);
+    if (*c.error) return;
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.talk, c.talk);
+    EXPECT_EQ(line.drive.value_or(0), c.drive);
     EXPECT_EQ(line.suppressMessageBoxes, c.suppress);
     EXPECT_EQ(line.log, c.log);
     EXPECT_EQ(line.logPath, c.logPath);
 }
 
+constexpr Action kInstall = Action::Install, kCheck = Action::Check, kHelp = Action::Help;
+constexpr Talk kWindows = Talk::Windows, kSilent = Talk::Silent, kVerySilent = Talk::VerySilent;
+
 INSTANTIATE_TEST_SUITE_P(
     Switches, ParseTest,
     ::testing::Values(
-        ParseCase{"", Mode::Windowed, 'C', false, false, "", false},
-        ParseCase{"/SILENT", Mode::Silent, 'C', false, false, "", false},
-        ParseCase{"-verysilent /suppressmsgboxes", Mode::VerySilent, 'C', true, false, "", false},
-        ParseCase{"/VERYSILENT /SILENT", Mode::VerySilent, 'C', false, false, "", false},
-        ParseCase{"/drive=d", Mode::Windowed, 'D', false, false, "", false},
-        ParseCase{"/DRIVE=E:", Mode::Windowed, 'E', false, false, "", false},
-        ParseCase{"/DRIVE=E:\\", Mode::Windowed, 'E', false, false, "", false},
-        ParseCase{"/LOG", Mode::Windowed, 'C', false, true, "", false},
-        ParseCase{"/LOG=\"C:\\a b.txt\"", Mode::Windowed, 'C', false, true, "C:\\a b.txt", false},
-        ParseCase{"/CHECK", Mode::Check, 'C', false, false, "", false},
-        ParseCase{"/?", Mode::Help, 'C', false, false, "", false},
-        ParseCase{"/help /BOGUS", Mode::Help, 'C', false, false, "", false},
-        ParseCase{"/SP- /NORESTART /NOCANCEL /CLOSEAPPLICATIONS", Mode::Windowed, 'C', false,
-                  false, "", false},
-        ParseCase{"/BOGUS", Mode::Windowed, 'C', false, false, "", true},
-        ParseCase{"/DRIVE=", Mode::Windowed, 'C', false, false, "", true},
-        ParseCase{"/DRIVE=DE", Mode::Windowed, 'C', false, false, "", true},
-        ParseCase{"/DRIVE=1", Mode::Windowed, 'C', false, false, "", true},
-        ParseCase{"/SILENT=yes", Mode::Windowed, 'C', false, false, "", true},
-        ParseCase{"install", Mode::Windowed, 'C', false, false, "", true},
-        ParseCase{"/", Mode::Windowed, 'C', false, false, "", true}));
+        ParseCase{"", kInstall, kWindows, 0, false, false, "", ""},
+        ParseCase{"/SILENT", kInstall, kSilent, 0, false, false, "", ""},
+        ParseCase{"-verysilent /suppressmsgboxes", kInstall, kVerySilent, 0, true, false, "", ""},
+        ParseCase{"/VERYSILENT /SILENT", kInstall, kVerySilent, 0, false, false, "", ""},
+        ParseCase{"/drive=d", kInstall, kWindows, 'D', false, false, "", ""},
+        ParseCase{"/DRIVE=E:", kInstall, kWindows, 'E', false, false, "", ""},
+        ParseCase{"/DRIVE=E:\\", kInstall, kWindows, 'E', false, false, "", ""},
+        ParseCase{"/LOG", kInstall, kWindows, 0, false, true, "", ""},
+        ParseCase{"/LOG=\"C:\\a b.txt\"", kInstall, kWindows, 0, false, true, "C:\\a b.txt", ""},
+        // The action and the talk are separate: /CHECK only checks, however quietly.
+        ParseCase{"/CHECK", kCheck, kWindows, 0, false, false, "", ""},
+        ParseCase{"/CHECK /VERYSILENT", kCheck, kVerySilent, 0, false, false, "", ""},
+        ParseCase{"/VERYSILENT /CHECK /SUPPRESSMSGBOXES", kCheck, kVerySilent, 0, true, false, "", ""},
+        ParseCase{"/SILENT /CHECK", kCheck, kSilent, 0, false, false, "", ""},
+        ParseCase{"/?", kHelp, kWindows, 0, false, false, "", ""},
+        ParseCase{"/help /BOGUS", kHelp, kWindows, 0, false, false, "", ""},
+        ParseCase{"/BOGUS /?", kHelp, kWindows, 0, false, false, "", ""},
+        ParseCase{"/SP- /NORESTART /NOCANCEL /CLOSEAPPLICATIONS", kInstall, kWindows, 0, false,
+                  false, "", ""},
+        // What package managers pass by default.
+        ParseCase{"/SP- /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /RESTARTEXITCODE=3010 /LANG=en "
+                  "/FORCECLOSEAPPLICATIONS /NOCLOSEAPPLICATIONS /LOGCLOSEAPPLICATIONS "
+                  "/RESTARTAPPLICATIONS /NORESTARTAPPLICATIONS /NOICONS",
+                  kInstall, kVerySilent, 0, true, false, "", ""},
+        ParseCase{"/CHECK /DRIVE=E", kCheck, kWindows, 0, false, false, "",
+                  "/CHECK installs nothing: /DRIVE and /DIR do not go with it"},
+        ParseCase{"/DIR=E:\\ /CHECK", kCheck, kWindows, 0, false, false, "",
+                  "/CHECK installs nothing: /DRIVE and /DIR do not go with it"},
+        ParseCase{"/BOGUS", kInstall, kWindows, 0, false, false, "", "Unknown switch: /BOGUS"},
+        ParseCase{"/DRIVE=", kInstall, kWindows, 0, false, false, "", "Not a drive letter: /DRIVE="},
+        ParseCase{"/DRIVE=DE", kInstall, kWindows, 0, false, false, "", "Not a drive letter: /DRIVE=DE"},
+        ParseCase{"/DRIVE=1", kInstall, kWindows, 0, false, false, "", "Not a drive letter: /DRIVE=1"},
+        ParseCase{"/SILENT=yes", kInstall, kWindows, 0, false, false, "", "Unknown switch: /SILENT=yes"},
+        ParseCase{"/LANG", kInstall, kWindows, 0, false, false, "", "Unknown switch: /LANG"},
+        ParseCase{"/NOICONS=1", kInstall, kWindows, 0, false, false, "", "Unknown switch: /NOICONS=1"},
+        ParseCase{"install", kInstall, kWindows, 0, false, false, "", "Unknown argument: install"},
+        ParseCase{"/", kInstall, kWindows, 0, false, false, "", "Unknown argument: /"}));
+
+TEST(ParseCommandLine, NoIconsIsHonoured)
+{
+    EXPECT_TRUE(ParseCommandLine({"/NOICONS"}).noIcons);
+    EXPECT_FALSE(ParseCommandLine({}).noIcons);
+}
 
 TEST(DriveOfDir, AcceptsARootOrTheProductsFolderOnly)
 {

@@ -25,7 +25,7 @@ protected:
     MediumReport Check()
     {
         test::WorkingDirectory inMedium(medium.Path());
-        return CheckMedium(AcceptAnyLogo, "C");
+        return CheckMedium(ReadMedium(medium.Path()), AcceptAnyLogo, "C");
     }
 
     // The report's problems, without their mark.
@@ -86,9 +86,19 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"EmptyFolders", "Folders.inf", "", "Folders.inf is empty: its first row must name the product's folder"},
         BrokenCase{"ShortSource", "Source.inf", "files\\App.exe\r\n", "Source.inf has 1 rows, fewer than the 2 of Target.inf"},
         BrokenCase{"MissingSource", "files\\Readme.txt", nullptr, "Target.inf row 2: source files\\Readme.txt: File not found"},
-        BrokenCase{"ChildFirst", "Folders.inf", "My Tool\\Data\r\nMy Tool\r\n", "Folders.inf row 1 (My Tool\\Data) comes before its parent My Tool is listed"},
+        BrokenCase{"ChildFirst", "Folders.inf", "My Tool\r\nMy Tool\\Data\\Deep\r\nMy Tool\\Data\r\n", "Folders.inf row 2 (My Tool\\Data\\Deep) comes before its parent My Tool\\Data is listed"},
         BrokenCase{"FolderNotCreated", "Target.inf", "My Tool\\App.exe\r\nMy Tool\\Docs\\Readme.txt\r\n", "Target.inf row 2 (My Tool\\Docs\\Readme.txt): its folder My Tool\\Docs is not created by Folders.inf"},
         BrokenCase{"ForbiddenCharacter", "Target.inf", "My Tool\\App.exe\r\nMy Tool\\Data\\Read?me.txt\r\n", "Target.inf row 2 (My Tool\\Data\\Read?me.txt) has a character Windows forbids in names"},
+        // Names and rows Install refuses before anything is written.
+        BrokenCase{"EmptyProductName", "Folders.inf", "\r\nMy Tool\\Data\r\n", "The product's name (the first row of Folders.inf) is empty"},
+        BrokenCase{"ProductNameWithBackslash", "Folders.inf", "My\\Tool\r\n", "The product's name (the first row of Folders.inf, My\\Tool) holds a \"\\\" or \"/\""},
+        BrokenCase{"ProductNameForbidden", "Folders.inf", "My|Tool\r\n", "The product's name (the first row of Folders.inf, My|Tool) has a character Windows forbids in names"},
+        BrokenCase{"TargetOnADrive", "Target.inf", "My Tool\\App.exe\r\nC:\\Windows\\evil.dll\r\n", "Target.inf row 2 (C:\\Windows\\evil.dll) is not relative to the drive's root"},
+        BrokenCase{"TargetAtTheRoot", "Target.inf", "\\App.exe\r\n", "Target.inf row 1 (\\App.exe) is not relative to the drive's root"},
+        BrokenCase{"TargetOnTheNetwork", "Target.inf", "\\\\server\\share\\App.exe\r\n", "Target.inf row 1 (\\\\server\\share\\App.exe) is not relative to the drive's root"},
+        BrokenCase{"TargetClimbsOut", "Target.inf", "My Tool\\..\\..\\App.exe\r\n", "Target.inf row 1 (My Tool\\..\\..\\App.exe) climbs out of its folder with \"..\""},
+        BrokenCase{"FolderOnADrive", "Folders.inf", "My Tool\r\nD:\\Other\r\n", "Folders.inf row 2 (D:\\Other) is not relative to the drive's root"},
+        BrokenCase{"FolderClimbsOut", "Folders.inf", "My Tool\r\nMy Tool\\..\r\n", "Folders.inf row 2 (My Tool\\..) climbs out of its folder with \"..\""},
         BrokenCase{"NoTemplate", "Icon.inf", nullptr, "Icon.inf: Cannot open file D:\\medium\\Icon.inf"},
         BrokenCase{"TemplateWithoutDrive", "Icon.inf", "D:\\x", "Icon.inf names no path on drive C: the shortcuts would not follow the chosen drive"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -97,6 +107,7 @@ TEST_F(MediumCheckTest, LogoProblemsAreNamed)
 {
     test::WorkingDirectory inMedium(medium.Path());
     const MediumReport report = CheckMedium(
+        ReadMedium(medium.Path()),
         [](const std::string&) { throw EInvalidGraphic("Bitmap image is not valid"); }, "C");
     EXPECT_FALSE(report.WouldInstall());
     EXPECT_EQ(report.lines[2], "PROBLEM: Logo.bmp: Bitmap image is not valid");

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "engine/errors.h"
+#include "engine/run_log.h"
 #include "ui/form.h"
 
 namespace zelph::ui {
@@ -27,6 +29,29 @@ bool HandleDialogKeys(MSG& msg)
 }
 
 }  // namespace
+
+void ShowAtBoundary(const std::exception& error) noexcept
+{
+    static bool showing = false;
+    try {
+        if (showing || !current) {
+            Note(std::string("Error: ") + error.what());
+            return;
+        }
+        showing = true;
+        current->ShowException(error);
+    } catch (...) {
+        // Nothing more can be said without risking the frames below.
+    }
+    showing = false;
+}
+
+void WindowNotCreated(const char* className)
+{
+    const DWORD code = GetLastError();
+    throw SetupError("Cannot create the window " + std::string(className) + " (system error " +
+                     std::to_string(code) + ")");
+}
 
 std::string ExceptionText(const std::string& message)
 {

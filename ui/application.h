@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "engine/setup_view.h"
@@ -49,6 +50,28 @@ private:
     HINSTANCE instance_;
     std::string title_;
 };
+
+// Shows an exception that reached a window procedure's edge. While one such box is up, a
+// further one (a list that fails again as it repaints behind the box) goes to the log only.
+void ShowAtBoundary(const std::exception& error) noexcept;
+
+// Runs the work of a window procedure: no exception may unwind through the system's frames,
+// so one that gets here is shown, and `otherwise` is the message's result.
+template <class Work>
+LRESULT AtWindowBoundary(Work&& work, LRESULT otherwise) noexcept
+{
+    try {
+        return work();
+    } catch (const std::exception& error) {
+        ShowAtBoundary(error);
+    } catch (...) {
+        ShowAtBoundary(std::runtime_error("Unexpected failure"));
+    }
+    return otherwise;
+}
+
+// Raises the failure of a window that could not be created, with the system's reason.
+[[noreturn]] void WindowNotCreated(const char* className);
 
 // Runs an event handler: an exception that leaves it is shown, and the program goes on.
 template <class Handler>

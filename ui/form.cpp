@@ -101,10 +101,11 @@ void Form::Create()
     RECT frame{0, 0, Scaled(design_.width), Scaled(design_.height)};
     if (design_.clientSize) AdjustWindowRectEx(&frame, design_.style, FALSE, 0);
     const bool sized = design_.width != CW_USEDEFAULT;
-    CreateWindowExA(0, design_.className, design_.caption, design_.style, design_.left,
-                    design_.top, sized ? frame.right - frame.left : CW_USEDEFAULT,
-                    sized ? frame.bottom - frame.top : CW_USEDEFAULT, owner_, nullptr,
-                    Application::Current().Instance(), this);
+    if (!CreateWindowExA(0, design_.className, design_.caption, design_.style, design_.left,
+                         design_.top, sized ? frame.right - frame.left : CW_USEDEFAULT,
+                         sized ? frame.bottom - frame.top : CW_USEDEFAULT, owner_, nullptr,
+                         Application::Current().Instance(), this))
+        WindowNotCreated(design_.className);
     CreateControls();
     Dispatch([this] { OnCreate(); });
 }
@@ -167,8 +168,10 @@ void Form::RunModal()
 {
     HWND previous = GetActiveWindow();
     const std::vector<HWND> disabled = DisableOthers(handle_);
-    Dispatch([this] { OnShow(); });
+    // A close asked for while the show handler still runs (its message boxes pump messages)
+    // must end the wait, not be forgotten.
     closed_ = false;
+    Dispatch([this] { OnShow(); });
     ShowWindow(handle_, SW_SHOW);
     SetForegroundWindow(handle_);
     if (focus_) SetFocus(focus_);
@@ -188,7 +191,7 @@ LRESULT CALLBACK Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     }
     auto* form = reinterpret_cast<Form*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (!form) return DefWindowProcA(window, message, wParam, lParam);
-    return form->HandleMessage(message, wParam, lParam);
+    return AtWindowBoundary([&] { return form->HandleMessage(message, wParam, lParam); }, 0);
 }
 
 LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)

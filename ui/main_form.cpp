@@ -1,5 +1,6 @@
 #include "ui/main_form.h"
 
+#include "engine/unattended.h"
 #include "ui/application.h"
 #include "ui/bitmap.h"
 #include "ui/controls/controls.h"
@@ -31,7 +32,7 @@ constexpr FormDesign kDesign{
 }  // namespace
 
 TMainForm::TMainForm(const Autopilot* autopilot)
-    : Form(kDesign, nullptr),
+    : Form(kDesign, nullptr), autopilot_(autopilot),
       Install1([this, autopilot] { return std::make_unique<TSetForm>(Handle(), autopilot); })
 {
     Install1.Unstaller = "Unset.exe";
@@ -64,7 +65,17 @@ void TMainForm::OnActivate()
 bool TMainForm::OnMessage(UINT message, WPARAM, LPARAM)
 {
     if (message != kStartRun) return false;
-    Dispatch([this] { FormActivate(); });
+    try {
+        FormActivate();
+    } catch (const std::exception& error) {
+        Application::Current().ShowException(error);
+        // With a person at the screen the backdrop stays until they close it; a run that
+        // proceeds by itself must end, with its code.
+        if (autopilot_) {
+            *autopilot_->exitCode = RunFailureCode();
+            Application::Current().Terminate();
+        }
+    }
     return true;
 }
 

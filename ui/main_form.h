@@ -9,6 +9,8 @@
 namespace zelph::ui {
 
 class TMainForm : public Form {
+    const Autopilot* autopilot_;
+
 public:
     // With an autopilot, the setup window installs by itself.
     explicit TMainForm(const Autopilot* autopilot = nullptr);

@@ -129,7 +129,7 @@ void TSetForm::RunAutopilot()
                 InstallClick();
             } catch (const std::exception& error) {
                 Application::Current().ShowException(error);
-                outcome = kInstallFailed;
+                outcome = InstallFailureCode(error);
             }
         }
     }

@@ -1,6 +1,7 @@
-// Bad media, each tried three ways: checked with /CHECK, installed with /VERYSILENT and through
-// the windows. Whatever the fault: the program's own message, no crash, no hang, no window
-// waiting in a silent run, and nothing on the target drive but complete copies of files.
+// Bad media, each tried every way: checked with /CHECK, installed with /VERYSILENT, with /SILENT
+// (boxes answered by a person, and suppressed) and through the windows. Whatever the fault: the
+// program's own message, no crash, no hang, every unattended run ending by itself with its code,
+// and nothing on the target drive but complete copies of files.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ struct BadMedium {
     const char* name;
     std::function<void(test::ScratchFolder&)> spoil;
     const char* message;  // what the program says, "" when it installs without a word
-    int verySilentExit;   // 0, 3 (medium unreadable) or 4 (failure while installing)
+    int unattendedExit;   // 0, 3 (medium unreadable or refused) or 4 (failure while installing)
     bool checkPasses;     // what /CHECK concludes
 };
 
@@ -94,7 +95,18 @@ std::vector<BadMedium> Cases()
          }, "", 0, true},
         {"DestinationIsAFolder", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Data"})); }, "File access denied", 4, true},
         {"FolderNotCreated", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "Other\\Readme.txt"})); }, "Invalid filename", 4, false},
-        {"ForbiddenCharacters", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Data\\a<b>|?*.txt"})); }, "I/O error 123", 4, false},
+        {"ForbiddenCharacters", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Data\\a<b>|?*.txt"})); },
+         "This medium cannot be installed: Target.inf row 2 (My Tool\\Data\\a<b>|?*.txt) has a character Windows forbids in names", 3, false},
+        {"EmptyProductName", [](auto& m) { Write(m, "Folders.inf", Rows({"", "My Tool", "My Tool\\Data"})); },
+         "This medium cannot be installed: The product's name (the first row of Folders.inf) is empty", 3, false},
+        {"ProductNameWithBackslash", [](auto& m) { Write(m, "Folders.inf", Rows({"My Tool\\", "My Tool\\Data"})); },
+         "This medium cannot be installed: The product's name (the first row of Folders.inf, My Tool\\) holds a \"\\\" or \"/\"", 3, false},
+        {"TargetOutsideTheDrivesFolders", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "D:\\medium\\Readme.txt"})); },
+         "This medium cannot be installed: Target.inf row 2 (D:\\medium\\Readme.txt) is not relative to the drive's root", 3, false},
+        {"TargetClimbsOut", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\..\\..\\Readme.txt"})); },
+         "This medium cannot be installed: Target.inf row 2 (My Tool\\..\\..\\Readme.txt) climbs out of its folder with \"..\"", 3, false},
+        {"FolderOnTheNetwork", [](auto& m) { Write(m, "Folders.inf", Rows({"My Tool", "\\\\server\\share"})); },
+         "This medium cannot be installed: Folders.inf row 2 (\\\\server\\share) is not relative to the drive's root", 3, false},
         {"SourceShorter", [](auto& m) { Write(m, "Source.inf", Rows({"files\\App.exe"})); }, "List index out of bounds (1)", 3, false},
         {"SourceLonger", [](auto& m) { Write(m, "Source.inf", Rows({"files\\App.exe", "files\\Readme.txt", "files\\Extra.txt"})); }, "", 0, true},
         {"SourceMissing", [](auto& m) { Remove(m, "files\\Readme.txt"); }, "File not found", 3, false},
@@ -126,6 +138,7 @@ protected:
     }
     void TearDown() override { Clean(); }
 
+public:
     static void Clean()
     {
         test::RemoveMyTool();
@@ -161,24 +174,70 @@ TEST_P(BadMediaTest, CheckConcludes)
     EXPECT_TRUE(test::FolderNames("E:").empty()) << "the check installs nothing";
 }
 
-TEST_P(BadMediaTest, VerySilentSaysWhyAndLeavesNoBrokenFile)
+// How an unattended run is started, and where its messages go.
+struct Unattended {
+    const char* name;
+    const char* switches;
+    bool windows;  // the backdrop and the setup window may show
+    bool boxes;    // message boxes show, and the test answers them as a person would
+};
+
+const Unattended kUnattended[] = {
+    {"VerySilent", "/VERYSILENT /DRIVE=E", false, false},
+    {"SilentSuppressed", "/SILENT /SUPPRESSMSGBOXES /DRIVE=E", true, false},
+    {"SilentWithBoxes", "/SILENT /DRIVE=E", true, true},
+};
+
+void ExpectUnattendedRun(BadMediaTest& fixture, const BadMedium& c, const Unattended& mode);
+
+TEST_P(BadMediaTest, EveryUnattendedRunEndsByItselfWithItsCode)
 {
-    const BadMedium& c = GetParam();
-    SetupDriver setup(medium.Path(), "/VERYSILENT /DRIVE=E");
+    for (const Unattended& mode : kUnattended) {
+        SCOPED_TRACE(mode.name);
+        Clean();
+        test::RemoveTree(medium.Path());
+        CreateDirectoryA(medium.Path().c_str(), nullptr);
+        test::WriteSampleMedium(medium.Path());
+        GetParam().spoil(medium);
+        ExpectUnattendedRun(*this, GetParam(), mode);
+    }
+}
+
+void ExpectUnattendedRun(BadMediaTest& fixture, const BadMedium& c, const Unattended& mode)
+{
+    SetupDriver setup(fixture.medium.Path(), mode.switches);
+    std::vector<std::string> boxes;
     bool windowSeen = false;
-    const int code = setup.WaitForExitWatching(false, windowSeen);
+    int code = -1;
+    test::WaitUntil([&] {
+        if (setup.MessageBoxUp()) {
+            if (mode.boxes) boxes.push_back(setup.AnswerMessageBox().text);
+            else return true;  // a box waits for nobody: a fault
+        }
+        windowSeen = windowSeen || setup.AnyWindowVisible();
+        return (code = setup.WaitForExit(std::chrono::milliseconds(0))) != -1;
+    }, std::chrono::seconds(60));
     const std::string output = setup.Output();
-    EXPECT_EQ(code, c.verySilentExit) << output;
-    EXPECT_FALSE(windowSeen);
-    if (*c.message) {
+    EXPECT_FALSE(!mode.boxes && setup.MessageBoxUp()) << "a message box waits for nobody";
+    EXPECT_EQ(code, c.unattendedExit) << output;
+    if (!mode.windows) EXPECT_FALSE(windowSeen);
+    if (mode.boxes) {
+        if (*c.message) {
+            ASSERT_FALSE(boxes.empty()) << output;
+            EXPECT_EQ(boxes.front(), ui::ExceptionText(c.message));
+        } else {
+            EXPECT_TRUE(boxes.empty()) << boxes.front();
+        }
+    } else if (*c.message) {
         EXPECT_NE(output.find(std::string("Error: ") + c.message), std::string::npos) << output;
     } else {
         EXPECT_EQ(output.find("Error: "), std::string::npos) << output;
     }
-    if (c.verySilentExit == 3) {
+    if (c.unattendedExit == 3) {
         EXPECT_TRUE(test::FolderNames("E:").empty()) << "nothing before the medium is read";
+        EXPECT_FALSE(test::Exists(test::ShellFolder("Desktop") + "\\.lnk"));
     }
-    ExpectOnlyCompleteFiles();
+    fixture.ExpectOnlyCompleteFiles();
 }
 
 TEST_P(BadMediaTest, WindowsShowTheMessageAndStayUsable)

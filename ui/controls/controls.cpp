@@ -24,6 +24,7 @@ void Control::Create(HWND parent, const ControlDesign& unscaled, HFONT font, Dpi
                               design.top, design.width, design.height, parent,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(design.id)),
                               Application::Current().Instance(), nullptr);
+    if (!handle_) WindowNotCreated(ClassName());
     SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     AfterCreate(design);
 }
@@ -41,7 +42,7 @@ void Control::TakeOverMessages()
 LRESULT CALLBACK Control::Route(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* control = reinterpret_cast<Control*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    return control->OnMessage(message, wParam, lParam);
+    return AtWindowBoundary([&] { return control->OnMessage(message, wParam, lParam); }, 0);
 }
 
 LRESULT Control::CallOriginal(UINT message, WPARAM wParam, LPARAM lParam)
@@ -187,6 +188,7 @@ void BitmapButton::AfterCreate(const ControlDesign& design)
     tooltip_ = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
                                GetParent(Handle()), nullptr, Application::Current().Instance(),
                                nullptr);
+    if (!tooltip_) WindowNotCreated(TOOLTIPS_CLASSA);
     TOOLINFOA tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
