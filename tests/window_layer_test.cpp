@@ -6,6 +6,7 @@
 
 #include "engine/errors.h"
 #include "engine/install.h"
+#include "engine/text_lines.h"
 #include "tests/support.h"
 #include "ui/application.h"
 #include "ui/bitmap.h"
@@ -125,6 +126,62 @@ TEST_F(PictureTest, BadFilesGiveThePictureMessages)
     EXPECT_EQ(PictureError(folder / "missing.bmp"), "Cannot open file D:\\pictures\\missing.bmp");
 }
 
+// The bitmap fixtures written at build time beside the tests: every variant of the format, and
+// the pixels ImageMagick reads from each, as RGB rows from the top.
+std::string FixtureFolder()
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder = path;
+    return folder.substr(0, folder.find_last_of('\\')) + "\\bitmaps";
+}
+
+// The picture's pixels as RGB rows from the top, read back through the system.
+std::string DrawnPixels(const ui::Bitmap& picture)
+{
+    BITMAP size{};
+    GetObjectA(picture.Get(), sizeof size, &size);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = size.bmWidth;
+    info.bmiHeader.biHeight = -size.bmHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    std::vector<std::uint8_t> bgra(static_cast<std::size_t>(size.bmWidth * size.bmHeight) * 4);
+    HDC screen = GetDC(nullptr);
+    GetDIBits(screen, picture.Get(), 0, static_cast<UINT>(size.bmHeight), bgra.data(), &info,
+              DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    std::string rgb;
+    for (std::size_t i = 0; i < bgra.size(); i += 4)
+        rgb += {static_cast<char>(bgra[i + 2]), static_cast<char>(bgra[i + 1]), static_cast<char>(bgra[i])};
+    return rgb;
+}
+
+std::string Hex(const std::string& bytes)
+{
+    std::string text;
+    char pair[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(pair, sizeof pair, "%02x ", c);
+        text += pair;
+    }
+    return text;
+}
+
+TEST(BitmapVariants, AreDrawnAsAnIndependentDecoderReadsThem)
+{
+    const std::string folder = FixtureFolder();
+    const std::vector<std::string> names = SplitRows(test::ReadBytes(folder + "\\variants.txt"));
+    ASSERT_GE(names.size(), 20u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const ui::Bitmap picture = ui::DecodeBitmap(test::ReadBytes(folder + "\\" + name + ".bmp"));
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(Hex(DrawnPixels(picture)), Hex(test::ReadBytes(folder + "\\" + name + ".rgb")));
+    }
+}
+
 // The setup window as the engine sees it, with real controls.
 class SetupWindowTest : public ::testing::Test {
 protected:
@@ -171,6 +228,45 @@ TEST_F(SetupWindowTest, StartsOnDriveCWithTheStoredCaptions)
     GetClientRect(form->Handle(), &client);
     EXPECT_EQ(client.right, 514);
     EXPECT_EQ(client.bottom, 339);
+}
+
+// A control that fails while it draws (here a row the list does not hold) must not unwind
+// through the system's frames: the failure is shown as the standard display shows it.
+TEST_F(SetupWindowTest, AFailureWhileDrawingIsShownAtTheWindowsEdge)
+{
+    std::vector<std::string> shown;
+    application->SetMessageSink(
+        [&](MessageKind, const std::string& text) { shown.push_back(text); });
+    HWND files = Child(304, 64);
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_LISTBOX;
+    item.CtlID = static_cast<UINT>(GetDlgCtrlID(files));
+    item.itemID = 5;
+    item.hwndItem = files;
+    item.hDC = GetDC(files);
+    SendMessageA(form->Handle(), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+    ReleaseDC(files, item.hDC);
+    application->SetMessageSink(nullptr);
+    EXPECT_EQ(shown, std::vector<std::string>{"List index out of bounds (5)"});
+    EXPECT_TRUE(IsWindow(form->Handle()));
+}
+
+// A window whose class the system does not know.
+class UnknownClassForm : public ui::Form {
+public:
+    UnknownClassForm() : Form(kDesign, nullptr) { Create(); }
+    static inline const ui::FormDesign kDesign{.className = "NoSuchClass"};
+};
+
+TEST_F(SetupWindowTest, AWindowThatCannotBeCreatedIsAFailureWithItsReason)
+{
+    try {
+        UnknownClassForm form;
+        FAIL() << "created";
+    } catch (const SetupError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("Cannot create the window NoSuchClass (system error ", 0), 0u)
+            << error.what();
+    }
 }
 
 TEST_F(SetupWindowTest, ListsKeepRowsInOrderAndRefuseMissingRows)

@@ -57,8 +57,11 @@ BitmapLayout ReadLayout(const std::string& bytes)
     const bool knownDepth = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 ||
                             bitCount == 24 || bitCount == 32;
     const bool run = compression == BI_RLE8 || compression == BI_RLE4;
-    if (width <= 0 || height == 0 || planes != 1 || !knownDepth ||
-        (compression != BI_RGB && compression != BI_BITFIELDS && !run) ||
+    const bool fields = compression == BI_BITFIELDS;
+    const bool fitsDepth = compression == BI_RGB || (fields && (bitCount == 16 || bitCount == 32)) ||
+                           (compression == BI_RLE8 && bitCount == 8) ||
+                           (compression == BI_RLE4 && bitCount == 4);
+    if (width <= 0 || height == 0 || planes != 1 || !knownDepth || !fitsDepth ||
         (run && height < 0))
         NotABitmap();
 
@@ -66,7 +69,11 @@ BitmapLayout ReadLayout(const std::string& bytes)
         bitCount <= 8 ? (coloursUsed ? std::min<std::uint32_t>(coloursUsed, 1u << bitCount)
                                      : 1u << bitCount)
                       : 0;
-    const std::size_t masks = compression == BI_BITFIELDS && headerSize == 40 ? 3 : 0;
+    // Bit-field masks follow a 40-byte header; the longer headers (V2 to V5) hold them inside,
+    // right after its first 40 bytes. Either way the system takes them after a 40-byte header.
+    constexpr std::size_t kMasks = 3;
+    const bool masksInHeader = fields && headerSize >= 40 + kMasks * 4;
+    const std::size_t masks = fields && !masksInHeader ? kMasks : 0;
     const std::size_t tableAt = kFileHeader + headerSize;
     const std::size_t entry = core ? 3 : 4;
     const std::size_t tableEnd = tableAt + masks * 4 + colours * entry;
@@ -82,12 +89,13 @@ BitmapLayout ReadLayout(const std::string& bytes)
     header.biCompression = compression;
     header.biSizeImage = imageSize;
     header.biClrUsed = static_cast<DWORD>(colours);
-    layout.info.resize(sizeof header + (masks + colours) * 4);
+    const std::size_t masksAt = masksInHeader ? kFileHeader + 40 : tableAt;
+    layout.info.resize(sizeof header + ((fields ? kMasks : 0) + colours) * 4);
     std::memcpy(layout.info.data(), &header, sizeof header);
-    for (std::size_t i = 0; i < masks; ++i)
-        std::memcpy(&layout.info[sizeof header + i * 4], &bytes[tableAt + i * 4], 4);
+    for (std::size_t i = 0; fields && i < kMasks; ++i)
+        std::memcpy(&layout.info[sizeof header + i * 4], &bytes[masksAt + i * 4], 4);
     for (std::size_t i = 0; i < colours; ++i)
-        std::memcpy(&layout.info[sizeof header + (masks + i) * 4],
+        std::memcpy(&layout.info[sizeof header + i * 4],  // no masks with a palette
                     &bytes[tableAt + masks * 4 + i * entry], entry);
 
     const std::uint32_t offset = Le(bytes, 10, 4);

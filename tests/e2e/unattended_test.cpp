@@ -142,6 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"UnknownSwitch", "/VERYSILENT /BOGUS", nullptr, 1, "Unknown switch: /BOGUS"},
         ExitCase{"OtherFolder", "/VERYSILENT /DIR=E:\\Elsewhere", nullptr, 1,
                  "/DIR must name a drive root or the product's own folder on a drive"},
+        ExitCase{"DriveAndDirDisagree", "/VERYSILENT /DRIVE=D \"/DIR=E:\\My Tool\"", nullptr, 1,
+                 "/DRIVE and /DIR name different drives"},
         ExitCase{"MissingSource", "/VERYSILENT /DRIVE=E", "files\\Readme.txt", 3,
                  "Error: File not found"},
         ExitCase{"MissingLogo", "/VERYSILENT /DRIVE=E", "Logo.bmp", 3,
@@ -151,6 +153,51 @@ INSTANTIATE_TEST_SUITE_P(
                  "Warning: Not enough \"Disk Space\" to install My Tool."},
         ExitCase{"TooLittleSpaceInTheWindows", "/SILENT /SUPPRESSMSGBOXES /DRIVE=S", nullptr, 7,
                  "Warning: Not enough \"Disk Space\" to install My Tool."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A failure that leaves the run outside the setup window's steps (here a shell folder that is
+// not text), in every way of talking: with a person, the box and the backdrop stay until they
+// close it; without one, the run ends by itself with its code.
+struct TalkCase {
+    const char* name;
+    const char* switches;
+    bool boxes;  // a message box shows and is answered
+};
+
+class RunFailureTest : public UnattendedTest, public ::testing::WithParamInterface<TalkCase> {};
+
+TEST_P(RunFailureTest, EndsWithItsCode)
+{
+    const TalkCase& c = GetParam();
+    HWND keepDesktop = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                       nullptr, nullptr);
+    const std::string desktop = test::ShellFolder("Desktop");
+    const DWORD number = 7;
+    RegSetKeyValueA(HKEY_CURRENT_USER, test::kShellFoldersKey, "Desktop", REG_DWORD, &number, 4);
+    SetupDriver setup(medium.Path(), c.switches);
+    std::vector<std::string> boxes;
+    int code = -1;
+    test::WaitUntil([&] {
+        if (c.boxes && setup.MessageBoxUp()) boxes.push_back(setup.AnswerMessageBox().text);
+        if (!*c.switches && !boxes.empty() && setup.Backdrop() && IsWindowVisible(setup.Backdrop()))
+            PostMessageA(setup.Backdrop(), WM_CLOSE, 0, 0);  // the person closes the backdrop
+        return (code = setup.WaitForExit(std::chrono::milliseconds(0))) != -1;
+    }, std::chrono::seconds(60));
+    RegSetKeyValueA(HKEY_CURRENT_USER, test::kShellFoldersKey, "Desktop", REG_SZ, desktop.c_str(),
+                    static_cast<DWORD>(desktop.size() + 1));
+    DestroyWindow(keepDesktop);
+    const std::string said = "Invalid data type for 'Desktop'";
+    EXPECT_EQ(code, *c.switches ? 1 : 0) << setup.Output();
+    if (c.boxes) EXPECT_EQ(boxes, std::vector<std::string>{said});
+    else EXPECT_NE(setup.Output().find("Error: " + said), std::string::npos) << setup.Output();
+    EXPECT_FALSE(test::Exists("E:\\My Tool"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Talk, RunFailureTest,
+    ::testing::Values(TalkCase{"Windows", "", true}, TalkCase{"SilentWithBoxes", "/SILENT /DRIVE=E", true},
+                      TalkCase{"SilentSuppressed", "/SILENT /SUPPRESSMSGBOXES /DRIVE=E", false},
+                      TalkCase{"VerySilent", "/VERYSILENT /DRIVE=E", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UnattendedTest, UnreadableRegistryCannotStart)
@@ -168,6 +215,14 @@ TEST_F(UnattendedTest, UnreadableRegistryCannotStart)
 
 TEST_F(UnattendedTest, CheckReportsAndInstallsNothing)
 {
+    for (const char* talk : {"", " /SILENT", " /VERYSILENT", " /SILENT /SUPPRESSMSGBOXES"}) {
+        EXPECT_EQ(RunSetup(std::string("/CHECK") + talk), 0) << talk;
+        EXPECT_NE(output.find("The medium would install."), std::string::npos) << output;
+        EXPECT_FALSE(test::Exists("C:\\My Tool")) << talk;
+        EXPECT_EQ(test::UninstallValue("DisplayName"), "(missing)") << talk;
+    }
+    EXPECT_EQ(RunSetup("/CHECK /DRIVE=E"), 1);
+    EXPECT_NE(output.find("/CHECK installs nothing"), std::string::npos) << output;
     EXPECT_EQ(RunSetup("/CHECK"), 0);
     EXPECT_NE(output.find("The medium would install."), std::string::npos) << output;
     DeleteFileA((medium / "files\\App.exe").c_str());
