@@ -199,6 +199,25 @@ KeyAway::~KeyAway()
     RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\ZelphTestBackup");
 }
 
+DesktopKept::DesktopKept()
+    : window_(CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                              nullptr))
+{
+    // The desktop answers for the desktop window; once it has, it has read and written what it
+    // writes at its start.
+    DWORD desktop = 0;
+    GetWindowThreadProcessId(GetDesktopWindow(), &desktop);
+    if (HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, desktop)) {
+        WaitForInputIdle(process, 30000);
+        CloseHandle(process);
+    }
+}
+
+DesktopKept::~DesktopKept()
+{
+    DestroyWindow(window_);
+}
+
 void ResetRun()
 {
     Run = RunValues{};

@@ -80,6 +80,20 @@ private:
     void* backup_ = nullptr;
 };
 
+// Keeps Wine's desktop process running for a scope, through a window of this process, and waits
+// until that process has started up: it writes the shell folders back whenever it starts, so a
+// test that changes them must hold it.
+class DesktopKept {
+public:
+    DesktopKept();
+    ~DesktopKept();
+    DesktopKept(const DesktopKept&) = delete;
+    DesktopKept& operator=(const DesktopKept&) = delete;
+
+private:
+    HWND window_;
+};
+
 // The run values as a fresh process has them.
 void ResetRun();
 

@@ -251,17 +251,15 @@ TEST_P(BadMediaTest, WindowsShowTheMessageAndStayUsable)
         else ASSERT_EQ(setup.WaitForExit(std::chrono::milliseconds(0)), -1) << "ended early";
     }
     setup.PickDrive('E');
-    HWND label2 = setup.ControlAt(312, 200);
     setup.Click(setup.ControlAt(312, 248));
+    // Whatever Install says, it says before the window handles the Close that follows.
+    setup.Click(setup.ControlAt(407, 248));
+    int code = -1;
     test::WaitUntil([&] {
         if (setup.MessageBoxUp()) said.push_back(setup.AnswerMessageBox().text);
-        return setup.Text(label2).find("Finished") != std::string::npos ||
-               (!said.empty() && !setup.MessageBoxUp());
-    }, std::chrono::seconds(30));
-    Sleep(200);
-    while (setup.MessageBoxUp()) said.push_back(setup.AnswerMessageBox().text);
-    setup.Click(setup.ControlAt(407, 248));
-    EXPECT_EQ(setup.WaitForExit(), 0);
+        return (code = setup.WaitForExit(std::chrono::milliseconds(0))) != -1;
+    }, std::chrono::seconds(60));
+    EXPECT_EQ(code, 0);
     const std::string expected = *c.message ? ui::ExceptionText(c.message) : "";
     if (*c.message) {
         ASSERT_FALSE(said.empty());

@@ -26,11 +26,7 @@ protected:
 
 TEST_F(FailuresTest, UnreadableRegistryShowsOnlyTheErrorAndEnds)
 {
-    // Wine's desktop process writes the shell folders back whenever it starts; a window of
-    // our own keeps it running while the key is away.
-    HWND keepDesktop = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                       nullptr, nullptr);
-    Sleep(500);
+    const test::DesktopKept desktop;
     test::KeyAway away(false, test::kShellFoldersKey);
     SetupDriver setup(medium.Path());
     const test::MessageBoxSeen box = setup.AnswerMessageBox();
@@ -39,7 +35,6 @@ TEST_F(FailuresTest, UnreadableRegistryShowsOnlyTheErrorAndEnds)
     EXPECT_EQ(setup.WaitForExit(), 0);
     EXPECT_FALSE(setup.SetupWindow());
     EXPECT_TRUE(NothingInstalled());
-    DestroyWindow(keepDesktop);
 }
 
 TEST_F(FailuresTest, MissingLogoIsReportedBeforeTheWindowOpensWithTheLicence)
@@ -88,11 +83,11 @@ TEST_F(FailuresTest, TooLittleSpaceWarnsOncePerPickAndStillInstalls)
         const test::MessageBoxSeen box = setup.AnswerMessageBox();
         EXPECT_EQ(box.caption, "Warning");
         EXPECT_EQ(box.text, warning);
-        Sleep(300);
-        EXPECT_FALSE(setup.MessageBoxUp()) << "one warning per pick";
+        setup.Settle();
+        EXPECT_FALSE(setup.MessageBoxOpen()) << "one warning per pick";
         setup.PickDrive('E');
-        Sleep(300);
-        EXPECT_FALSE(setup.MessageBoxUp()) << "E: has room";
+        setup.Settle();
+        EXPECT_FALSE(setup.MessageBoxOpen()) << "E: has room";
     }
     setup.PickDrive('S');
     setup.AnswerMessageBox();

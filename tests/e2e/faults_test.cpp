@@ -101,10 +101,7 @@ TEST_F(FaultsTest, DriveThatDisappearsBeforeInstallIsReportedAndNothingIsWritten
     SetupDriver setup(medium.Path());
     ASSERT_TRUE(setup.WaitForSetupWindow());
     setup.PickDrive('E');
-    HWND free = setup.ControlAt(408, 216);
-    const std::string before = setup.Text(free);
-    test::WaitUntil([&] { return setup.Text(free) != before; }, std::chrono::seconds(2));
-    Sleep(200);  // the pick is handled
+    setup.Settle();  // the pick is handled
     ASSERT_TRUE(MoveFileA(folder.c_str(), (folder + "-gone").c_str()));  // the drive goes away
     setup.Click(setup.ControlAt(312, 248));
     const test::MessageBoxSeen box = setup.AnswerMessageBox();

@@ -130,6 +130,17 @@ bool SetupDriver::MessageBoxUp() const
     return FindTopWindow(process_.dwProcessId, "#32770", true) != nullptr;
 }
 
+void SetupDriver::Settle() const
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(setup_, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
+}
+
+bool SetupDriver::MessageBoxOpen() const
+{
+    return FindTopWindow(process_.dwProcessId, "#32770", false) != nullptr;
+}
+
 MessageBoxSeen SetupDriver::AnswerMessageBox(std::chrono::milliseconds timeout)
 {
     HWND box = nullptr;

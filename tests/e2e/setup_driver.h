@@ -42,6 +42,11 @@ public:
     MessageBoxSeen AnswerMessageBox(std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // True when a message box is up now.
     bool MessageBoxUp() const;
+    // Returns once the setup window's thread has handled everything sent or posted to it
+    // before, or is waiting in a message box that this brought up.
+    void Settle() const;
+    // True when the program has a message box, shown or about to be.
+    bool MessageBoxOpen() const;
 
     // The child window of the setup window whose top-left corner is at (left, top) of its
     // client area, as the window's design places it.

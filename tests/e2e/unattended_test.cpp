@@ -169,8 +169,7 @@ class RunFailureTest : public UnattendedTest, public ::testing::WithParamInterfa
 TEST_P(RunFailureTest, EndsWithItsCode)
 {
     const TalkCase& c = GetParam();
-    HWND keepDesktop = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                       nullptr, nullptr);
+    const test::DesktopKept kept;
     const std::string desktop = test::ShellFolder("Desktop");
     const DWORD number = 7;
     RegSetKeyValueA(HKEY_CURRENT_USER, test::kShellFoldersKey, "Desktop", REG_DWORD, &number, 4);
@@ -185,7 +184,6 @@ TEST_P(RunFailureTest, EndsWithItsCode)
     }, std::chrono::seconds(60));
     RegSetKeyValueA(HKEY_CURRENT_USER, test::kShellFoldersKey, "Desktop", REG_SZ, desktop.c_str(),
                     static_cast<DWORD>(desktop.size() + 1));
-    DestroyWindow(keepDesktop);
     const std::string said = "Invalid data type for 'Desktop'";
     EXPECT_EQ(code, *c.switches ? 1 : 0) << setup.Output();
     if (c.boxes) EXPECT_EQ(boxes, std::vector<std::string>{said});
@@ -202,15 +200,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UnattendedTest, UnreadableRegistryCannotStart)
 {
-    HWND keepDesktop = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                       nullptr, nullptr);
-    Sleep(500);
+    const test::DesktopKept desktop;
     test::KeyAway away(false, test::kShellFoldersKey);
     EXPECT_EQ(RunSetup("/VERYSILENT /DRIVE=E"), 1);
     EXPECT_NE(output.find("Error: Error reading the \"Windows Registry!!!\""), std::string::npos)
         << output;
     EXPECT_FALSE(test::Exists("E:\\My Tool"));
-    DestroyWindow(keepDesktop);
 }
 
 TEST_F(UnattendedTest, CheckReportsAndInstallsNothing)
