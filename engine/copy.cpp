@@ -107,11 +107,13 @@ void CopyOneFile(const std::string& sourcePath, const std::string& destinationPa
     File source = File::OpenRead(sourcePath);
     const PackedStamp sourceAge = source.Stamp();
     CheckWritable(destinationPath);
+    const bool replacing = FileExists(destinationPath);
     PartialFile destination(destinationPath);
     const std::int64_t copied = CopyContent(source, destination.Output(), buffer, gauge);
     destination.Output().SetStamp(sourceAge);
     source.Close();
     destination.PutInPlace();
+    Run.Record.Add(replacing ? RecordKind::Replaced : RecordKind::File, destinationPath);
     Run.CopiedSize += copied;
     Note("Copied " + sourcePath + " to " + destinationPath + ", " + std::to_string(copied) +
          " bytes, stamp " + StampText(sourceAge));
@@ -128,6 +130,7 @@ void CreateFolders()
         const std::string folder = Run.InstallDrive + form.Row(ListId::Folders, i);
         const bool created = CreateDirectoryAt(folder);
         Note((created ? "Folder created: " : "Folder not created (it may exist): ") + folder);
+        if (created) Run.Record.Add(RecordKind::Folder, folder);
         if (i == 0) Run.InstallRoot = folder;
     }
 }

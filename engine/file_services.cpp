@@ -59,6 +59,14 @@ File File::Create(const std::string& path)
     return File(Open(path, GENERIC_READ | GENERIC_WRITE | DELETE, CREATE_ALWAYS));
 }
 
+File File::Append(const std::string& path)
+{
+    File file(Open(path, GENERIC_WRITE, OPEN_ALWAYS));
+    LARGE_INTEGER end{};
+    if (!SetFilePointerEx(file.handle_, end, nullptr, FILE_END)) RaiseLastError();
+    return file;
+}
+
 File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
 
 File& File::operator=(File&& other) noexcept
@@ -202,6 +210,26 @@ std::int64_t FreeSpace(int driveNumber)
     ULARGE_INTEGER available;
     if (!GetDiskFreeSpaceExA(root, &available, nullptr, nullptr)) return -1;
     return static_cast<std::int64_t>(available.QuadPart);
+}
+
+void CopyFileAt(const std::string& from, const std::string& to)
+{
+    RefuseTooLong(from);
+    RefuseTooLong(to);
+    if (!CopyFileA(from.c_str(), to.c_str(), FALSE)) RaiseLastError();
+}
+
+std::string OwnProgramPath()
+{
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
 }
 
 std::string ReadWholeFile(const std::string& path)

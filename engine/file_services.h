@@ -21,6 +21,8 @@ public:
     static File OpenRead(const std::string& path);
     // Created, or truncated to 0 bytes if it exists; it can be renamed while open.
     static File Create(const std::string& path);
+    // Opened for writing at its end, created if it does not exist.
+    static File Append(const std::string& path);
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
@@ -64,6 +66,10 @@ void CheckWritable(const std::string& path);
 std::int64_t FileSize(const std::string& path);
 // Bytes the caller may use on drive number 1 = A .. 26 = Z; -1 when it cannot be queried.
 std::int64_t FreeSpace(int driveNumber);
+// Copies a file whole, replacing one at `to`; raises EInOutError.
+void CopyFileAt(const std::string& from, const std::string& to);
+// The full path of this program's own file.
+std::string OwnProgramPath();
 // A whole file's bytes; raises EFOpenError with the path when it cannot be opened.
 std::string ReadWholeFile(const std::string& path);
 

@@ -6,6 +6,7 @@
 #include "engine/run_log.h"
 #include "engine/shortcuts.h"
 #include "engine/system_info.h"
+#include "engine/text_case.h"
 
 namespace zelph {
 
@@ -52,7 +53,31 @@ void InstallProduct()
     RefuseBadMedium();
     CreateShortcuts();
     CreateFolders();
+    StartRecord();
+    WriteOwnUninstaller();
     CopyFiles();
+}
+
+bool MediumInstalls(const std::string& path)
+{
+    SetupView& form = *Run.SetForm;
+    for (std::size_t i = 0; i < form.RowCount(ListId::FileNames); ++i)
+        if (form.Checked(i) && ToLower(Run.InstallDrive + form.Row(ListId::FileNames, i)) == ToLower(path))
+            return true;
+    return false;
+}
+
+// This program, written as the product's uninstaller unless the medium installs one of its own:
+// started as that name, it removes the installation again.
+void WriteOwnUninstaller()
+{
+    const std::string target = Run.InstallRoot + "\\" + Run.Unstaller;
+    Run.OwnUninstaller = !MediumInstalls(target);
+    if (!Run.OwnUninstaller) return;
+    const bool existed = FileExists(target);
+    CopyFileAt(OwnProgramPath(), target);
+    Run.Record.Add(existed ? RecordKind::Replaced : RecordKind::File, target);
+    Note("Uninstaller written: " + target);
 }
 
 TInstall::TInstall(SetupWindowFactory createSetupWindow)
@@ -67,6 +92,7 @@ void TInstall::ApplyDefaultDrive()
 
 void TInstall::Execute()
 {
+    Run.Unstaller = Unstaller;
     // The window lives for this run only; SetForm must not outlive it, even when a step fails.
     struct ReleaseWindow {
         std::unique_ptr<SetupView> window;

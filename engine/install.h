@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/medium.h"
+#include "engine/record.h"
 #include "engine/setup_view.h"
 
 namespace zelph {
@@ -35,6 +36,9 @@ struct RunValues {
     std::optional<Medium> MediumRead;  // the medium as read once for this run
     bool MediumLoaded = false;         // the loading sequence read every list and size
     bool NoIcons = false;              // no Start-menu group, only the desktop shortcut
+    std::string Unstaller = "Unset.exe";  // the uninstaller's name in the installation folder
+    bool OwnUninstaller = false;       // the uninstaller there is this program, not the medium's
+    RecordWriter Record;               // what this installation created
 };
 
 extern RunValues Run;
@@ -50,9 +54,14 @@ const Medium& TheMedium();
 
 // Raises EMediumRefused for a medium Install must not touch the disk for.
 void RefuseBadMedium();
-// What the Install button does: shortcuts first, then the folders, then the files; nothing at
-// all for a medium that is refused.
+// What the Install button does: shortcuts first, then the folders, the record and the
+// uninstaller, then the files; nothing at all for a medium that is refused.
 void InstallProduct();
+// True when a checked row of the files installs to `path` (compared without regard to case).
+bool MediumInstalls(const std::string& path);
+// Writes this program as the uninstaller in the installation folder, unless the medium installs
+// a file of that name itself.
+void WriteOwnUninstaller();
 
 // Makes the setup window of a run.
 using SetupWindowFactory = std::function<std::unique_ptr<SetupView>()>;

@@ -22,6 +22,7 @@ void WriteShortcut(const std::string& path, const std::string& bytes)
     File file = File::Create(path);
     if (file.Write(bytes.data(), bytes.size()) != bytes.size()) throw EInOutError(101);
     file.Close();
+    Run.Record.Add(RecordKind::Shortcut, path);
     Note("Shortcut written: " + path + ", " + std::to_string(bytes.size()) + " bytes");
 }
 
@@ -50,7 +51,7 @@ void CreateShortcuts()
     WriteShortcut(Run.DesktopDir + "\\" + Run.LinkName, link);
     if (Run.NoIcons) return;
     const std::string group = Run.ProgramsDir + "\\" + Run.ProductName;
-    CreateDirectoryAt(group);
+    if (CreateDirectoryAt(group)) Run.Record.Add(RecordKind::Group, group);
     WriteShortcut(group + "\\" + Run.LinkName, link);
 }
 

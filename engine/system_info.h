@@ -12,8 +12,18 @@ inline constexpr char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVe
 void ReadSystemInfo();
 // Sets InstallRoot to the DisplayName of an earlier entry of the product, or empty.
 void ProbeInstallation();
-// Writes the uninstall entry once the product's folders were created in this run.
+// Starts the install record in the installation folder, keeping an earlier one of the same
+// installation that its uninstall entry vouches for.
+void StartRecord();
+// Writes the uninstall entry once the product's folders were created in this run, with the
+// install record's SHA-256, and ends the record.
 void RegisterUninstall(const std::string& unstaller);
+// The program the system's program list shows for the product: the installed program the
+// shortcut starts, else the first listed program; "" when there is none.
+std::string ProductProgram();
+// The names of the entry's values that say where the record is and what it holds.
+inline constexpr char kRecordValue[] = "InstallRecord";
+inline constexpr char kRecordHashValue[] = "InstallRecordSHA256";
 // A command line naming `path`: quoted when it holds a blank.
 std::string CommandFor(const std::string& path);
 

@@ -255,7 +255,7 @@ TEST_F(SetupWindowTest, AFailureWhileDrawingIsShownAtTheWindowsEdge)
 class UnknownClassForm : public ui::Form {
 public:
     UnknownClassForm() : Form(kDesign, nullptr) { Create(); }
-    static inline const ui::FormDesign kDesign{.className = "NoSuchClass"};
+    static inline const ui::FormDesign kDesign{.className = "NoSuchClass", .controls = {}};
 };
 
 TEST_F(SetupWindowTest, AWindowThatCannotBeCreatedIsAFailureWithItsReason)

@@ -135,6 +135,10 @@ protected:
                    {"E:\\My Tool\\Data\\App2.exe", std::string(1500, 'A')},
                    {"E:\\Caf\xe9 Tool\\App\xe9.exe", std::string(1500, 'A')},
                    {"E:\\Caf\xe9 Tool\\D\xfc\\Readme.txt", std::string(999, 'R')}};
+        // The uninstaller beside the files is the installer itself.
+        const std::string uninstaller = test::ReadBytes(test::BuildFolder() + "\\Setup.exe");
+        sources["E:\\My Tool\\Unset.exe"] = uninstaller;
+        sources["E:\\Caf\xe9 Tool\\Unset.exe"] = uninstaller;
     }
     void TearDown() override { Clean(); }
 
@@ -148,7 +152,8 @@ public:
         DeleteFileA((test::ShellFolder("Desktop") + "\\Caf\xe9 Tool.lnk").c_str());
     }
 
-    // Every file on E: is a complete copy of a listed file; nothing half-written stays.
+    // Every file on E: is a complete copy of a listed file, or the install record; nothing
+    // half-written stays.
     void ExpectOnlyCompleteFiles(const std::string& folder = "E:")
     {
         for (const std::string& name : test::FolderNames(folder)) {
@@ -157,6 +162,7 @@ public:
                 ExpectOnlyCompleteFiles(path);
                 continue;
             }
+            if (name == "Install Record.txt") continue;
             auto expected = sources.find(path);
             ASSERT_NE(expected, sources.end()) << "unexpected file " << path;
             EXPECT_EQ(test::ReadBytes(path), expected->second) << path;
@@ -220,7 +226,7 @@ void ExpectUnattendedRun(BadMediaTest& fixture, const BadMedium& c, const Unatte
     const std::string output = setup.Output();
     EXPECT_FALSE(!mode.boxes && setup.MessageBoxUp()) << "a message box waits for nobody";
     EXPECT_EQ(code, c.unattendedExit) << output;
-    if (!mode.windows) EXPECT_FALSE(windowSeen);
+    EXPECT_FALSE(!mode.windows && windowSeen) << "no window in a very silent run";
     if (mode.boxes) {
         if (*c.message) {
             ASSERT_FALSE(boxes.empty()) << output;

@@ -97,7 +97,8 @@ TEST_F(FailuresTest, TooLittleSpaceWarnsOncePerPickAndStillInstalls)
     EXPECT_EQ(failure.caption, "Zelph Installer");
     EXPECT_TRUE(failure.text == "Disk full." || failure.text == "I/O error 112.") << failure.text;
     EXPECT_TRUE(test::Exists("S:\\My Tool")) << "the folders were created";
-    EXPECT_EQ(test::FolderNames("S:\\My Tool"), (Rows{"Data"})) << "no half-written file";
+    EXPECT_EQ(test::FolderNames("S:\\My Tool"), (Rows{"Data", "Install Record.txt", "Unset.exe"}))
+        << "no half-written file";
     setup.Click(setup.ControlAt(407, 248));
     EXPECT_EQ(setup.WaitForExit(), 0);
     EXPECT_EQ(test::UninstallValue("InstallRoot"), "S:\\My Tool")

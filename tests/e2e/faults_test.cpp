@@ -46,7 +46,8 @@ TEST_F(FaultsTest, KilledMidCopyLeavesAtMostAPartialFileThatTheNextRunReplaces)
 
     SetupDriver again(medium.Path(), "/VERYSILENT /DRIVE=E");
     EXPECT_EQ(again.WaitForExit(), 0) << again.Output();
-    EXPECT_EQ(test::FolderNames("E:\\My Tool"), (Rows{"App.exe", "Big.bin", "Data"}));
+    EXPECT_EQ(test::FolderNames("E:\\My Tool"),
+              (Rows{"App.exe", "Big.bin", "Data", "Install Record.txt", "Unset.exe"}));
     EXPECT_EQ(test::ReadBytes("E:\\My Tool\\Big.bin"), test::ReadBytes(medium / "files\\Big.bin"));
 }
 
