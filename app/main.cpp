@@ -6,6 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/console.h"
+#include "app/uninstaller.h"
 #include "engine/errors.h"
 #include "engine/file_services.h"
 #include "engine/install.h"
@@ -218,6 +219,9 @@ std::string Arguments()
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
 {
     using namespace zelph;
-    Program program(instance, showCommand, ParseCommandLine(SplitArguments(Arguments())));
+    const std::string arguments = Arguments();
+    if (StartedAsUninstaller(OwnProgramPath(), SplitArguments(arguments)))
+        return RunUninstaller(instance, arguments);
+    Program program(instance, showCommand, ParseCommandLine(SplitArguments(arguments)));
     return program.Main();
 }

@@ -66,6 +66,19 @@ void TRegistry::CreateKey(const std::string& path)
     RegCloseKey(created);
 }
 
+std::vector<std::string> TRegistry::SubKeyNames() const
+{
+    HKEY key = current_ ? static_cast<HKEY>(current_) : RootHandle(root_);
+    std::vector<std::string> names;
+    char name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD length = sizeof name;
+        if (RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            return names;
+        names.emplace_back(name, length);
+    }
+}
+
 bool TRegistry::DeleteKey(const std::string& path)
 {
     std::string relative;

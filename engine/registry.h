@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zelph {
 
@@ -30,6 +31,8 @@ public:
     // Deletes a key and everything below it; the result says whether it went.
     bool DeleteKey(const std::string& path);
     bool HasCurrentKey() const { return current_ != nullptr; }
+    // The names of the current key's subkeys (of the root when none is current).
+    std::vector<std::string> SubKeyNames() const;
     const std::string& CurrentPath() const { return currentPath_; }
     // A missing or empty value, or no current key, reads as "". Raises "Invalid data type
     // for '<name>'" for a value of another type with data.

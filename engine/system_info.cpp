@@ -49,16 +49,19 @@ void ReadSystemRoot(TRegistry& registry)
     }
 }
 
-void ReadShellFolders(TRegistry& registry)
+}  // namespace
+
+bool ReadShellFolders(TRegistry& registry, std::string& desktop, std::string& programs)
 {
-    if (!registry.OpenKey(kShellFoldersKey)) {
-        Run.RegistryError = true;
-        return;
-    }
-    Run.DesktopDir = registry.ReadString("Desktop");
-    Run.ProgramsDir = registry.ReadString("Programs");
+    registry.SetRootKey(RootKey::CurrentUser);
+    if (!registry.OpenKey(kShellFoldersKey)) return false;
+    desktop = registry.ReadString("Desktop");
+    programs = registry.ReadString("Programs");
     registry.CloseKey();
+    return true;
 }
+
+namespace {
 
 void WriteString(TRegistry& registry, const std::string& name, const std::string& text)
 {
@@ -182,8 +185,7 @@ void ReadSystemInfo()
     Run.SystemRoot.clear();
     registry.SetRootKey(RootKey::LocalMachine);
     ReadSystemRoot(registry);
-    registry.SetRootKey(RootKey::CurrentUser);
-    ReadShellFolders(registry);
+    if (!ReadShellFolders(registry, Run.DesktopDir, Run.ProgramsDir)) Run.RegistryError = true;
 }
 
 void ProbeInstallation()

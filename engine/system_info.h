@@ -8,6 +8,10 @@ namespace zelph {
 
 inline constexpr char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
+class TRegistry;
+
+// The user's desktop and Start-menu programs folders; false when their key cannot be opened.
+bool ReadShellFolders(TRegistry& registry, std::string& desktop, std::string& programs);
 // Sets SystemRoot, DesktopDir and ProgramsDir; RegistryError when a key cannot be opened.
 void ReadSystemInfo();
 // Sets InstallRoot to the DisplayName of an earlier entry of the product, or empty.

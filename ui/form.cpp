@@ -13,7 +13,7 @@ namespace zelph::ui {
 namespace {
 
 // The window classes of the forms, named after the forms' classes.
-constexpr const char* kFormClasses[] = {"TMainForm", "TSetForm"};
+constexpr const char* kFormClasses[] = {"TMainForm", "TSetForm", "TUninstallForm"};
 
 std::unique_ptr<Control> MakeControl(ControlKind kind)
 {

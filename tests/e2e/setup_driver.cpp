@@ -1,5 +1,8 @@
 #include "tests/e2e/setup_driver.h"
 
+#include <tlhelp32.h>
+
+#include <set>
 #include <stdexcept>
 
 namespace zelph::test {
@@ -11,8 +14,29 @@ std::string SetupPath()
     return BuildFolder() + "\\Setup.exe";
 }
 
+// The process and every process it started, and they started: the uninstaller works in a copy
+// of itself that its first run starts.
+std::set<DWORD> ProcessFamily(DWORD root)
+{
+    std::set<DWORD> family{root};
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return family;
+    std::vector<std::pair<DWORD, DWORD>> parents;  // process, its parent
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        parents.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID);
+    CloseHandle(snapshot);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [process, parent] : parents)
+            if (family.count(parent) && family.insert(process).second) grew = true;
+    }
+    return family;
+}
+
 struct WindowSearch {
-    DWORD process;
+    std::set<DWORD> processes;
     const char* className;
     bool visibleOnly;
     HWND found = nullptr;
@@ -25,7 +49,7 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM data)
     GetWindowThreadProcessId(window, &owner);
     char name[64] = "";
     GetClassNameA(window, name, sizeof name);
-    if (owner == search->process && std::string(name) == search->className &&
+    if (search->processes.count(owner) && std::string(name) == search->className &&
         (!search->visibleOnly || IsWindowVisible(window))) {
         search->found = window;
         return FALSE;
@@ -35,7 +59,7 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM data)
 
 HWND FindTopWindow(DWORD process, const char* className, bool visibleOnly)
 {
-    WindowSearch search{process, className, visibleOnly};
+    WindowSearch search{ProcessFamily(process), className, visibleOnly};
     EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
@@ -141,14 +165,15 @@ bool SetupDriver::MessageBoxOpen() const
     return FindTopWindow(process_.dwProcessId, "#32770", false) != nullptr;
 }
 
-MessageBoxSeen SetupDriver::AnswerMessageBox(std::chrono::milliseconds timeout)
+MessageBoxSeen SetupDriver::AnswerMessageBox(std::chrono::milliseconds timeout, int button)
 {
     HWND box = nullptr;
     if (!WaitUntil([&] { return (box = FindTopWindow(process_.dwProcessId, "#32770", true)); },
                    timeout))
         return {};
     MessageBoxSeen seen{Text(box), Text(GetDlgItem(box, 0xFFFF))};
-    HWND ok = GetDlgItem(box, IDOK);
+    HWND ok = GetDlgItem(box, button);
+    if (!ok) ok = GetDlgItem(box, IDOK);
     if (!ok) ok = GetDlgItem(box, IDCANCEL);
     PostMessageA(ok, BM_CLICK, 0, 0);
     WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, std::chrono::seconds(10));
@@ -241,6 +266,11 @@ int SetupDriver::WaitForExitWatching(bool boxesOnly, bool& seen, std::chrono::mi
         return (code = WaitForExit(std::chrono::milliseconds(0))) != -1;
     }, timeout);
     return code;
+}
+
+bool SetupDriver::WaitForStartedPrograms(std::chrono::milliseconds timeout)
+{
+    return WaitUntil([this] { return ProcessFamily(process_.dwProcessId).size() <= 1; }, timeout);
 }
 
 void SetupDriver::Kill()

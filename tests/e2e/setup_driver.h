@@ -38,8 +38,10 @@ public:
     HWND SetupWindow() const { return setup_; }
     HWND Backdrop() const;
 
-    // Waits for a message box of the program, reads it and presses OK; empty caption on time-out.
-    MessageBoxSeen AnswerMessageBox(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Waits for a message box of the program (or of a program it started), reads it and presses
+    // `button` (OK when the box has no such button); empty caption on time-out.
+    MessageBoxSeen AnswerMessageBox(std::chrono::milliseconds timeout = std::chrono::seconds(20),
+                                    int button = IDOK);
     // True when a message box is up now.
     bool MessageBoxUp() const;
     // Returns once the setup window's thread has handled everything sent or posted to it
@@ -65,6 +67,9 @@ public:
     // `boxesOnly`, whether a message box did).
     int WaitForExitWatching(bool boxesOnly, bool& seen,
                             std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    // Waits until every program the program started (and they started) has ended too; false on
+    // time-out.
+    bool WaitForStartedPrograms(std::chrono::milliseconds timeout = std::chrono::seconds(60));
     // Ends the program at once, as a power cut or the task manager would.
     void Kill();
     // What the program wrote to standard output and error so far.

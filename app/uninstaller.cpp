@@ -1,0 +1,391 @@
+#include "app/uninstaller.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "app/command_line.h"
+#include "app/console.h"
+#include "engine/file_services.h"
+#include "engine/install.h"
+#include "engine/run_log.h"
+#include "engine/system_info.h"
+#include "engine/text_case.h"
+#include "engine/unattended.h"
+#include "engine/uninstall.h"
+#include "ui/application.h"
+#include "ui/uninstall_form.h"
+
+namespace zelph {
+
+namespace {
+
+constexpr char kTitle[] = "Zelph Installer";
+// The switches by which the first run hands the work to its copy in the temporary folder.
+constexpr char kForSwitch[] = "/UNSETFOR=";
+constexpr char kPipeSwitch[] = "/UNSETPIPE=";
+constexpr char kParentSwitch[] = "/UNSETPARENT=";
+
+std::string FileNameOf(const std::string& path)
+{
+    return path.substr(path.find_last_of('\\') + 1);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    return path.substr(0, path.find_last_of('\\'));
+}
+
+std::string TemporaryFolder()
+{
+    char folder[MAX_PATH] = "";
+    GetTempPathA(MAX_PATH, folder);
+    std::string path = folder;
+    if (path.size() > 3 && path.back() == '\\') path.pop_back();
+    return path;
+}
+
+std::string DefaultLogPath()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char name[64];
+    std::snprintf(name, sizeof name, "\\Zelph Uninstall Log %04d-%02d-%02d %02d-%02d-%02d.txt",
+                  now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+    return TemporaryFolder() + name;
+}
+
+// The hand-over values the first run gives its copy, taken out of the arguments.
+struct HandOver {
+    std::string uninstaller;  // the uninstaller's file in the installation folder
+    HANDLE pipe = nullptr;    // where the exit code goes, as soon as it is known
+    HANDLE parent = nullptr;  // the first run, whose end frees the uninstaller's file
+};
+
+std::optional<std::string> TakeSwitch(std::vector<std::string>& words, const char* prefix)
+{
+    const std::string upper = ToUpper(prefix);
+    for (auto word = words.begin(); word != words.end(); ++word) {
+        if (ToUpper(word->substr(0, upper.size())) != upper) continue;
+        std::string value = word->substr(upper.size());
+        words.erase(word);
+        return value;
+    }
+    return std::nullopt;
+}
+
+HANDLE HandleFrom(const std::optional<std::string>& text)
+{
+    return text ? reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::stoull(*text, nullptr, 16)))
+                : nullptr;
+}
+
+std::string HexOf(HANDLE handle)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%llx",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(handle)));
+    return text;
+}
+
+// How the uninstaller talks: boxes for a person, standard output and error otherwise; the log
+// always.
+class Talk {
+public:
+    explicit Talk(const CommandLine& line) : line_(line) {}
+
+    void SetProduct(const std::string& product) { caption_ = product + " Uninstall"; }
+    bool Windows() const { return line_.talk == CommandLine::Talk::Windows; }
+    bool ShowsProgress() const { return line_.talk != CommandLine::Talk::VerySilent; }
+    bool BoxesWait() const
+    {
+        return Windows() || (line_.talk == CommandLine::Talk::Silent && !line_.suppressMessageBoxes);
+    }
+
+    // Only a run with a person at the screen asks; the others go ahead.
+    bool Ask(const std::string& question)
+    {
+        Note("Asked: " + question);
+        if (!Windows()) return true;
+        const bool yes = MessageBoxA(nullptr, question.c_str(), caption_.c_str(),
+                                     MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL) == IDYES;
+        Note(yes ? "Answered: Yes" : "Answered: No");
+        return yes;
+    }
+
+    void Error(const std::string& text)
+    {
+        Note("Error: " + text);
+        if (BoxesWait())
+            MessageBoxA(nullptr, ui::ExceptionText(text).c_str(), caption_.c_str(),
+                        MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+        else
+            console_.Err("Error: " + text + "\n");
+    }
+
+    // The closing word: a box for a person who started the removal without switches.
+    void Done(const std::string& text)
+    {
+        Note(text);
+        if (Windows())
+            MessageBoxA(nullptr, text.c_str(), caption_.c_str(), MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
+        else
+            console_.Out(text + "\n");
+    }
+
+    void Usage(const std::string& problem)
+    {
+        const std::string text = (problem.empty() ? "" : problem + "\n\n") + kUninstallUsage;
+        if (line_.Silent() || console_.Present()) console_.Err(text);
+        else MessageBoxA(nullptr, text.c_str(), kTitle, MB_OK | (problem.empty() ? MB_ICONINFORMATION : MB_ICONSTOP));
+    }
+
+private:
+    const CommandLine& line_;
+    std::string caption_ = kTitle;
+    Console console_;
+};
+
+// A list for the closing message: a few names, then how many more.
+std::string Listed(const std::vector<std::string>& paths)
+{
+    constexpr std::size_t kShown = 10;
+    std::string text;
+    for (std::size_t i = 0; i < paths.size() && i < kShown; ++i) text += "\n  " + paths[i];
+    if (paths.size() > kShown) text += "\n  and " + std::to_string(paths.size() - kShown) + " more";
+    return text;
+}
+
+std::string Summary(const std::string& product, const RemovalReport& report,
+                    const RemovalPlan& plan)
+{
+    std::string text = report.Failed() ? product + " could not be removed completely."
+                                       : product + " was removed from your computer.";
+    if (!report.stayed.empty())
+        text += "\n\nThese files were not installed by " + product +
+                " and stayed, with their folders:" + Listed(report.stayed);
+    if (!report.scheduled.empty())
+        text += "\n\nThese are in use and will be removed when Windows restarts:" +
+                Listed(report.scheduled);
+    if (!plan.refused.empty())
+        text += "\n\nThese lines of the install record point outside the installation and were "
+                "left alone:" + Listed(plan.refused);
+    if (report.Failed()) text += "\n\nThese could not be removed:" + Listed(report.failed);
+    return text;
+}
+
+class Uninstaller {
+public:
+    Uninstaller(HINSTANCE instance, CommandLine line, HandOver handOver)
+        : instance_(instance), line_(std::move(line)), handOver_(std::move(handOver)), talk_(line_)
+    {
+    }
+
+    int Main()
+    {
+        int code = kCouldNotStart;
+        try {
+            code = Remove();
+        } catch (const std::exception& error) {
+            talk_.Error(error.what());
+            code = dynamic_cast<const ENotRemovable*>(&error) ? kCouldNotStart : kInstallFailed;
+        }
+        Note("Exit code " + std::to_string(code));
+        Release(code);
+        if (entryRemoved_) RemoveOwnFiles();
+        Run.Log = nullptr;
+        return code;
+    }
+
+private:
+    int Remove()
+    {
+        if (line_.log) OpenLog();
+        Note(std::string("Uninstaller started: ") + GetCommandLineA());
+        const std::string root = FolderOf(handOver_.uninstaller);
+        TRegistry registry;
+        const Installation installation = FindInstallation(registry, root);
+        talk_.SetProduct(installation.product);
+        const std::vector<RecordLine> lines = TrustedRecord(installation);
+        if (!talk_.Ask("Do you want to completely remove " + installation.product +
+                       " and all of its components?"))
+            return kUserSaidNo;
+        scope_ = ScopeOf(registry, installation);
+        const RemovalPlan plan = PlanRemoval(lines, scope_);
+        std::optional<ui::Application> application;
+        std::unique_ptr<ui::TUninstallForm> progress;
+        if (talk_.ShowsProgress()) {
+            application.emplace(instance_);
+            progress = std::make_unique<ui::TUninstallForm>(installation.product);
+        }
+        RemovalReport report = CarryOut(plan, installation, registry, [&](std::size_t done, std::size_t total) {
+            if (progress) progress->Step(done, total);
+        });
+        entryRemoved_ = report.entryRemoved;
+        for (const std::string& file : Leftovers(root, scope_.uninstaller))
+            if (!ToLower(file).ends_with(ToLower(std::string("\\") + kRecordName))) report.stayed.push_back(file);
+        progress.reset();
+        const std::string summary = Summary(installation.product, report, plan);
+        if (report.Failed()) talk_.Error(summary);
+        else talk_.Done(summary);
+        return report.Failed() ? kInstallFailed : kSucceeded;
+    }
+
+    RemovalScope ScopeOf(TRegistry& registry, const Installation& installation)
+    {
+        RemovalScope scope;
+        scope.root = installation.root;
+        scope.key = "HKLM\\" + installation.key;
+        scope.uninstaller = handOver_.uninstaller;
+        std::string desktop, programs;
+        ReadShellFolders(registry, desktop, programs);
+        const std::string link = installation.product + ".lnk";
+        if (!desktop.empty()) scope.desktopLink = desktop + "\\" + link;
+        if (!programs.empty()) {
+            scope.group = programs + "\\" + installation.product;
+            scope.groupLink = scope.group + "\\" + link;
+        }
+        char windows[MAX_PATH] = "";
+        GetWindowsDirectoryA(windows, MAX_PATH);
+        scope.windows = windows;
+        return scope;
+    }
+
+    void OpenLog()
+    {
+        const std::string path = line_.logPath.empty() ? DefaultLogPath() : line_.logPath;
+        log_.emplace(path);
+        Run.Log = &*log_;
+    }
+
+    // The first run returns the code at once; its end frees the uninstaller's file.
+    void Release(int code)
+    {
+        if (!handOver_.pipe) return;
+        DWORD written = 0;
+        WriteFile(handOver_.pipe, &code, sizeof code, &written, nullptr);
+        CloseHandle(handOver_.pipe);
+        handOver_.pipe = nullptr;
+    }
+
+    void RemoveOwnFiles()
+    {
+        if (handOver_.parent) WaitForSingleObject(handOver_.parent, 30000);
+        RemovalReport last;
+        RemoveUninstallerAndFolder(scope_, last);
+        // This copy in the temporary folder cannot remove itself while it runs.
+        const std::string self = OwnProgramPath();
+        if (MoveFileExA(self.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+            Note("Removed when Windows restarts: " + self);
+        else
+            Note("Cannot schedule the removal of " + self + ": " + InOutMessage(GetLastError()));
+    }
+
+    HINSTANCE instance_;
+    CommandLine line_;
+    HandOver handOver_;
+    Talk talk_;
+    RemovalScope scope_;
+    bool entryRemoved_ = false;
+    std::optional<RunLog> log_;
+};
+
+// Reads the switches; the hand-over ones are taken out first.
+CommandLine UninstallSwitches(std::vector<std::string>& words, HandOver& handOver)
+{
+    handOver.uninstaller = TakeSwitch(words, kForSwitch).value_or("");
+    handOver.pipe = HandleFrom(TakeSwitch(words, kPipeSwitch));
+    handOver.parent = HandleFrom(TakeSwitch(words, kParentSwitch));
+    CommandLine line = ParseCommandLine(words);
+    if (line.error.empty() && (line.action == CommandLine::Action::Check || line.drive ||
+                               !line.dir.empty() || line.noIcons))
+        line.error = "/CHECK, /DRIVE, /DIR and /NOICONS are switches of Setup.exe, not of the uninstaller";
+    return line;
+}
+
+// Runs a copy of this program from the temporary folder with the same arguments and waits for
+// its exit code, which it sends as soon as the removal is done, before it removes this file.
+int HandToCopy(const std::string& arguments, const std::string& ownPath)
+{
+    const std::string temporary = TemporaryFolder();
+    SetCurrentDirectoryA(temporary.c_str());  // the installation folder must not be held
+    const std::string copy = temporary + "\\zelph-unset-" + std::to_string(GetCurrentProcessId()) + ".exe";
+    CopyFileAt(ownPath, copy);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE read = nullptr, write = nullptr;
+    if (!CreatePipe(&read, &write, &inherit, 0)) throw EInOutError(GetLastError());
+    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    HANDLE self = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
+                    SYNCHRONIZE, TRUE, 0);
+    std::string command = "\"" + copy + "\" " + arguments + " \"" + kForSwitch + ownPath + "\" " +
+                          kPipeSwitch + HexOf(write) + " " + kParentSwitch + HexOf(self);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        temporary.c_str(), &startup, &process);
+    const DWORD startError = GetLastError();
+    CloseHandle(write);
+    CloseHandle(self);
+    if (!started) {
+        CloseHandle(read);
+        DeleteFileA(copy.c_str());
+        throw EInOutError(startError);
+    }
+    int code = kInstallFailed;
+    DWORD got = 0;
+    if (!ReadFile(read, &code, sizeof code, &got, nullptr) || got != sizeof code) {
+        // The copy ended without a word: its own exit code says how.
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD exitCode = kInstallFailed;
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        code = static_cast<int>(exitCode);
+    }
+    CloseHandle(read);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+}  // namespace
+
+bool StartedAsUninstaller(const std::string& ownPath, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> words = arguments;
+    return ToLower(FileNameOf(ownPath)) == "unset.exe" || TakeSwitch(words, kForSwitch).has_value();
+}
+
+int RunUninstaller(HINSTANCE instance, const std::string& arguments)
+{
+    std::vector<std::string> words = SplitArguments(arguments);
+    HandOver handOver;
+    const CommandLine line = UninstallSwitches(words, handOver);
+    Talk talk(line);
+    if (!line.error.empty()) {
+        talk.Usage(line.error);
+        return kCouldNotStart;
+    }
+    if (line.action == CommandLine::Action::Help) {
+        talk.Usage("");
+        return kSucceeded;
+    }
+    if (handOver.uninstaller.empty()) {
+        const std::string ownPath = OwnProgramPath();
+        try {
+            return HandToCopy(arguments, ownPath);
+        } catch (const std::exception& error) {
+            // No copy could run: remove from here; this file then goes at the next restart.
+            Note(std::string("Cannot run from the temporary folder: ") + error.what());
+            handOver.uninstaller = ownPath;
+        }
+    }
+    SetCurrentDirectoryA(TemporaryFolder().c_str());
+    return Uninstaller(instance, line, handOver).Main();
+}
+
+}  // namespace zelph

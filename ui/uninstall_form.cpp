@@ -1,0 +1,51 @@
+#include "ui/uninstall_form.h"
+
+#include "ui/controls/controls.h"
+#include "ui/controls/gauge.h"
+
+namespace zelph::ui {
+
+namespace {
+
+enum : int { kStatus = 101, kGauge, kFrame };
+
+const ControlDesign kControls[] = {
+    {ControlKind::Label, kStatus, 16, 16, 288, 13, "", FontStyle::Bold},
+    {ControlKind::Gauge, kGauge, 16, 40, 288, 25, "", FontStyle::Bold},
+    {ControlKind::Bevel, kFrame, 0, 0, 320, 81, "", FontStyle::Normal, nullptr, nullptr, kLowered},
+};
+
+const FormDesign kDesign{
+    .className = "TUninstallForm",
+    .left = 182,
+    .top = 105,
+    .width = 320,
+    .height = 81,
+    .clientSize = true,
+    .style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN,
+    .controls = kControls,
+};
+
+}  // namespace
+
+TUninstallForm::TUninstallForm(const std::string& product) : Form(kDesign, nullptr)
+{
+    Create();
+    SetWindowTextA(Handle(), (product + " Uninstall").c_str());
+    Get<Label>(kStatus).SetCaption("Removing " + product + " from your computer...");
+    ShowWindow(Handle(), SW_SHOW);
+    UpdateWindow(Handle());
+}
+
+void TUninstallForm::Step(std::size_t done, std::size_t total)
+{
+    Gauge& gauge = Get<Gauge>(kGauge);
+    gauge.SetMaximum(static_cast<std::int64_t>(total));
+    gauge.SetPosition(static_cast<std::int64_t>(done));
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_PAINT || msg.message == WM_TIMER) DispatchMessageA(&msg);
+    }
+}
+
+}  // namespace zelph::ui
