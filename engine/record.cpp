@@ -74,7 +74,9 @@ void RecordWriter::Open(const std::string& root, const std::string& trustedHash)
         } catch (const SetupError&) {
         }
     }
-    file_.emplace(keep ? File::Append(path_) : File::Create(path_));
+    // Opened for writing only, so that anybody may read it while Install goes on.
+    if (!keep) DeleteFileAt(path_);
+    file_.emplace(File::Append(path_));
     for (const RecordLine& line : waiting_) Write(line);
     waiting_.clear();
 }

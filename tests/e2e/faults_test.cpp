@@ -43,6 +43,11 @@ TEST_F(FaultsTest, KilledMidCopyLeavesAtMostAPartialFileThatTheNextRunReplaces)
     }
     EXPECT_FALSE(test::Exists("E:\\My Tool\\Big.bin")) << "never half-written under its name";
     EXPECT_FALSE(test::Exists("E:\\My Tool\\App.exe"));
+    // The record of what the killed run did is on disk already.
+    const std::string record = test::ReadBytes("E:\\My Tool\\Install Record.txt");
+    EXPECT_NE(record.find("folder\tE:\\My Tool\r\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("file\tE:\\My Tool\\Unset.exe\r\n"), std::string::npos) << record;
+    EXPECT_EQ(record.find("Big.bin"), std::string::npos) << record;
 
     SetupDriver again(medium.Path(), "/VERYSILENT /DRIVE=E");
     EXPECT_EQ(again.WaitForExit(), 0) << again.Output();

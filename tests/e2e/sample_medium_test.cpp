@@ -40,6 +40,26 @@ TEST(SampleMedium, ShortcutStartsTheProductOnTheChosenDriveAndTheProgramListShow
     SetupDriver list(test::OtherProgram{"uninstaller.exe --list"}, "C:\\");
     EXPECT_EQ(list.WaitForExit(), 0);
     EXPECT_NE(list.Output().find("Zelph Demo"), std::string::npos) << list.Output();
+
+    // The entry as the system's own registry tool reads it: what package managers look for.
+    SetupDriver query(test::OtherProgram{"reg.exe query \"HKLM\\SOFTWARE\\Microsoft\\Windows\\"
+                                         "CurrentVersion\\Uninstall\\Zelph Demo\""}, "C:\\");
+    EXPECT_EQ(query.WaitForExit(), 0);
+    SYSTEMTIME today;
+    GetLocalTime(&today);
+    char date[16];
+    wsprintfA(date, "%04d%02d%02d", today.wYear, today.wMonth, today.wDay);
+    const std::string entry = query.Output();
+    for (const std::string& value :
+         {std::string("DisplayVersion    REG_SZ    2.4.1"),
+          std::string("Publisher    REG_SZ    Zelph Sample Software"),
+          std::string("DisplayIcon    REG_SZ    E:\\Zelph Demo\\Demo.exe"),
+          std::string("InstallDate    REG_SZ    ") + date,
+          std::string("UninstallString    REG_SZ    \"E:\\Zelph Demo\\Unset.exe\""),
+          std::string("QuietUninstallString    REG_SZ    \"E:\\Zelph Demo\\Unset.exe\" /VERYSILENT "
+                      "/SUPPRESSMSGBOXES /NORESTART"),
+          std::string("InstallRecord    REG_SZ    E:\\Zelph Demo\\Install Record.txt")})
+        EXPECT_NE(entry.find(value), std::string::npos) << value << "\n" << entry;
     test::WaitUntil([] { return !FindWindowA("#32770", "Zelph Demo"); }, std::chrono::seconds(5));
 }
 

@@ -79,6 +79,27 @@ TEST_F(UnattendedTest, VerySilentInstallsWhatTheWindowsWouldAndLogsEveryStep)
         EXPECT_NE(log.find(step), std::string::npos) << step << "\n" << log;
 }
 
+TEST_F(UnattendedTest, AMediumWithItsOwnUninstallerKeepsIt)
+{
+    test::WriteBytes(medium / "Target.inf", "My Tool\\App.exe\r\nMy Tool\\Data\\Readme.txt\r\nMy Tool\\unset.EXE\r\n");
+    test::WriteBytes(medium / "Source.inf", "files\\App.exe\r\nfiles\\Readme.txt\r\nfiles\\Vendor.exe\r\n");
+    test::WriteBytes(medium / "files\\Vendor.exe", "the vendor's own uninstaller");
+    EXPECT_EQ(RunSetup("/VERYSILENT /DRIVE=E"), 0) << output;
+    EXPECT_EQ(test::ReadBytes("E:\\My Tool\\unset.EXE"), "the vendor's own uninstaller");
+    EXPECT_EQ(test::UninstallValue("UninstallString"), "\"E:\\My Tool\\Unset.exe\"");
+    EXPECT_EQ(test::UninstallValue("QuietUninstallString"), "(missing)")
+        << "its switches are the vendor's business";
+}
+
+TEST_F(UnattendedTest, NoIconsLeavesOutTheStartMenuGroupOnly)
+{
+    EXPECT_EQ(RunSetup("/VERYSILENT /DRIVE=E /NOICONS"), 0) << output;
+    EXPECT_TRUE(Installed("E:"));
+    EXPECT_TRUE(test::Exists(test::ShellFolder("Desktop") + "\\My Tool.lnk"));
+    EXPECT_FALSE(test::Exists(test::ShellFolder("Programs") + "\\My Tool"));
+    EXPECT_EQ(test::ReadBytes("E:\\My Tool\\Install Record.txt").find("group\t"), std::string::npos);
+}
+
 TEST_F(UnattendedTest, LogWithoutANameGoesToTheTemporaryFolder)
 {
     char temporary[MAX_PATH] = "";

@@ -149,6 +149,17 @@ std::vector<RemovalCase> Cases()
          "  file\tD:\\medium\\files\\App.exe (lies outside the installation's folders)", false},
         {"WindowsFolderInTheRecord", [] { AddTrustedLine("folder\tC:\\windows"); }, 0, true, {},
          "folder\tC:\\windows (is on another drive)", false},
+        {"SecondInstallationMergesIntoTheRecord", [] {
+             // An update adds a file and a folder; one removal takes both installations back.
+             const std::string medium = "D:\\medium";
+             test::WriteBytes(medium + "\\Folders.inf", "My Tool\r\nMy Tool\\Data\r\nMy Tool\\Plugins\r\n");
+             test::WriteBytes(medium + "\\Target.inf", "My Tool\\App.exe\r\nMy Tool\\Plugins\\Extra.dll\r\n");
+             test::WriteBytes(medium + "\\Source.inf", "files\\App.exe\r\nfiles\\Readme.txt\r\n");
+             SetupDriver update(medium, "/VERYSILENT /DRIVE=E");
+             ASSERT_EQ(update.WaitForExit(), 0) << update.Output();
+             ASSERT_TRUE(test::Exists("E:\\My Tool\\Plugins\\Extra.dll"));
+             test::WriteSampleMedium(medium);
+         }, 0, true, {}, "My Tool was removed from your computer.", false},
         {"PersonSaysNo", [] {}, 2, false, {}, "Do you want to completely remove My Tool and all of its components?", true},
     };
 }

@@ -1,0 +1,153 @@
+// The one path checker, the install record and the removal plan: what may be removed, and what
+// is refused even in a record whose hash is right.
+#include <gtest/gtest.h>
+
+#include "engine/path_rules.h"
+#include "engine/record.h"
+#include "engine/sha256.h"
+#include "engine/uninstall.h"
+#include "tests/support.h"
+
+namespace zelph {
+namespace {
+
+struct InsideCase {
+    const char* path;
+    const char* folder;
+    bool inside;
+};
+
+class InsideTest : public ::testing::TestWithParam<InsideCase> {};
+
+TEST_P(InsideTest, ComparesWholeComponentsWithoutRegardToCase)
+{
+    EXPECT_EQ(IsInside(GetParam().path, GetParam().folder), GetParam().inside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, InsideTest,
+    ::testing::Values(InsideCase{"D:\\My Tool\\App.exe", "D:\\My Tool", true},
+                      InsideCase{"d:\\my tool\\data\\x.txt", "D:\\My Tool", true},
+                      InsideCase{"D:\\My Tool", "D:\\My Tool", true},
+                      InsideCase{"D:\\My Tool", "D:\\My Tool\\", true},
+                      InsideCase{"D:\\My Toolbox\\App.exe", "D:\\My Tool", false},
+                      InsideCase{"D:\\My Tool\\..\\Windows\\x.dll", "D:\\My Tool", false},
+                      InsideCase{"D:\\Other\\x", "D:\\My Tool", false},
+                      InsideCase{"E:\\My Tool\\x", "D:\\My Tool", false},
+                      InsideCase{"\\\\server\\share\\My Tool\\x", "\\\\server\\share\\My Tool", false},
+                      InsideCase{"D:\\My Tool\\a|b", "D:\\My Tool", false},
+                      InsideCase{"My Tool\\x", "My Tool", false}));
+
+TEST(Sha256, MatchesTheStandardsOwnExamples)
+{
+    // FIPS 180-2, appendix B.
+    EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+TEST(Record, LinesReadBackAsWrittenOnceEach)
+{
+    const std::vector<RecordLine> lines = {{RecordKind::Folder, "D:\\My Tool"},
+                                           {RecordKind::File, "D:\\My Tool\\App.exe"},
+                                           {RecordKind::Replaced, "D:\\My Tool\\Caf\xe9.txt"},
+                                           {RecordKind::Shortcut, "C:\\Desktop\\My Tool.lnk"},
+                                           {RecordKind::Group, "C:\\Programs\\My Tool"},
+                                           {RecordKind::Key, "HKLM\\SOFTWARE\\X"}};
+    std::string text;
+    for (const RecordLine& line : lines) text += RecordText(line) + "\r\n";
+    EXPECT_EQ(ParseRecord(text + text), lines) << "a second installation's lines merge";
+    EXPECT_EQ(ParseRecord("rm -rf\tD:\\\r\nD:\\x\r\n"),
+              (std::vector<RecordLine>{{RecordKind::Unknown, "rm -rf\tD:\\"}, {RecordKind::Unknown, "D:\\x"}}));
+}
+
+class RecordWriterTest : public ::testing::Test {
+protected:
+    std::string Record() const { return test::ReadBytes(folder / kRecordName); }
+    test::ScratchFolder folder{"D:\\install"};
+};
+
+TEST_F(RecordWriterTest, WaitsForItsFolderThenWritesEachLineAsItIsSaid)
+{
+    RecordWriter writer;
+    writer.Add(RecordKind::Shortcut, "C:\\Desktop\\My Tool.lnk");
+    writer.Open(folder.Path(), "");
+    EXPECT_EQ(Record(), "shortcut\tC:\\Desktop\\My Tool.lnk\r\n");
+    writer.Add(RecordKind::File, "D:\\install\\App.exe");
+    EXPECT_EQ(Record(), "shortcut\tC:\\Desktop\\My Tool.lnk\r\nfile\tD:\\install\\App.exe\r\n")
+        << "on disk before the record is closed";
+    EXPECT_EQ(writer.Close(), Sha256Hex(Record()));
+}
+
+TEST_F(RecordWriterTest, KeepsAnEarlierRecordOnlyWhenItsHashIsTrusted)
+{
+    test::WriteBytes(folder / kRecordName, "file\tD:\\install\\Old.exe\r\n");
+    const std::string trusted = Sha256Hex(Record());
+    RecordWriter again;
+    again.Open(folder.Path(), trusted);
+    again.Add(RecordKind::File, "D:\\install\\New.exe");
+    again.Close();
+    EXPECT_EQ(Record(), "file\tD:\\install\\Old.exe\r\nfile\tD:\\install\\New.exe\r\n");
+
+    RecordWriter fresh;
+    fresh.Open(folder.Path(), trusted);  // the record changed since: not to be carried on
+    fresh.Close();
+    EXPECT_EQ(Record(), "");
+}
+
+RemovalScope Scope()
+{
+    RemovalScope scope;
+    scope.root = "D:\\My Tool";
+    scope.key = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\My Tool";
+    scope.desktopLink = "C:\\users\\me\\Desktop\\My Tool.lnk";
+    scope.group = "C:\\users\\me\\Programs\\My Tool";
+    scope.groupLink = scope.group + "\\My Tool.lnk";
+    scope.windows = "C:\\windows";
+    scope.uninstaller = "D:\\My Tool\\Unset.exe";
+    return scope;
+}
+
+TEST(RemovalPlan, RemovesOnlyWithinTheInstallationsFoldersAndItsShortcuts)
+{
+    const std::string record =
+        "folder\tD:\\My Tool\r\n"
+        "folder\tD:\\My Tool\\Data\r\n"
+        "folder\tD:\\Shared\r\n"
+        "folder\tD:\\\r\n"
+        "folder\tE:\\Elsewhere\r\n"
+        "folder\tD:\\My Tool\\..\\Windows\r\n"
+        "file\tD:\\My Tool\\Unset.exe\r\n"
+        "file\tD:\\My Tool\\App.exe\r\n"
+        "replaced\tD:\\My Tool\\Data\\Readme.txt\r\n"
+        "file\tD:\\Shared\\Common.dll\r\n"
+        "file\tD:\\Other\\Notes.txt\r\n"
+        "file\tC:\\windows\\system32\\evil.dll\r\n"
+        "shortcut\tC:\\users\\me\\Desktop\\My Tool.lnk\r\n"
+        "shortcut\tC:\\users\\me\\Desktop\\Other.lnk\r\n"
+        "group\tC:\\users\\me\\Programs\\My Tool\r\n"
+        "shortcut\tC:\\users\\me\\Programs\\My Tool\\My Tool.lnk\r\n"
+        "key\tHKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Other\r\n"
+        "key\tHKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\My Tool\r\n"
+        "del C:\\\r\n";
+    const RemovalPlan plan = PlanRemoval(ParseRecord(record), Scope());
+    EXPECT_EQ(plan.files, (std::vector<std::string>{
+                              "D:\\My Tool\\App.exe", "D:\\My Tool\\Data\\Readme.txt",
+                              "D:\\Shared\\Common.dll", "C:\\users\\me\\Desktop\\My Tool.lnk",
+                              "C:\\users\\me\\Programs\\My Tool\\My Tool.lnk"}));
+    EXPECT_EQ(plan.folders, (std::vector<std::string>{"C:\\users\\me\\Programs\\My Tool",
+                                                      "D:\\My Tool\\Data", "D:\\Shared"}))
+        << "deepest first; the installation folder itself goes last, after the uninstaller";
+    EXPECT_TRUE(plan.removeEntry);
+    EXPECT_EQ(plan.refused, (std::vector<std::string>{
+                                "folder\tD:\\ (is a drive root)",
+                                "folder\tE:\\Elsewhere (is on another drive)",
+                                "folder\tD:\\My Tool\\..\\Windows (is not a plain full path)",
+                                "file\tD:\\Other\\Notes.txt (lies outside the installation's folders)",
+                                "file\tC:\\windows\\system32\\evil.dll (lies in the Windows folder)",
+                                "shortcut\tC:\\users\\me\\Desktop\\Other.lnk (is not one of the product's two shortcuts)",
+                                "key\tHKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Other (is not this product's uninstall entry)",
+                                "del C:\\ (is not a line of an install record)"}));
+}
+
+}  // namespace
+}  // namespace zelph
