@@ -1,6 +1,6 @@
-// Drives the sample medium's installation through the real windows, as a person would, and
-// takes a picture of the screen at each stage. Usage (under Wine, in a virtual desktop):
-//   demo_driver.exe <medium folder> <drive letter> <picture folder>
+// Drives the sample medium's installation, or its removal, through the real windows, as a person
+// would, and takes a picture of the screen at each stage. Usage (under Wine, in a virtual
+// desktop): demo_driver.exe install|uninstall <medium folder> <drive letter> <picture folder>
 #include <windows.h>
 
 #include <cstdio>
@@ -44,16 +44,28 @@ void TakePicture(const std::string& path)
     std::printf("  picture: %s\n", path.c_str());
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Runs the product's uninstaller as a person would from the program list: answers Yes, reads
+// the closing word.
+int Uninstall(char drive, const std::string& pictures)
 {
-    if (argc != 4) {
-        std::fputs("usage: demo_driver <medium> <drive> <pictures>\n", stderr);
-        return 2;
-    }
-    const std::string medium = argv[1], pictures = argv[3];
-    const char drive = argv[2][0];
+    using namespace zelph::test;
+    const std::string command = std::string("\"") + drive + ":\\Zelph Demo\\Unset.exe\"";
+    std::printf("\nStarting the uninstaller: %s\n", command.c_str());
+    SetupDriver uninstaller(OtherProgram{command}, "C:\\");
+    const MessageBoxSeen question = uninstaller.AnswerMessageBox(std::chrono::seconds(30), IDYES);
+    std::printf("  asked: %s -> Yes\n", question.text.c_str());
+    if (!WaitUntil([&] { return uninstaller.MessageBoxUp(); }, std::chrono::seconds(30))) return 1;
+    Sleep(800);
+    TakePicture(pictures + "\\3-removed.bmp");
+    std::printf("  said: %s\n", uninstaller.AnswerMessageBox().text.c_str());
+    const int code = uninstaller.WaitForExit();
+    uninstaller.WaitForStartedPrograms();
+    std::printf("The uninstaller ended with exit code %d\n", code);
+    return code;
+}
+
+int Install(const std::string& medium, char drive, const std::string& pictures)
+{
     using namespace zelph::test;
 
     std::printf("Starting Setup.exe in %s\n", medium.c_str());
@@ -88,4 +100,17 @@ int main(int argc, char** argv)
     const int code = setup.WaitForExit();
     std::printf("Setup.exe ended with exit code %d\n", code);
     return finished && code == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 5) {
+        std::fputs("usage: demo_driver install|uninstall <medium> <drive> <pictures>\n", stderr);
+        return 2;
+    }
+    const std::string step = argv[1], medium = argv[2], pictures = argv[4];
+    const char drive = argv[3][0];
+    return step == "install" ? Install(medium, drive, pictures) : Uninstall(drive, pictures);
 }
