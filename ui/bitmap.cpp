@@ -193,6 +193,51 @@ Bitmap DrawGlyph(const char* const rows[16], COLORREF background, bool greyed)
     });
 }
 
+std::string PlainLogoFile(const std::string& text)
+{
+    constexpr int kWidth = 265, kHeight = 115;
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = kWidth;
+    header.biHeight = kHeight;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    void* bits = nullptr;
+    ScreenDc screen;
+    Bitmap picture(CreateDIBSection(screen.Get(), reinterpret_cast<BITMAPINFO*>(&header),
+                                    DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!picture) throw SetupError("Cannot draw the logo");
+    MemoryDc memory(screen.Get());
+    const HDC dc = memory.Get();
+    {
+        Selection drawing(dc, picture.Get());
+        RECT area{0, 0, kWidth, kHeight};
+        FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        Brush frame(CreateSolidBrush(RGB(29, 40, 255)));
+        for (int inset = 0; inset < 4; ++inset) {
+            RECT edge{inset, inset, kWidth - inset, kHeight - inset};
+            FrameRect(dc, &edge, frame.Get());
+        }
+        Font font(CreateFontA(-26, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                              DEFAULT_PITCH | FF_SWISS, "Arial"));
+        Selection letters(dc, font.Get());
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(11, 11, 47));
+        RECT inside{10, 10, kWidth - 10, kHeight - 10};
+        DrawTextA(dc, text.c_str(), -1, &inside,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        GdiFlush();
+    }
+    const DWORD size = static_cast<DWORD>((kWidth * 3 + 3) / 4 * 4 * kHeight);
+    const DWORD offset = sizeof(BITMAPFILEHEADER) + sizeof header;
+    const BITMAPFILEHEADER file{0x4D42, offset + size, 0, 0, offset};
+    std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+    bytes.append(reinterpret_cast<const char*>(&header), sizeof header);
+    bytes.append(static_cast<const char*>(bits), size);
+    return bytes;
+}
+
 Bitmap VerticalGradient(int width, int height, COLORREF top, COLORREF bottom)
 {
     auto blend = [&](int from, int to, int y) { return from + (to - from) * y / (height - 1); };

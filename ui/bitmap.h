@@ -21,6 +21,10 @@ Bitmap DecodeBitmap(const std::string& bytes);
 // shows `background`. `greyed` draws the disabled twin.
 Bitmap DrawGlyph(const char* const rows[16], COLORREF background, bool greyed = false);
 
+// A plain logo the size the setup window shows: `text` in large letters on white in a blue
+// frame, as the bytes of a 24-bit Windows bitmap file.
+std::string PlainLogoFile(const std::string& text);
+
 // A picture `width` wide whose rows run linearly from `top` to `bottom`.
 Bitmap VerticalGradient(int width, int height, COLORREF top, COLORREF bottom);
 

@@ -1,0 +1,128 @@
+// MakeMedium: from a product folder to a checked medium, in one command.
+//   MakeMedium.exe <product folder> <medium folder> [/NAME="My Tool"] [/PROGRAM=bin\App.exe]
+//                  [/LICENSE=file] [/LOGO=file.bmp] [/QUIET]
+// Exit codes: 0 written and checked, 1 bad arguments, 2 the medium check failed, 3 a file could
+// not be read or written.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/errors.h"
+#include "engine/file_services.h"
+#include "engine/medium_builder.h"
+#include "engine/text_case.h"
+#include "ui/bitmap.h"
+
+namespace zelph {
+namespace {
+
+enum BuildExit : int { kWritten = 0, kBadArguments = 1, kCheckFailed = 2, kFileFailed = 3 };
+
+const char kBuilderUsage[] =
+    "Usage: MakeMedium.exe <product folder> <medium folder> [switches]\n"
+    "Writes a medium that installs the product folder's files as they stand, and checks it.\n"
+    "  /NAME=\"My Tool\"     the product's name (default: the product folder's name)\n"
+    "  /PROGRAM=bin\\App.exe the program the shortcuts start (default: the only .exe at the top)\n"
+    "  /LICENSE=file       the licence text (default: License.txt at the product folder's top)\n"
+    "  /LOGO=file.bmp      the logo (default: a plain one with the product's name)\n"
+    "  /QUIET              print errors only\n"
+    "Exit codes: 0 written and checked, 1 bad arguments, 2 the medium check failed, 3 a file\n"
+    "could not be read or written.\n";
+
+struct Arguments {
+    BuildRequest request;
+    bool quiet = false;
+    std::string error;
+};
+
+// A folder as a full path, without a trailing "\" (except at a drive root).
+std::string FullPath(const std::string& path)
+{
+    char full[MAX_PATH * 4] = "";
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    std::string result = length && length < sizeof full ? std::string(full, length) : path;
+    while (result.size() > 3 && result.back() == '\\') result.pop_back();
+    return result;
+}
+
+Arguments Read(int argc, char** argv)
+{
+    Arguments read;
+    std::vector<std::string> folders;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const std::size_t equals = argument.find('=');
+        const std::string name = ToUpper(argument.substr(0, equals));
+        const std::string value = equals == std::string::npos ? "" : argument.substr(equals + 1);
+        const bool valued = equals != std::string::npos && !value.empty();
+        if (name == "/NAME" && valued) read.request.name = value;
+        else if (name == "/PROGRAM" && valued) read.request.program = value;
+        else if (name == "/LICENSE" && valued) read.request.license = FullPath(value);
+        else if (name == "/LOGO" && valued) read.request.logo = FullPath(value);
+        else if (name == "/QUIET" && equals == std::string::npos) read.quiet = true;
+        else if (!argument.empty() && argument[0] != '/') folders.push_back(argument);
+        else read.error = "Unknown switch: " + argument;
+    }
+    if (read.error.empty() && folders.size() != 2)
+        read.error = "Name the product folder and the medium folder";
+    if (read.error.empty()) {
+        read.request.productFolder = FullPath(folders[0]);
+        read.request.mediumFolder = FullPath(folders[1]);
+    }
+    return read;
+}
+
+void Say(const Arguments& arguments, const std::string& text)
+{
+    if (!arguments.quiet) std::fputs((text + "\n").c_str(), stdout);
+}
+
+int Build(const Arguments& arguments)
+{
+    const ProductTree tree = ScanProduct(arguments.request.productFolder);
+    const BuildRequest request = Resolve(arguments.request, tree);
+    Say(arguments, "Product " + request.name + " from " + request.productFolder + ": " +
+                       std::to_string(tree.files.size()) + " files in " +
+                       std::to_string(tree.folders.size() + 1) + " folders, " +
+                       std::to_string(tree.bytes) + " bytes; the shortcut starts " +
+                       request.program);
+    BuildServices services;
+    services.checkLogo = [](const std::string& path) { ui::LoadPicture(path); };
+    services.drawLogo = ui::PlainLogoFile;
+    const std::string own = OwnProgramPath();
+    services.setupProgram = own.substr(0, own.find_last_of('\\')) + "\\Setup.exe";
+    const BuildResult result = BuildMedium(request, tree, services);
+    if (!result.check.WouldInstall()) {
+        for (const std::string& line : result.check.lines) std::fputs((line + "\n").c_str(), stderr);
+        std::fputs("Nothing was put in place.\n", stderr);
+        return kCheckFailed;
+    }
+    if (result.replaced) Say(arguments, "The medium that stood in " + request.mediumFolder + " was replaced.");
+    for (const std::string& line : result.check.lines) Say(arguments, "  " + line);
+    Say(arguments, "Medium written to " + request.mediumFolder + ".");
+    return kWritten;
+}
+
+}  // namespace
+}  // namespace zelph
+
+int main(int argc, char** argv)
+{
+    using namespace zelph;
+    const Arguments arguments = Read(argc, argv);
+    if (!arguments.error.empty()) {
+        std::fprintf(stderr, "%s\n\n%s", arguments.error.c_str(), kBuilderUsage);
+        return kBadArguments;
+    }
+    try {
+        return Build(arguments);
+    } catch (const EBuildRefused& refusal) {
+        std::fprintf(stderr, "Refused: %s. Nothing was written.\n", refusal.what());
+        return kBadArguments;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Error: %s\n", error.what());
+        return kFileFailed;
+    }
+}

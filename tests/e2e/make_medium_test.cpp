@@ -1,0 +1,193 @@
+// The medium builder, run as a vendor runs it: from a product folder to a medium that Setup.exe
+// checks and installs, the installed folder equal to the product folder byte for byte and stamp
+// for stamp; and every refusal, before anything is written.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/e2e/setup_driver.h"
+#include "tests/support.h"
+
+namespace zelph {
+namespace {
+
+using test::SetupDriver;
+using Lines = std::vector<std::string>;
+
+const char kProduct[] = "E:\\src\\Caf\xe9 Tool";  // a code-page letter in the product's name
+const char kMedium[] = "E:\\medium";
+const char kInstalled[] = "D:\\Caf\xe9 Tool";
+
+// Runs MakeMedium.exe with `arguments`; its exit code, its output in `output`.
+int MakeMedium(const std::string& arguments, std::string& output)
+{
+    SetupDriver builder(test::OtherProgram{"\"" + test::BuildFolder() + "\\MakeMedium.exe\" " + arguments},
+                        "E:\\");
+    const int code = builder.WaitForExit(std::chrono::seconds(60));
+    output = builder.Output();
+    return code;
+}
+
+// Every folder and file below `folder` with each file's bytes and stamp, leaving out `except`.
+void ListTree(const std::string& folder, const std::string& prefix, const Lines& except, Lines& lines)
+{
+    for (const std::string& name : test::FolderNames(folder)) {
+        const std::string path = folder + "\\" + name;
+        if (std::find(except.begin(), except.end(), prefix + name) != except.end()) continue;
+        if (test::IsFolder(path)) {
+            lines.push_back(prefix + name + "\\");
+            ListTree(path, prefix + name + "\\", except, lines);
+        } else {
+            lines.push_back(prefix + name + " " + std::to_string(std::hash<std::string>{}(test::ReadBytes(path))) +
+                            " " + test::LocalWriteTime(path));
+        }
+    }
+}
+
+Lines Tree(const std::string& folder, const Lines& except = {})
+{
+    Lines lines;
+    ListTree(folder, "", except, lines);
+    return lines;
+}
+
+void Write(const std::string& path, const std::string& bytes, int year = 2024)
+{
+    test::WriteBytes(path, bytes);
+    // Setup.exe carries stamps to the even second, as the format it keeps them in does.
+    test::SetLocalWriteTime(path, year, 6, 7, 8, 9, 10);
+}
+
+class MakeMediumTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Clean();
+        for (const char* folder : {"E:\\src", kProduct, "E:\\src\\Caf\xe9 Tool\\bin",
+                                   "E:\\src\\Caf\xe9 Tool\\Docs", "E:\\src\\Caf\xe9 Tool\\Docs\\Old Notes",
+                                   "E:\\src\\Caf\xe9 Tool\\Empty Folder"})
+            CreateDirectoryA(folder, nullptr);
+        Write(std::string(kProduct) + "\\Demo.exe", test::ReadBytes(test::BuildFolder() + "\\tools\\Demo.exe"));
+        Write(std::string(kProduct) + "\\License.txt", "Use it well.\r\n");
+        Write(std::string(kProduct) + "\\bin\\helper dll.dll", std::string(3000, 'h'));
+        Write(std::string(kProduct) + "\\Docs\\R\xe9sum\xe9.txt", "caf\xe9\r\n");
+        Write(std::string(kProduct) + "\\Docs\\Old Notes\\1999.txt", "old", 1999);
+        Write(std::string(kProduct) + "\\Docs\\empty.dat", "");
+    }
+    void TearDown() override { Clean(); }
+
+    static void Clean()
+    {
+        for (const char* folder : {"E:\\src", kMedium, "E:\\medium.zelph-new", "E:\\medium.zelph-old", kInstalled})
+            test::RemoveTree(folder);
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Caf\xe9 Tool");
+        DeleteFileA((test::ShellFolder("Desktop") + "\\Caf\xe9 Tool.lnk").c_str());
+        test::RemoveTree(test::ShellFolder("Programs") + "\\Caf\xe9 Tool");
+    }
+
+    std::string output;
+};
+
+TEST_F(MakeMediumTest, BuildsAMediumThatInstallsTheProductFolderAsItStands)
+{
+    ASSERT_EQ(MakeMedium(std::string("\"") + kProduct + "\" " + kMedium, output), 0) << output;
+    EXPECT_NE(output.find("Product Caf\xe9 Tool from E:\\src\\Caf\xe9 Tool: 6 files in 5 folders"), std::string::npos) << output;
+    EXPECT_NE(output.find("The medium would install."), std::string::npos) << output;
+    EXPECT_EQ(test::ReadBytes(std::string(kMedium) + "\\License.txt"), "Use it well.\r\n");
+    EXPECT_EQ(test::ReadBytes(std::string(kMedium) + "\\Folders.inf"),
+              "Caf\xe9 Tool\r\nCaf\xe9 Tool\\bin\r\nCaf\xe9 Tool\\Docs\r\nCaf\xe9 Tool\\Docs\\Old Notes\r\n"
+              "Caf\xe9 Tool\\Empty Folder\r\n");
+
+    SetupDriver check(std::string(kMedium), "/CHECK");
+    EXPECT_EQ(check.WaitForExit(), 0) << check.Output();
+    EXPECT_EQ(check.Output().find("PROBLEM"), std::string::npos) << check.Output();
+
+    SetupDriver setup(std::string(kMedium), "/VERYSILENT /DRIVE=D");
+    ASSERT_EQ(setup.WaitForExit(), 0) << setup.Output();
+    EXPECT_EQ(Tree(kInstalled, {"Unset.exe", "Install Record.txt"}), Tree(kProduct));
+
+    // The desktop shortcut starts the program from where it was installed.
+    const std::string link = test::ShellFolder("Desktop") + "\\Caf\xe9 Tool.lnk";
+    SHELLEXECUTEINFOA execute{};
+    execute.cbSize = sizeof execute;
+    execute.lpFile = link.c_str();
+    execute.nShow = SW_SHOWNORMAL;
+    ASSERT_TRUE(ShellExecuteExA(&execute)) << GetLastError();
+    const std::string note = std::string(kInstalled) + "\\LastRun.txt";
+    const bool started =
+        test::WaitUntil([&] { return test::Exists(note) && !test::ReadBytes(note).empty(); });
+    test::WaitUntil([] { return FindWindowA("#32770", "Zelph Demo") != nullptr; }, std::chrono::seconds(5));
+    if (HWND box = FindWindowA("#32770", "Zelph Demo")) PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(started) << "the shortcut did not start the program";
+    EXPECT_EQ(test::ReadBytes(note), std::string(kInstalled) + "\\Demo.exe");
+    test::WaitUntil([] { return !FindWindowA("#32770", "Zelph Demo"); }, std::chrono::seconds(5));
+}
+
+TEST_F(MakeMediumTest, RebuildingReplacesTheMediumWhole)
+{
+    ASSERT_EQ(MakeMedium(std::string("\"") + kProduct + "\" " + kMedium + " /QUIET", output), 0) << output;
+    EXPECT_EQ(output, "") << "/QUIET says nothing when all is well";
+    Write(std::string(kProduct) + "\\Docs\\Added.txt", "new");
+    ASSERT_EQ(MakeMedium(std::string("\"") + kProduct + "\" " + kMedium, output), 0) << output;
+    EXPECT_NE(output.find("The medium that stood in E:\\medium was replaced."), std::string::npos) << output;
+    EXPECT_NE(test::ReadBytes(std::string(kMedium) + "\\Target.inf").find("Caf\xe9 Tool\\Docs\\Added.txt"),
+              std::string::npos);
+    EXPECT_EQ(test::FolderNames("E:\\"), (Lines{"medium", "src"})) << "nothing half-made beside it";
+}
+
+struct Refusal {
+    const char* name;
+    std::function<void()> prepare;
+    std::string arguments;
+    int exitCode;
+    const char* said;
+};
+
+std::vector<Refusal> Refusals()
+{
+    const std::string both = std::string("\"") + kProduct + "\" " + kMedium;
+    return {
+        {"NoSuchProductFolder", [] {}, "E:\\src\\Nothing E:\\medium", 1, "The product folder E:\\src\\Nothing does not exist"},
+        {"EmptyProductFolder", [] { CreateDirectoryA("E:\\src\\Empty", nullptr); }, "E:\\src\\Empty E:\\medium", 1,
+         "holds no file to install"},
+        {"MediumInsideTheProduct", [] {}, "\"E:\\src\\Caf\xe9 Tool\" \"E:\\src\\Caf\xe9 Tool\\medium\"", 1,
+         "lies in the product folder"},
+        {"TwoPrograms", [] { test::WriteBytes(std::string(kProduct) + "\\Other.exe", "x"); }, both, 1,
+         "More than one program at the product folder's top"},
+        {"NoProgram", [] { DeleteFileA((std::string(kProduct) + "\\Demo.exe").c_str()); }, both, 1,
+         "No program at the product folder's top"},
+        {"ProgramNotInTheProduct", [] {}, both + " /PROGRAM=bin\\Missing.exe", 1,
+         "The program bin\\Missing.exe is not in the product folder"},
+        {"ForbiddenName", [] {}, both + " \"/NAME=Caf\xe9|Tool\"", 1, "has a character Windows forbids in names"},
+        {"NameWithABackslash", [] {}, both + " \"/NAME=Vendor\\Tool\"", 1, "holds a \"\\\" or \"/\""},
+        {"PathTooLongOnceInstalled", [] {}, both + " /NAME=" + std::string(240, 'n'), 1,
+         "would be longer than the system takes (259 characters)"},
+        {"LogoNotABitmap", [] { test::WriteBytes("E:\\src\\logo.bmp", "This is a text file, not a bitmap."); }, both + " /LOGO=E:\\src\\logo.bmp", 1,
+         "The logo E:\\src\\logo.bmp: Bitmap image is not valid"},
+        {"LicenceThatCannotBeRead", [] {}, both + " /LICENSE=E:\\src\\missing.txt", 3, "Error: "},
+        {"UnknownSwitch", [] {}, both + " /BOGUS", 1, "Unknown switch: /BOGUS"},
+        {"OneFolderOnly", [] {}, "\"E:\\src\\Caf\xe9 Tool\"", 1, "Name the product folder and the medium folder"},
+    };
+}
+
+class MakeMediumRefusalTest : public MakeMediumTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(MakeMediumRefusalTest, SaysWhyAndWritesNothing)
+{
+    const Refusal& c = GetParam();
+    c.prepare();
+    EXPECT_EQ(MakeMedium(c.arguments, output), c.exitCode) << output;
+    EXPECT_NE(output.find(c.said), std::string::npos) << output;
+    EXPECT_FALSE(test::Exists(kMedium)) << "nothing written";
+    EXPECT_FALSE(test::Exists("E:\\medium.zelph-new"));
+    EXPECT_FALSE(test::Exists("E:\\src\\Caf\xe9 Tool\\medium"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MakeMediumRefusalTest, ::testing::ValuesIn(Refusals()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zelph
