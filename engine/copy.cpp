@@ -1,9 +1,9 @@
 #include "engine/copy.h"
 
-#include <memory>
 #include <string>
+#include <vector>
 
-#include "engine/errors.h"
+#include "engine/copy_pipeline.h"
 #include "engine/file_services.h"
 #include "engine/free_space.h"
 #include "engine/install.h"
@@ -13,60 +13,28 @@ namespace zelph {
 
 namespace {
 
-// What one physical read or write moves, so a copy costs what a plain large-block copy costs;
-// the gauge still counts the 151-byte blocks.
-constexpr std::size_t kTransferSize = 1 << 20;
 // How many bytes may pass between two looks at the window's message queue.
 constexpr std::int64_t kResponsiveEvery = 4 << 20;
 
-const char kPartialSuffix[] = ".zelph-partial";
-
-// A file written beside its destination, removed again unless it was put in place.
-class PartialFile {
-public:
-    explicit PartialFile(std::string destination)
-        : destination_(std::move(destination)), path_(destination_ + kPartialSuffix),
-          file_(File::Create(path_))
-    {
-    }
-    ~PartialFile()
-    {
-        if (placed_) return;
-        { File closing(std::move(file_)); }
-        DeleteFileAt(path_);
-    }
-    File& Output() { return file_; }
-    void PutInPlace()
-    {
-        file_.RenameTo(destination_);
-        placed_ = true;
-        file_.Close();
-    }
-
-private:
-    std::string destination_;
-    std::string path_;
-    File file_;
-    bool placed_ = false;
-};
-
 // Advances the gauge as a copy in 151-byte blocks does: one step of 151 per block read, the
-// last short block and the final empty read included.
-class GaugeCounter {
+// last short block and the final empty read included; and keeps the window answering.
+class GaugeCounter : public CopyProgress {
 public:
     explicit GaugeCounter(SetupView& form) : form_(form) {}
 
     // The blocks that start between byte `from` (included) and byte `to` (excluded).
-    void BytesRead(std::int64_t from, std::int64_t to)
+    void BytesRead(std::int64_t from, std::int64_t to) override
     {
         Steps(BlocksBefore(to) - BlocksBefore(from));
         sinceLook_ += to - from;
-        if (sinceLook_ >= kResponsiveEvery) {
-            form_.KeepResponsive();
-            sinceLook_ = 0;
-        }
+        if (sinceLook_ >= kResponsiveEvery) Waiting();
     }
-    void EmptyRead() { Steps(1); }
+    void EmptyRead() override { Steps(1); }
+    void Waiting() override
+    {
+        form_.KeepResponsive();
+        sinceLook_ = 0;
+    }
 
 private:
     static std::int64_t BlocksBefore(std::int64_t offset)
@@ -84,39 +52,16 @@ private:
     std::int64_t sinceLook_ = 0;
 };
 
-// Moves the bytes in large reads and writes; returns the number copied. A write that moves
-// fewer bytes than asked means the disk is full.
-std::int64_t CopyContent(File& source, File& destination, char* buffer, GaugeCounter& gauge)
+// The checked rows, in list order, as the copy takes them.
+std::vector<CopyItem> CheckedItems(SetupView& form)
 {
-    std::int64_t copied = 0;
-    for (;;) {
-        const std::size_t got = source.Read(buffer, kTransferSize);
-        if (got == 0) break;
-        if (destination.Write(buffer, got) != got) throw EInOutError(101);
-        gauge.BytesRead(copied, copied + static_cast<std::int64_t>(got));
-        copied += static_cast<std::int64_t>(got);
-        if (got < kTransferSize) break;  // a short read of a disk file is its end
-    }
-    gauge.EmptyRead();
-    return copied;
-}
-
-void CopyOneFile(const std::string& sourcePath, const std::string& destinationPath,
-                 char* buffer, GaugeCounter& gauge)
-{
-    File source = File::OpenRead(sourcePath);
-    const PackedStamp sourceAge = source.Stamp();
-    CheckWritable(destinationPath);
-    const bool replacing = FileExists(destinationPath);
-    PartialFile destination(destinationPath);
-    const std::int64_t copied = CopyContent(source, destination.Output(), buffer, gauge);
-    destination.Output().SetStamp(sourceAge);
-    source.Close();
-    destination.PutInPlace();
-    Run.Record.Add(replacing ? RecordKind::Replaced : RecordKind::File, destinationPath);
-    Run.CopiedSize += copied;
-    Note("Copied " + sourcePath + " to " + destinationPath + ", " + std::to_string(copied) +
-         " bytes, stamp " + StampText(sourceAge));
+    std::vector<CopyItem> items;
+    const std::size_t rows = form.RowCount(ListId::FileNames);
+    for (std::size_t i = 0; i < rows; ++i)
+        if (form.Checked(i))
+            items.push_back({JoinSource(form.Row(ListId::SourceFiles, i)),
+                             Run.InstallDrive + form.Row(ListId::FileNames, i)});
+    return items;
 }
 
 }  // namespace
@@ -140,15 +85,16 @@ void CopyFiles()
     SetupView& form = *Run.SetForm;
     form.SetGaugeMax(Run.TotalSize);
     Run.CopiedSize = 0;
-    const auto buffer = std::make_unique<char[]>(kTransferSize);
+    const std::vector<CopyItem> items = CheckedItems(form);
     GaugeCounter gauge(form);
-    const std::size_t rows = form.RowCount(ListId::FileNames);
-    for (std::size_t i = 0; i < rows; ++i) {
-        if (!form.Checked(i)) continue;
-        CopyOneFile(JoinSource(form.Row(ListId::SourceFiles, i)),
-                    Run.InstallDrive + form.Row(ListId::FileNames, i), buffer.get(), gauge);
-        form.KeepResponsive();
-    }
+    // Runs on one thread at a time, in list order: the record follows the files that exist.
+    CopyInOrder(items, gauge, [&](const PlacedFile& file) {
+        const CopyItem& item = items[file.index];
+        Run.Record.Add(file.replaced ? RecordKind::Replaced : RecordKind::File, item.destination);
+        Run.CopiedSize += file.bytes;
+        Note("Copied " + item.source + " to " + item.destination + ", " +
+             std::to_string(file.bytes) + " bytes, stamp " + StampText(file.stamp));
+    });
     Note(Run.ProductName + " Installation Finished.");
     form.SetCaption(LabelId::Label2, Run.ProductName + " Installation Finished.");
     form.SetCaption(LabelId::InstallSize, "");

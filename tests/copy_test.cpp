@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 
 #include "engine/errors.h"
@@ -205,6 +207,70 @@ TEST_F(CopyTest, FullDiskKeepsTheOlderFileAndLeavesNothingHalfWritten)
     EXPECT_EQ(test::ReadBytes("S:\\Product\\big.bin"), "older version");
     EXPECT_EQ(test::FolderNames("S:\\Product"), (Rows{"Data", "big.bin", "small.txt"}));
     test::RemoveTree("S:\\Product");
+}
+
+// Many files in flight at once: a failure in the middle, whichever step meets it, leaves
+// exactly the files listed before it, complete, and nothing of those after it.
+struct MidwayCase {
+    const char* name;
+    std::function<HANDLE()> spoil;  // breaks file 120 of 300; a handle to close afterwards, or null
+    const char* message;
+    bool somethingStandsThere;      // the spoiling put a file or folder at file 120's place
+};
+
+class MidwayFailureTest : public CopyTest, public ::testing::WithParamInterface<MidwayCase> {};
+
+TEST_P(MidwayFailureTest, LeavesExactlyTheFilesBeforeIt)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < 300; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%03d.bin", i);
+        // A large file now and then streams on the copying thread while small ones go around it.
+        files.emplace_back(name, RandomBytes(i % 50 == 7 ? (1 << 20) + 3 : 100 + i * 13, i));
+    }
+    List(files);
+    CreateFolders();
+    HANDLE held = GetParam().spoil();
+    const std::string message = Install();
+    if (held) CloseHandle(held);
+    EXPECT_EQ(message, GetParam().message);
+    Rows expected{"Data"};
+    for (int i = 0; i < 120; ++i) expected.push_back(files[static_cast<std::size_t>(i)].first);
+    if (GetParam().somethingStandsThere) expected.push_back("f120.bin");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(test::FolderNames("E:\\Product"), expected);
+    for (int i = 0; i < 120; ++i)
+        ASSERT_EQ(test::ReadBytes("E:\\Product\\" + files[static_cast<std::size_t>(i)].first),
+                  files[static_cast<std::size_t>(i)].second) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, MidwayFailureTest,
+    ::testing::Values(
+        MidwayCase{"SourceGone", [] {
+                       DeleteFileA("D:\\medium\\f120.bin");
+                       return HANDLE(nullptr);
+                   }, "File not found", false},
+        MidwayCase{"DestinationIsAFolder", [] {
+                       CreateDirectoryA("E:\\Product\\f120.bin", nullptr);
+                       return HANDLE(nullptr);
+                   }, "File access denied", true},
+        MidwayCase{"DestinationLocked", [] {
+                       // Put in place fails: another program holds the older file open.
+                       test::WriteBytes("E:\\Product\\f120.bin", "older");
+                       return CreateFileA("E:\\Product\\f120.bin", GENERIC_READ, 0, nullptr,
+                                          OPEN_EXISTING, 0, nullptr);
+                   }, "File access denied", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CopyTest, TwoRowsForOneDestinationEndWithTheLaterOne)
+{
+    List({{"a.txt", "first"}, {"b.txt", "second"}});
+    view.lists[ListId::FileNames][1] = "Product\\a.txt";
+    ASSERT_EQ(Install(), "");
+    EXPECT_EQ(test::ReadBytes("E:\\Product\\a.txt"), "second");
+    EXPECT_EQ(test::FolderNames("E:\\Product"), (Rows{"Data", "a.txt"}));
 }
 
 TEST_F(CopyTest, LeftoverPartialFileOfAnEarlierRunIsReplaced)

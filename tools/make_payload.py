@@ -2,10 +2,11 @@
 """Writes a deterministic benchmark medium: the sample medium's licence, logo and shortcut
 template, and a payload whose paths on the medium mirror its paths on the drive.
 
-  make_payload.py big   <folder>   one 256 MiB file and sixteen 4 MiB files
-  make_payload.py small <folder>   4000 files of 1 to 16 KiB in 40 folders
-  make_payload.py tiny  <folder>   10,000 files of 16 bytes in 10 folders
-  make_payload.py one   <folder>   one file of 16 bytes
+  make_payload.py big   <folder> <sample medium>   one 256 MiB file and sixteen 4 MiB files
+  make_payload.py small <folder> <sample medium>   4000 files of 1 to 16 KiB in 40 folders
+  make_payload.py many  <folder> <sample medium>   20,000 files of 0 to 4 KiB in 200 folders
+  make_payload.py tiny  <folder> <sample medium>   10,000 files of 16 bytes in 10 folders
+  make_payload.py one   <folder> <sample medium>   one file of 16 bytes
 """
 import os
 import random
@@ -46,6 +47,10 @@ def payload(kind):
         sizes = random.Random(7)
         for n in range(4000):
             yield f"d{n % 40:02}\\f{n:04}.bin", sizes.randint(1024, 16384), n
+    elif kind == "many":
+        sizes = random.Random(11)
+        for n in range(20000):
+            yield f"m{n % 200:03}\\g{n:05}.bin", sizes.randint(0, 4096), n
     elif kind == "tiny":
         for n in range(10000):
             yield f"t{n % 10}\\f{n:05}.txt", 16, n
@@ -53,12 +58,11 @@ def payload(kind):
         yield "one.txt", 16, 1
 
 
-def main(kind, folder):
-    examples = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples", "medium")
+def main(kind, folder, sample):
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     for name in ("License.txt", "Logo.bmp", "Icon.inf"):
-        shutil.copy(os.path.join(examples, name), folder)
+        shutil.copy(os.path.join(sample, name), folder)
     targets, sources, folders = [], [], [PRODUCT]
     for relative, size, seed in payload(kind):
         target = PRODUCT + "\\" + relative
@@ -79,4 +83,4 @@ def main(kind, folder):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    main(sys.argv[1], sys.argv[2], sys.argv[3])

@@ -1,0 +1,367 @@
+#include "engine/copy_pipeline.h"
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "engine/errors.h"
+#include "engine/text_case.h"
+
+namespace zelph {
+
+namespace {
+
+// What one read or write moves.
+constexpr std::size_t kTransferSize = 1 << 20;
+// Files up to this size are copied whole by the preparing threads; larger ones stream on the
+// copying thread. With the look-ahead this bounds the memory held by files in flight (8 MiB).
+constexpr std::size_t kWholeInMemory = 128 << 10;
+// How far the preparing threads may run ahead of the copy, in files.
+constexpr std::size_t kLookAhead = 64;
+// Two: one waits on the system while the other works; more only queue at the same server.
+constexpr int kPreparingThreads = 2;
+constexpr auto kWaitSlice = std::chrono::milliseconds(50);
+
+const char kPartialSuffix[] = ".zelph-partial";
+
+void WriteAll(File& file, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const std::size_t written = file.Write(data, size);
+        if (written == 0) throw EInOutError(101);  // a write that moves nothing: the disk is full
+        data += written;
+        size -= written;
+    }
+}
+
+// Reads a source ahead of the writes on a thread of its own, two buffers in flight, so that
+// reading and writing a large file overlap.
+class ReadAhead {
+public:
+    explicit ReadAhead(File& source) : source_(source), thread_([this] { Read(); }) {}
+    ~ReadAhead()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    // The next chunk, empty at the end; raises the read's failure.
+    std::string_view Take()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return buffers_[take_].full; });
+        Buffer& buffer = buffers_[take_];
+        if (buffer.failure) std::rethrow_exception(buffer.failure);
+        return {buffer.data.get(), buffer.size};
+    }
+    // The chunk that Take gave is written: its buffer may be read into again.
+    void Release()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            buffers_[take_].full = false;
+            take_ ^= 1;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    struct Buffer {
+        std::unique_ptr<char[]> data{new char[kTransferSize]};
+        std::size_t size = 0;
+        bool full = false;
+        std::exception_ptr failure;
+    };
+
+    void Read()
+    {
+        for (std::size_t next = 0;; next ^= 1) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || !buffers_[next].full; });
+                if (stop_) return;
+            }
+            Buffer& buffer = buffers_[next];
+            try {
+                buffer.size = source_.Read(buffer.data.get(), kTransferSize);
+            } catch (...) {
+                buffer.failure = std::current_exception();
+            }
+            {
+                std::lock_guard lock(mutex_);
+                buffer.full = true;
+            }
+            changed_.notify_all();
+            if (buffer.size == 0 || buffer.failure) return;
+        }
+    }
+
+    File& source_;
+    Buffer buffers_[2];
+    std::size_t take_ = 0;
+    bool stop_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread thread_;
+};
+
+enum class Stage { Waiting, Preparing, Ready, Placed };
+
+// One file on its way: what the preparing threads opened and, for a small file, copied.
+struct Slot {
+    Stage stage = Stage::Waiting;
+    std::string partial;
+    std::optional<File> source;
+    std::optional<File> output;
+    PackedStamp stamp = kNoStamp;
+    bool replaced = false;
+    bool copied = false;     // the whole file is in the partial file already
+    std::string head;        // a large file's first bytes, read while deciding its size
+    std::int64_t bytes = 0;  // what was copied
+    std::exception_ptr failure;
+};
+
+class Pipeline {
+public:
+    Pipeline(const std::vector<CopyItem>& items, CopyProgress& progress,
+             const std::function<void(const PlacedFile&)>& placed)
+        : items_(items), progress_(progress), placed_(placed), slots_(items.size())
+    {
+        // Two rows for one destination write different partial files.
+        std::map<std::string, int> seen;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const int earlier = seen[ToLower(items[i].destination)]++;
+            slots_[i].partial = earlier ? items[i].destination + "." + std::to_string(i) + kPartialSuffix
+                                        : PartialPath(items[i].destination);
+        }
+    }
+
+    void Run()
+    {
+        std::vector<std::thread> preparing;
+        for (int i = 0; i < kPreparingThreads; ++i) preparing.emplace_back([this] { PrepareAll(); });
+        std::thread finishing([this] { FinishAll(); });
+        CopyAll();
+        {
+            std::lock_guard lock(mutex_);
+            copyDone_ = true;
+        }
+        changed_.notify_all();
+        finishing.join();
+        for (std::thread& thread : preparing) thread.join();
+        CleanUp();
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    // The copying thread: takes the files in list order, moves a large file's data, and hands
+    // each on to be put in place.
+    void CopyAll()
+    {
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            if (!WaitUntilReady(i)) return;
+            Slot& slot = slots_[i];
+            try {
+                if (slot.failure) std::rethrow_exception(slot.failure);
+                if (slot.copied) {
+                    progress_.BytesRead(0, slot.bytes);
+                    progress_.EmptyRead();
+                } else {
+                    Stream(slot);
+                }
+            } catch (...) {
+                Fail(i, std::current_exception());
+                return;
+            }
+            {
+                std::lock_guard lock(mutex_);
+                toPlace_.push_back(i);
+            }
+            changed_.notify_all();
+            progress_.Waiting();
+        }
+    }
+
+    // False when an earlier file failed to be put in place: the copy ends there.
+    bool WaitUntilReady(std::size_t i)
+    {
+        std::unique_lock lock(mutex_);
+        copying_ = i;
+        changed_.notify_all();
+        while (slots_[i].stage != Stage::Ready && !failure_) {
+            if (changed_.wait_for(lock, kWaitSlice) == std::cv_status::timeout) {
+                lock.unlock();
+                progress_.Waiting();
+                lock.lock();
+            }
+        }
+        return !failure_;
+    }
+
+    void Stream(Slot& slot)
+    {
+        File& output = *slot.output;
+        WriteAll(output, slot.head.data(), slot.head.size());
+        progress_.BytesRead(0, static_cast<std::int64_t>(slot.head.size()));
+        std::int64_t copied = static_cast<std::int64_t>(slot.head.size());
+        std::string().swap(slot.head);
+        ReadAhead reader(*slot.source);
+        for (;;) {
+            const std::string_view chunk = reader.Take();
+            if (chunk.empty()) break;
+            WriteAll(output, chunk.data(), chunk.size());
+            progress_.BytesRead(copied, copied + static_cast<std::int64_t>(chunk.size()));
+            copied += static_cast<std::int64_t>(chunk.size());
+            reader.Release();
+        }
+        progress_.EmptyRead();
+        slot.bytes = copied;
+        output.SetStamp(slot.stamp);
+    }
+
+    // A preparing thread: opens, checks and creates ahead of the copy, and copies small files
+    // whole.
+    void PrepareAll()
+    {
+        for (;;) {
+            std::size_t i;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] {
+                    return failure_ || next_ >= slots_.size() || next_ < copying_ + kLookAhead;
+                });
+                if (failure_ || next_ >= slots_.size()) return;
+                i = next_++;
+                slots_[i].stage = Stage::Preparing;
+            }
+            try {
+                Prepare(items_[i], slots_[i]);
+            } catch (...) {
+                slots_[i].failure = std::current_exception();
+            }
+            {
+                std::lock_guard lock(mutex_);
+                slots_[i].stage = Stage::Ready;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    static void Prepare(const CopyItem& item, Slot& slot)
+    {
+        slot.source.emplace(File::OpenRead(item.source));
+        slot.stamp = slot.source->Stamp();
+        CheckWritable(item.destination);
+        slot.replaced = FileExists(item.destination);
+        slot.output.emplace(File::Create(slot.partial));
+        std::string& head = slot.head;
+        head.resize(kWholeInMemory);
+        std::size_t filled = 0;
+        while (filled < head.size()) {
+            const std::size_t got = slot.source->Read(head.data() + filled, head.size() - filled);
+            if (got == 0) break;
+            filled += got;
+        }
+        head.resize(filled);
+        if (filled == kWholeInMemory) return;  // a large file: the copying thread streams it
+        WriteAll(*slot.output, head.data(), head.size());
+        slot.output->SetStamp(slot.stamp);
+        slot.bytes = static_cast<std::int64_t>(filled);
+        slot.copied = true;
+        std::string().swap(head);
+        slot.source.reset();
+    }
+
+    // The finishing thread: puts each file in place in list order, closing it off the copying
+    // thread.
+    void FinishAll()
+    {
+        for (;;) {
+            std::size_t i;
+            {
+                std::unique_lock lock(mutex_);
+                // What was handed on before a failure of the copy is still put in place.
+                changed_.wait(lock, [this] { return !toPlace_.empty() || copyDone_; });
+                if (toPlace_.empty()) return;
+                i = toPlace_.front();
+                toPlace_.pop_front();
+            }
+            Slot& slot = slots_[i];
+            try {
+                slot.source.reset();
+                slot.output->RenameTo(items_[i].destination);
+                slot.stage = Stage::Placed;
+                slot.output->Close();
+                slot.output.reset();
+                placed_({i, slot.bytes, slot.stamp, slot.replaced});
+            } catch (...) {
+                Fail(i, std::current_exception());
+                std::lock_guard lock(mutex_);
+                toPlace_.clear();  // nothing after a file that failed appears
+                return;
+            }
+        }
+    }
+
+    // The first failure in list order is the one that ends the copy.
+    void Fail(std::size_t i, std::exception_ptr failure)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (!failure_ || i < failedAt_) {
+                failure_ = failure;
+                failedAt_ = i;
+            }
+        }
+        changed_.notify_all();
+    }
+
+    // Nothing that was not put in place stays: its partial file goes.
+    void CleanUp()
+    {
+        for (Slot& slot : slots_) {
+            if (slot.stage == Stage::Placed || slot.stage == Stage::Waiting) continue;
+            slot.source.reset();
+            if (!slot.output) continue;
+            slot.output.reset();
+            DeleteFileAt(slot.partial);
+        }
+    }
+
+    const std::vector<CopyItem>& items_;
+    CopyProgress& progress_;
+    const std::function<void(const PlacedFile&)>& placed_;
+    std::vector<Slot> slots_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t next_ = 0;     // the next file to prepare
+    std::size_t copying_ = 0;  // the file the copying thread is at
+    std::deque<std::size_t> toPlace_;
+    bool copyDone_ = false;
+    std::exception_ptr failure_;
+    std::size_t failedAt_ = 0;
+};
+
+}  // namespace
+
+std::string PartialPath(const std::string& destination)
+{
+    return destination + kPartialSuffix;
+}
+
+void CopyInOrder(const std::vector<CopyItem>& items, CopyProgress& progress,
+                 const std::function<void(const PlacedFile&)>& placed)
+{
+    Pipeline(items, progress, placed).Run();
+}
+
+}  // namespace zelph
