@@ -74,10 +74,13 @@ std::optional<std::string> TakeSwitch(std::vector<std::string>& words, const cha
     return std::nullopt;
 }
 
+// A handle value the first run wrote in hexadecimal; null for anything else.
 HANDLE HandleFrom(const std::optional<std::string>& text)
 {
-    return text ? reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::stoull(*text, nullptr, 16)))
-                : nullptr;
+    if (!text || text->empty() || text->find_first_not_of("0123456789abcdefABCDEF") != std::string::npos ||
+        text->size() > 16)
+        return nullptr;
+    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::stoull(*text, nullptr, 16)));
 }
 
 std::string HexOf(HANDLE handle)

@@ -1,6 +1,5 @@
 #include "engine/copy_pipeline.h"
 
-#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
@@ -9,6 +8,7 @@
 #include <thread>
 
 #include "engine/errors.h"
+#include "engine/slim_sync.h"
 #include "engine/text_case.h"
 
 namespace zelph {
@@ -18,11 +18,12 @@ namespace {
 // What one read or write moves.
 constexpr std::size_t kTransferSize = 1 << 20;
 // Files up to this size are copied whole by the preparing threads; larger ones stream on the
-// copying thread. With the look-ahead this bounds the memory held by files in flight (8 MiB).
-constexpr std::size_t kWholeInMemory = 128 << 10;
+// copying thread. With the look-ahead this bounds the memory held by files in flight (2 MiB).
+constexpr std::size_t kWholeInMemory = 64 << 10;
 // How far the preparing threads may run ahead of the copy, in files.
-constexpr std::size_t kLookAhead = 64;
-// Two: one waits on the system while the other works; more only queue at the same server.
+constexpr std::size_t kLookAhead = 32;
+// Two: one waits on the system while the other works; a third only queues at the same server
+// (measured: slower).
 constexpr int kPreparingThreads = 2;
 constexpr auto kWaitSlice = std::chrono::milliseconds(50);
 
@@ -46,18 +47,18 @@ public:
     ~ReadAhead()
     {
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard<SlimLock> lock(mutex_);
             stop_ = true;
         }
-        changed_.notify_all();
+        changed_.WakeAll();
         thread_.join();
     }
 
     // The next chunk, empty at the end; raises the read's failure.
     std::string_view Take()
     {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return buffers_[take_].full; });
+        std::unique_lock<SlimLock> lock(mutex_);
+        changed_.Wait(lock, [this] { return buffers_[take_].full; });
         Buffer& buffer = buffers_[take_];
         if (buffer.failure) std::rethrow_exception(buffer.failure);
         return {buffer.data.get(), buffer.size};
@@ -66,11 +67,11 @@ public:
     void Release()
     {
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard<SlimLock> lock(mutex_);
             buffers_[take_].full = false;
             take_ ^= 1;
         }
-        changed_.notify_all();
+        changed_.WakeAll();
     }
 
 private:
@@ -85,8 +86,8 @@ private:
     {
         for (std::size_t next = 0;; next ^= 1) {
             {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stop_ || !buffers_[next].full; });
+                std::unique_lock<SlimLock> lock(mutex_);
+                changed_.Wait(lock, [&] { return stop_ || !buffers_[next].full; });
                 if (stop_) return;
             }
             Buffer& buffer = buffers_[next];
@@ -96,10 +97,10 @@ private:
                 buffer.failure = std::current_exception();
             }
             {
-                std::lock_guard lock(mutex_);
+                std::lock_guard<SlimLock> lock(mutex_);
                 buffer.full = true;
             }
-            changed_.notify_all();
+            changed_.WakeAll();
             if (buffer.size == 0 || buffer.failure) return;
         }
     }
@@ -108,8 +109,8 @@ private:
     Buffer buffers_[2];
     std::size_t take_ = 0;
     bool stop_ = false;
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    SlimLock mutex_;
+    SlimCondition changed_;
     std::thread thread_;
 };
 
@@ -149,13 +150,20 @@ public:
         std::vector<std::thread> preparing;
         for (int i = 0; i < kPreparingThreads; ++i) preparing.emplace_back([this] { PrepareAll(); });
         std::thread finishing([this] { FinishAll(); });
+        std::thread closing([this] { CloseAll(); });
         CopyAll();
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard<SlimLock> lock(mutex_);
             copyDone_ = true;
         }
-        changed_.notify_all();
+        changed_.WakeAll();
         finishing.join();
+        {
+            std::lock_guard<SlimLock> lock(mutex_);
+            placingDone_ = true;
+        }
+        changed_.WakeAll();
+        closing.join();
         for (std::thread& thread : preparing) thread.join();
         CleanUp();
         if (failure_) std::rethrow_exception(failure_);
@@ -182,10 +190,10 @@ private:
                 return;
             }
             {
-                std::lock_guard lock(mutex_);
+                std::lock_guard<SlimLock> lock(mutex_);
                 toPlace_.push_back(i);
             }
-            changed_.notify_all();
+            changed_.WakeAll();
             progress_.Waiting();
         }
     }
@@ -193,11 +201,11 @@ private:
     // False when an earlier file failed to be put in place: the copy ends there.
     bool WaitUntilReady(std::size_t i)
     {
-        std::unique_lock lock(mutex_);
+        std::unique_lock<SlimLock> lock(mutex_);
         copying_ = i;
-        changed_.notify_all();
+        changed_.WakeAll();
         while (slots_[i].stage != Stage::Ready && !failure_) {
-            if (changed_.wait_for(lock, kWaitSlice) == std::cv_status::timeout) {
+            if (!changed_.WaitFor(lock, kWaitSlice)) {
                 lock.unlock();
                 progress_.Waiting();
                 lock.lock();
@@ -234,8 +242,8 @@ private:
         for (;;) {
             std::size_t i;
             {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [this] {
+                std::unique_lock<SlimLock> lock(mutex_);
+                changed_.Wait(lock, [this] {
                     return failure_ || next_ >= slots_.size() || next_ < copying_ + kLookAhead;
                 });
                 if (failure_ || next_ >= slots_.size()) return;
@@ -248,10 +256,10 @@ private:
                 slots_[i].failure = std::current_exception();
             }
             {
-                std::lock_guard lock(mutex_);
+                std::lock_guard<SlimLock> lock(mutex_);
                 slots_[i].stage = Stage::Ready;
             }
-            changed_.notify_all();
+            changed_.WakeAll();
         }
     }
 
@@ -259,17 +267,12 @@ private:
     {
         slot.source.emplace(File::OpenRead(item.source));
         slot.stamp = slot.source->Stamp();
-        CheckWritable(item.destination);
-        slot.replaced = FileExists(item.destination);
+        slot.replaced = CheckWritable(item.destination);
         slot.output.emplace(File::Create(slot.partial));
         std::string& head = slot.head;
         head.resize(kWholeInMemory);
-        std::size_t filled = 0;
-        while (filled < head.size()) {
-            const std::size_t got = slot.source->Read(head.data() + filled, head.size() - filled);
-            if (got == 0) break;
-            filled += got;
-        }
+        // A short read of a disk file is its end: a small file costs one read.
+        const std::size_t filled = slot.source->Read(head.data(), head.size());
         head.resize(filled);
         if (filled == kWholeInMemory) return;  // a large file: the copying thread streams it
         WriteAll(*slot.output, head.data(), head.size());
@@ -287,9 +290,9 @@ private:
         for (;;) {
             std::size_t i;
             {
-                std::unique_lock lock(mutex_);
+                std::unique_lock<SlimLock> lock(mutex_);
                 // What was handed on before a failure of the copy is still put in place.
-                changed_.wait(lock, [this] { return !toPlace_.empty() || copyDone_; });
+                changed_.Wait(lock, [this] { return !toPlace_.empty() || copyDone_; });
                 if (toPlace_.empty()) return;
                 i = toPlace_.front();
                 toPlace_.pop_front();
@@ -299,14 +302,40 @@ private:
                 slot.source.reset();
                 slot.output->RenameTo(items_[i].destination);
                 slot.stage = Stage::Placed;
-                slot.output->Close();
+                {
+                    std::lock_guard<SlimLock> lock(mutex_);
+                    toClose_.emplace_back(i, std::move(*slot.output));
+                }
+                changed_.WakeAll();
                 slot.output.reset();
                 placed_({i, slot.bytes, slot.stamp, slot.replaced});
             } catch (...) {
                 Fail(i, std::current_exception());
-                std::lock_guard lock(mutex_);
+                std::lock_guard<SlimLock> lock(mutex_);
                 toPlace_.clear();  // nothing after a file that failed appears
                 return;
+            }
+        }
+    }
+
+    // The closing thread: a file in place is closed off the threads that put files in place.
+    void CloseAll()
+    {
+        for (;;) {
+            std::size_t index;
+            std::optional<File> file;
+            {
+                std::unique_lock<SlimLock> lock(mutex_);
+                changed_.Wait(lock, [this] { return !toClose_.empty() || placingDone_; });
+                if (toClose_.empty()) return;
+                index = toClose_.front().first;
+                file.emplace(std::move(toClose_.front().second));
+                toClose_.pop_front();
+            }
+            try {
+                file->Close();
+            } catch (...) {
+                Fail(index, std::current_exception());
             }
         }
     }
@@ -315,13 +344,13 @@ private:
     void Fail(std::size_t i, std::exception_ptr failure)
     {
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard<SlimLock> lock(mutex_);
             if (!failure_ || i < failedAt_) {
                 failure_ = failure;
                 failedAt_ = i;
             }
         }
-        changed_.notify_all();
+        changed_.WakeAll();
     }
 
     // Nothing that was not put in place stays: its partial file goes.
@@ -341,12 +370,14 @@ private:
     const std::function<void(const PlacedFile&)>& placed_;
     std::vector<Slot> slots_;
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    SlimLock mutex_;
+    SlimCondition changed_;
     std::size_t next_ = 0;     // the next file to prepare
     std::size_t copying_ = 0;  // the file the copying thread is at
     std::deque<std::size_t> toPlace_;
     bool copyDone_ = false;
+    std::deque<std::pair<std::size_t, File>> toClose_;
+    bool placingDone_ = false;
     std::exception_ptr failure_;
     std::size_t failedAt_ = 0;
 };

@@ -185,13 +185,14 @@ bool CreateDirectoryAt(const std::string& path)
     return CreateDirectoryA(path.c_str(), nullptr) != 0;
 }
 
-void CheckWritable(const std::string& path)
+bool CheckWritable(const std::string& path)
 {
     RefuseTooLong(path);
     const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))
         throw EInOutError(ERROR_ACCESS_DENIED);
+    return true;
 }
 
 std::int64_t FileSize(const std::string& path)

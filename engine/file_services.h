@@ -59,8 +59,8 @@ bool DeleteFileAt(const std::string& path);
 // One level only: fails when the folder exists or its parent is missing.
 bool CreateDirectoryAt(const std::string& path);
 // Raises "File access denied" when `path` is a folder or a read-only file, which creating a
-// file for writing there would meet.
-void CheckWritable(const std::string& path);
+// file for writing there would meet; otherwise tells whether a file is there to be replaced.
+bool CheckWritable(const std::string& path);
 // The size of a file by its path, without opening it; raises EInOutError (a folder gives
 // "File access denied", as opening it would).
 std::int64_t FileSize(const std::string& path);

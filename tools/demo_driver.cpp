@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/e2e/setup_driver.h"
+#include "ui/bitmap.h"
 
 namespace {
 
@@ -15,32 +16,13 @@ void TakePicture(const std::string& path)
 {
     HDC screen = GetDC(nullptr);
     const int width = GetDeviceCaps(screen, HORZRES), height = GetDeviceCaps(screen, VERTRES);
-    BITMAPINFOHEADER info{};
-    info.biSize = sizeof info;
-    info.biWidth = width;
-    info.biHeight = height;
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    void* bits = nullptr;
-    HBITMAP picture = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&info),
-                                       DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC memory = CreateCompatibleDC(screen);
-    HGDIOBJ previous = SelectObject(memory, picture);
-    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-    GdiFlush();
-    const DWORD size = static_cast<DWORD>((width * 3 + 3) / 4 * 4 * height);
-    BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(sizeof file + sizeof info + size), 0, 0,
-                          static_cast<DWORD>(sizeof file + sizeof info)};
+    const std::string picture = zelph::ui::DrawnBitmapFile(
+        width, height, [&](HDC dc) { BitBlt(dc, 0, 0, width, height, screen, 0, 0, SRCCOPY); });
+    ReleaseDC(nullptr, screen);
     if (FILE* out = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(&file, sizeof file, 1, out);
-        std::fwrite(&info, sizeof info, 1, out);
-        std::fwrite(bits, size, 1, out);
+        std::fwrite(picture.data(), 1, picture.size(), out);
         std::fclose(out);
     }
-    SelectObject(memory, previous);
-    DeleteDC(memory);
-    DeleteObject(picture);
-    ReleaseDC(nullptr, screen);
     std::printf("  picture: %s\n", path.c_str());
 }
 

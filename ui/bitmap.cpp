@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "engine/errors.h"
@@ -193,24 +194,39 @@ Bitmap DrawGlyph(const char* const rows[16], COLORREF background, bool greyed)
     });
 }
 
-std::string PlainLogoFile(const std::string& text)
+std::string DrawnBitmapFile(int width, int height, const std::function<void(HDC)>& draw)
 {
-    constexpr int kWidth = 265, kHeight = 115;
     BITMAPINFOHEADER header{};
     header.biSize = sizeof header;
-    header.biWidth = kWidth;
-    header.biHeight = kHeight;
+    header.biWidth = width;
+    header.biHeight = height;
     header.biPlanes = 1;
     header.biBitCount = 24;
     void* bits = nullptr;
     ScreenDc screen;
     Bitmap picture(CreateDIBSection(screen.Get(), reinterpret_cast<BITMAPINFO*>(&header),
                                     DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!picture) throw SetupError("Cannot draw the logo");
+    if (!picture) throw SetupError("Cannot draw a picture of " + std::to_string(width) + " x " +
+                                   std::to_string(height) + " pixels");
     MemoryDc memory(screen.Get());
-    const HDC dc = memory.Get();
     {
-        Selection drawing(dc, picture.Get());
+        Selection drawing(memory.Get(), picture.Get());
+        draw(memory.Get());
+        GdiFlush();
+    }
+    const DWORD size = static_cast<DWORD>((width * 3 + 3) / 4 * 4 * height);
+    const DWORD offset = sizeof(BITMAPFILEHEADER) + sizeof header;
+    const BITMAPFILEHEADER file{0x4D42, offset + size, 0, 0, offset};
+    std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+    bytes.append(reinterpret_cast<const char*>(&header), sizeof header);
+    bytes.append(static_cast<const char*>(bits), size);
+    return bytes;
+}
+
+std::string PlainLogoFile(const std::string& text)
+{
+    constexpr int kWidth = 265, kHeight = 115;
+    return DrawnBitmapFile(kWidth, kHeight, [&](HDC dc) {
         RECT area{0, 0, kWidth, kHeight};
         FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         Brush frame(CreateSolidBrush(RGB(29, 40, 255)));
@@ -227,15 +243,7 @@ std::string PlainLogoFile(const std::string& text)
         RECT inside{10, 10, kWidth - 10, kHeight - 10};
         DrawTextA(dc, text.c_str(), -1, &inside,
                   DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-        GdiFlush();
-    }
-    const DWORD size = static_cast<DWORD>((kWidth * 3 + 3) / 4 * 4 * kHeight);
-    const DWORD offset = sizeof(BITMAPFILEHEADER) + sizeof header;
-    const BITMAPFILEHEADER file{0x4D42, offset + size, 0, 0, offset};
-    std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
-    bytes.append(reinterpret_cast<const char*>(&header), sizeof header);
-    bytes.append(static_cast<const char*>(bits), size);
-    return bytes;
+    });
 }
 
 Bitmap VerticalGradient(int width, int height, COLORREF top, COLORREF bottom)

@@ -2,6 +2,7 @@
 // of our own drawing that the windows carry.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "ui/gdi.h"
@@ -20,6 +21,10 @@ Bitmap DecodeBitmap(const std::string& bytes);
 // A 16 x 16 glyph drawn from rows of palette letters (see bitmap.cpp); '.' is transparent and
 // shows `background`. `greyed` draws the disabled twin.
 Bitmap DrawGlyph(const char* const rows[16], COLORREF background, bool greyed = false);
+
+// A 24-bit picture `width` x `height` that `draw` paints through a device context, as the bytes
+// of a Windows bitmap file.
+std::string DrawnBitmapFile(int width, int height, const std::function<void(HDC)>& draw);
 
 // A plain logo the size the setup window shows: `text` in large letters on white in a blue
 // frame, as the bytes of a 24-bit Windows bitmap file.

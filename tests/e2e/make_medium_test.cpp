@@ -2,7 +2,6 @@
 // checks and installs, the installed folder equal to the product folder byte for byte and stamp
 // for stamp; and every refusal, before anything is written.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
@@ -110,20 +109,8 @@ TEST_F(MakeMediumTest, BuildsAMediumThatInstallsTheProductFolderAsItStands)
     EXPECT_EQ(Tree(kInstalled, {"Unset.exe", "Install Record.txt"}), Tree(kProduct));
 
     // The desktop shortcut starts the program from where it was installed.
-    const std::string link = test::ShellFolder("Desktop") + "\\Caf\xe9 Tool.lnk";
-    SHELLEXECUTEINFOA execute{};
-    execute.cbSize = sizeof execute;
-    execute.lpFile = link.c_str();
-    execute.nShow = SW_SHOWNORMAL;
-    ASSERT_TRUE(ShellExecuteExA(&execute)) << GetLastError();
-    const std::string note = std::string(kInstalled) + "\\LastRun.txt";
-    const bool started =
-        test::WaitUntil([&] { return test::Exists(note) && !test::ReadBytes(note).empty(); });
-    test::WaitUntil([] { return FindWindowA("#32770", "Zelph Demo") != nullptr; }, std::chrono::seconds(5));
-    if (HWND box = FindWindowA("#32770", "Zelph Demo")) PostMessageA(box, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(started) << "the shortcut did not start the program";
-    EXPECT_EQ(test::ReadBytes(note), std::string(kInstalled) + "\\Demo.exe");
-    test::WaitUntil([] { return !FindWindowA("#32770", "Zelph Demo"); }, std::chrono::seconds(5));
+    EXPECT_EQ(test::StartSampleThroughShortcut(test::ShellFolder("Desktop") + "\\Caf\xe9 Tool.lnk", kInstalled),
+              std::string(kInstalled) + "\\Demo.exe");
 }
 
 TEST_F(MakeMediumTest, RebuildingReplacesTheMediumWhole)

@@ -1,7 +1,6 @@
 // The sample medium shipped with the installer, installed as a user would get it: its shortcut
 // starts the product from the chosen drive, and the system's program list shows the product.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
@@ -25,17 +24,9 @@ TEST(SampleMedium, ShortcutStartsTheProductOnTheChosenDriveAndTheProgramListShow
     ASSERT_EQ(setup.WaitForExit(), 0) << setup.Output();
     ASSERT_TRUE(test::Exists("E:\\Zelph Demo\\Demo.exe"));
 
-    const std::string link = test::ShellFolder("Desktop") + "\\Zelph Demo.lnk";
-    SHELLEXECUTEINFOA execute{};
-    execute.cbSize = sizeof execute;
-    execute.lpFile = link.c_str();
-    execute.nShow = SW_SHOWNORMAL;
-    ASSERT_TRUE(ShellExecuteExA(&execute)) << GetLastError();
-    const bool started = test::WaitUntil([] { return test::Exists("E:\\Zelph Demo\\LastRun.txt"); });
-    if (HWND box = FindWindowA("#32770", "Zelph Demo")) PostMessageA(box, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(started) << "the shortcut did not start the product";
-    test::WaitUntil([] { return test::ReadBytes("E:\\Zelph Demo\\LastRun.txt").size() > 0; });
-    EXPECT_EQ(test::ReadBytes("E:\\Zelph Demo\\LastRun.txt"), "E:\\Zelph Demo\\Demo.exe");
+    EXPECT_EQ(test::StartSampleThroughShortcut(test::ShellFolder("Desktop") + "\\Zelph Demo.lnk",
+                                               "E:\\Zelph Demo"),
+              "E:\\Zelph Demo\\Demo.exe");
 
     SetupDriver list(test::OtherProgram{"uninstaller.exe --list"}, "C:\\");
     EXPECT_EQ(list.WaitForExit(), 0);
@@ -60,7 +51,6 @@ TEST(SampleMedium, ShortcutStartsTheProductOnTheChosenDriveAndTheProgramListShow
                       "/SUPPRESSMSGBOXES /NORESTART"),
           std::string("InstallRecord    REG_SZ    E:\\Zelph Demo\\Install Record.txt")})
         EXPECT_NE(entry.find(value), std::string::npos) << value << "\n" << entry;
-    test::WaitUntil([] { return !FindWindowA("#32770", "Zelph Demo"); }, std::chrono::seconds(5));
 }
 
 }  // namespace

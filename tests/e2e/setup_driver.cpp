@@ -1,5 +1,6 @@
 #include "tests/e2e/setup_driver.h"
 
+#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include <set>
@@ -65,6 +66,31 @@ HWND FindTopWindow(DWORD process, const char* className, bool visibleOnly)
 }
 
 }  // namespace
+
+std::string StartSampleThroughShortcut(const std::string& link, const std::string& programFolder)
+{
+    SHELLEXECUTEINFOA execute{};
+    execute.cbSize = sizeof execute;
+    execute.lpFile = link.c_str();
+    execute.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExA(&execute)) return "";
+    const std::string note = programFolder + "\\LastRun.txt";
+    const bool started = WaitUntil([&] {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        return GetFileAttributesExA(note.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeLow > 0;
+    });
+    WaitUntil([] { return FindWindowA("#32770", "Zelph Demo") != nullptr; }, std::chrono::seconds(5));
+    if (HWND box = FindWindowA("#32770", "Zelph Demo")) PostMessageA(box, WM_COMMAND, IDOK, 0);
+    WaitUntil([] { return !FindWindowA("#32770", "Zelph Demo"); }, std::chrono::seconds(5));
+    if (!started) return "";
+    HANDLE file = CreateFileA(note.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    char text[MAX_PATH] = "";
+    DWORD read = 0;
+    ReadFile(file, text, sizeof text - 1, &read, nullptr);
+    CloseHandle(file);
+    return std::string(text, read);
+}
 
 std::string BuildFolder()
 {
