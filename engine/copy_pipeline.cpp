@@ -125,6 +125,7 @@ struct Slot {
     PackedStamp stamp = kNoStamp;
     bool replaced = false;
     bool copied = false;     // the whole file is in the partial file already
+    bool closeAtOnce = false;  // a later row puts another file in its place: it must be closed first
     std::string head;        // a large file's first bytes, read while deciding its size
     std::int64_t bytes = 0;  // what was copied
     std::exception_ptr failure;
@@ -136,12 +137,17 @@ public:
              const std::function<void(const PlacedFile&)>& placed)
         : items_(items), progress_(progress), placed_(placed), slots_(items.size())
     {
-        // Two rows for one destination write different partial files.
-        std::map<std::string, int> seen;
+        // Two rows for one destination write different partial files, and the earlier file is
+        // closed before the later one takes its place.
+        std::map<std::string, std::size_t> last;
         for (std::size_t i = 0; i < items.size(); ++i) {
-            const int earlier = seen[ToLower(items[i].destination)]++;
-            slots_[i].partial = earlier ? items[i].destination + "." + std::to_string(i) + kPartialSuffix
-                                        : PartialPath(items[i].destination);
+            const auto [earlier, first] = last.try_emplace(ToLower(items[i].destination), i);
+            slots_[i].partial = first ? PartialPath(items[i].destination)
+                                      : items[i].destination + "." + std::to_string(i) + kPartialSuffix;
+            if (!first) {
+                slots_[earlier->second].closeAtOnce = true;
+                earlier->second = i;
+            }
         }
     }
 
@@ -302,11 +308,15 @@ private:
                 slot.source.reset();
                 slot.output->RenameTo(items_[i].destination);
                 slot.stage = Stage::Placed;
-                {
-                    std::lock_guard<SlimLock> lock(mutex_);
-                    toClose_.emplace_back(i, std::move(*slot.output));
+                if (slot.closeAtOnce) {
+                    slot.output->Close();
+                } else {
+                    {
+                        std::lock_guard<SlimLock> lock(mutex_);
+                        toClose_.emplace_back(i, std::move(*slot.output));
+                    }
+                    changed_.WakeAll();
                 }
-                changed_.WakeAll();
                 slot.output.reset();
                 placed_({i, slot.bytes, slot.stamp, slot.replaced});
             } catch (...) {

@@ -22,6 +22,9 @@ enum : int {
 };
 
 constexpr UINT kStartAutopilot = WM_APP + 2;
+// How often, in milliseconds, long work looks at the window's queue: often enough that the
+// gauge is seen to move and a question from the system is answered at once.
+constexpr unsigned long long kLookEvery = 25;
 
 template <class F>
 constexpr Handler On(void (F::*handler)())
@@ -256,7 +259,7 @@ void TSetForm::ShowMessage(MessageKind kind, const std::string& text)
 void TSetForm::KeepResponsive()
 {
     const unsigned long long now = GetTickCount64();
-    if (now - lastLook_ < 100) return;
+    if (now - lastLook_ < kLookEvery) return;
     lastLook_ = now;
     MSG msg;
     while (PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {

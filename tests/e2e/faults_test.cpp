@@ -116,7 +116,9 @@ TEST_F(FaultsTest, DriveThatDisappearsBeforeInstallIsReportedAndNothingIsWritten
     EXPECT_TRUE(box.text == "Invalid filename." || box.text == "File not found.") << box.text;
     EXPECT_TRUE(IsWindowVisible(setup.SetupWindow()));
     setup.Click(setup.ControlAt(407, 248));
-    EXPECT_EQ(setup.WaitForExit(), 0);
+    const int code = setup.WaitForExit();
+    EXPECT_EQ(code, 0) << (setup.MessageBoxUp() ? "a box is up: " + setup.AnswerMessageBox().text
+                                                 : std::string("no box is up"));
     EXPECT_FALSE(test::Exists("E:\\My Tool"));
 }
 

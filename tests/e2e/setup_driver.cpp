@@ -182,8 +182,14 @@ bool SetupDriver::MessageBoxUp() const
 
 void SetupDriver::Settle() const
 {
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(setup_, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
+    // A sent message overtakes posted ones, so the marker is posted, behind what went before,
+    // to the hidden folder list, whose horizontal extent nobody sees.
+    static WPARAM round = 0;
+    const WPARAM marker = 1000 + (++round % 1000);
+    HWND folders = ControlAt(688, 16);
+    PostMessageA(folders, LB_SETHORIZONTALEXTENT, marker, 0);
+    WaitUntil([&] { return static_cast<WPARAM>(SendMessageA(folders, LB_GETHORIZONTALEXTENT, 0, 0)) == marker; },
+              std::chrono::seconds(60));
 }
 
 bool SetupDriver::MessageBoxOpen() const

@@ -44,8 +44,8 @@ public:
                                     int button = IDOK);
     // True when a message box is up now.
     bool MessageBoxUp() const;
-    // Returns once the setup window's thread has handled everything sent or posted to it
-    // before, or is waiting in a message box that this brought up.
+    // Returns once the setup window's thread has handled everything posted to it before, or
+    // is waiting in a message box that this brought up.
     void Settle() const;
     // True when the program has a message box, shown or about to be.
     bool MessageBoxOpen() const;
