@@ -166,7 +166,11 @@ int main(int argc, char** argv)
     const char drive = argc > 3 ? argv[3][0] : 'D';
     const std::string root = std::string(1, drive) + ":\\";
     if (mode == "verify") return Verify(medium, root);
-    if (mode == "idle") {  // keeps the prefix's services alive between the timed runs
+    if (mode == "idle") {
+        // Keeps the prefix's services alive between the timed runs, and with a window of its own
+        // Wine's desktop process too, which would otherwise quit and be started again by each
+        // run through the windows.
+        CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
         Sleep(INFINITE);
         return 0;
     }

@@ -1,5 +1,6 @@
 #include "ui/setup_form.h"
 
+#include "engine/errors.h"
 #include "engine/free_space.h"
 #include "engine/install.h"
 #include "engine/manifest.h"
@@ -186,16 +187,19 @@ char TSetForm::DriveLetter() const
 void TSetForm::SetRows(ListId list, std::vector<std::string> rows)
 {
     List(list).SetRows(rows);
+    rows_[list] = std::move(rows);
 }
 
 std::size_t TSetForm::RowCount(ListId list) const
 {
-    return List(list).RowCount();
+    const auto found = rows_.find(list);
+    return found == rows_.end() ? 0 : found->second.size();
 }
 
 std::string TSetForm::Row(ListId list, std::size_t row) const
 {
-    return List(list).Row(row);
+    if (row >= RowCount(list)) throw EListError(static_cast<long long>(row));
+    return rows_.at(list)[row];
 }
 
 void TSetForm::SetChecked(std::size_t row, bool checked)

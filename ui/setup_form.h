@@ -2,6 +2,10 @@
 // space figures, the gauge, and the Install and Close buttons.
 #pragma once
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "engine/registry.h"
 #include "engine/setup_view.h"
 #include "ui/form.h"
@@ -64,6 +68,9 @@ private:
     TRegEdit RegEdit1;
     void RunAutopilot();
 
+    // The rows as they were given to the lists, which only this window fills: Install reads
+    // every row several times, and asking the controls for each costs a message a row.
+    std::map<ListId, std::vector<std::string>> rows_;
     // The gauge moves once per 151 bytes copied: it is found once, not looked up each time.
     Gauge* gauge_ = nullptr;
     const Autopilot* autopilot_;
