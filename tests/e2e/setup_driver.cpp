@@ -15,6 +15,16 @@ std::string SetupPath()
     return BuildFolder() + "\\Setup.exe";
 }
 
+// Wine's own processes, which a program's first window or service call may start as its child
+// and which live on after it.
+bool IsWineSystemProcess(const char* name)
+{
+    for (const char* system : {"explorer.exe", "services.exe", "winedevice.exe", "plugplay.exe",
+                               "svchost.exe", "rpcss.exe", "conhost.exe"})
+        if (lstrcmpiA(name, system) == 0) return true;
+    return false;
+}
+
 // The process and every process it started, and they started: the uninstaller works in a copy
 // of itself that its first run starts.
 std::set<DWORD> ProcessFamily(DWORD root)
@@ -26,7 +36,8 @@ std::set<DWORD> ProcessFamily(DWORD root)
     PROCESSENTRY32 entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        parents.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID);
+        if (!IsWineSystemProcess(entry.szExeFile))
+            parents.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID);
     CloseHandle(snapshot);
     for (bool grew = true; grew;) {
         grew = false;

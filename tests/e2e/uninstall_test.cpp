@@ -117,6 +117,7 @@ struct Start {
 const Start kStarts[] = {
     {"Windows", "", true},
     {"Silent", "/SILENT", false},
+    {"SilentSuppressed", "/SILENT /SUPPRESSMSGBOXES", false},
     {"VerySilentWithLog", "/VERYSILENT /LOG=D:\\uninstall.log", false},
     {"PackageManager", nullptr, false},
 };
