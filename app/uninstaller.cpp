@@ -9,6 +9,7 @@
 #include "engine/file_services.h"
 #include "engine/install.h"
 #include "engine/run_log.h"
+#include "engine/scoped_handle.h"
 #include "engine/system_info.h"
 #include "engine/text_case.h"
 #include "engine/unattended.h"
@@ -58,8 +59,8 @@ std::string DefaultLogPath()
 // The hand-over values the first run gives its copy, taken out of the arguments.
 struct HandOver {
     std::string uninstaller;  // the uninstaller's file in the installation folder
-    HANDLE pipe = nullptr;    // where the exit code goes, as soon as it is known
-    HANDLE parent = nullptr;  // the first run, whose end frees the uninstaller's file
+    ScopedHandle pipe;        // where the exit code goes, as soon as it is known
+    ScopedHandle parent;      // the first run, whose end frees the uninstaller's file
 };
 
 std::optional<std::string> TakeSwitch(std::vector<std::string>& words, const char* prefix)
@@ -266,14 +267,13 @@ private:
     {
         if (!handOver_.pipe) return;
         DWORD written = 0;
-        WriteFile(handOver_.pipe, &code, sizeof code, &written, nullptr);
-        CloseHandle(handOver_.pipe);
-        handOver_.pipe = nullptr;
+        WriteFile(handOver_.pipe.Get(), &code, sizeof code, &written, nullptr);
+        handOver_.pipe.Reset();
     }
 
     void RemoveOwnFiles()
     {
-        if (handOver_.parent) WaitForSingleObject(handOver_.parent, 30000);
+        if (handOver_.parent) WaitForSingleObject(handOver_.parent.Get(), 30000);
         RemovalReport last;
         RemoveUninstallerAndFolder(scope_, last);
         // This copy in the temporary folder cannot remove itself while it runs.
@@ -297,8 +297,8 @@ private:
 CommandLine UninstallSwitches(std::vector<std::string>& words, HandOver& handOver)
 {
     handOver.uninstaller = TakeSwitch(words, kForSwitch).value_or("");
-    handOver.pipe = HandleFrom(TakeSwitch(words, kPipeSwitch));
-    handOver.parent = HandleFrom(TakeSwitch(words, kParentSwitch));
+    handOver.pipe = ScopedHandle(HandleFrom(TakeSwitch(words, kPipeSwitch)));
+    handOver.parent = ScopedHandle(HandleFrom(TakeSwitch(words, kParentSwitch)));
     CommandLine line = ParseCommandLine(words);
     if (line.error.empty() && (line.action == CommandLine::Action::Check || line.drive ||
                                !line.dir.empty() || line.noIcons))
@@ -315,43 +315,39 @@ int HandToCopy(const std::string& arguments, const std::string& ownPath)
     const std::string copy = temporary + "\\zelph-unset-" + std::to_string(GetCurrentProcessId()) + ".exe";
     CopyFileAt(ownPath, copy);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE read = nullptr, write = nullptr;
-    if (!CreatePipe(&read, &write, &inherit, 0)) throw EInOutError(GetLastError());
-    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-    HANDLE self = nullptr;
-    DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
+    ScopedHandle read, write, self;
+    if (!CreatePipe(read.Out(), write.Out(), &inherit, 0)) throw EInOutError(GetLastError());
+    SetHandleInformation(read.Get(), HANDLE_FLAG_INHERIT, 0);
+    DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), self.Out(),
                     SYNCHRONIZE, TRUE, 0);
     std::string command = "\"" + copy + "\" " + arguments + " \"" + kForSwitch + ownPath + "\" " +
-                          kPipeSwitch + HexOf(write) + " " + kParentSwitch + HexOf(self);
+                          kPipeSwitch + HexOf(write.Get()) + " " + kParentSwitch + HexOf(self.Get());
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        temporary.c_str(), &startup, &process);
-    const DWORD startError = GetLastError();
-    CloseHandle(write);
-    CloseHandle(self);
-    if (!started) {
-        CloseHandle(read);
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        temporary.c_str(), &startup, &started)) {
+        const DWORD error = GetLastError();
         DeleteFileA(copy.c_str());
-        throw EInOutError(startError);
+        throw EInOutError(error);
     }
+    const ScopedHandle process(started.hProcess), thread(started.hThread);
+    // Only the copy may hold the pipe's writing end: its end then ends the read below.
+    write.Reset();
+    self.Reset();
     int code = kInstallFailed;
     DWORD got = 0;
-    if (!ReadFile(read, &code, sizeof code, &got, nullptr) || got != sizeof code) {
+    if (!ReadFile(read.Get(), &code, sizeof code, &got, nullptr) || got != sizeof code) {
         // The copy ended without a word: its own exit code says how.
-        WaitForSingleObject(process.hProcess, INFINITE);
+        WaitForSingleObject(process.Get(), INFINITE);
         DWORD exitCode = kInstallFailed;
-        GetExitCodeProcess(process.hProcess, &exitCode);
+        GetExitCodeProcess(process.Get(), &exitCode);
         code = static_cast<int>(exitCode);
     }
-    CloseHandle(read);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
     return code;
 }
 
@@ -388,7 +384,7 @@ int RunUninstaller(HINSTANCE instance, const std::string& arguments)
         }
     }
     SetCurrentDirectoryA(TemporaryFolder().c_str());
-    return Uninstaller(instance, line, handOver).Main();
+    return Uninstaller(instance, line, std::move(handOver)).Main();
 }
 
 }  // namespace zelph

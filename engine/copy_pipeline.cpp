@@ -29,14 +29,10 @@ constexpr auto kWaitSlice = std::chrono::milliseconds(50);
 
 const char kPartialSuffix[] = ".zelph-partial";
 
-void WriteAll(File& file, const char* data, std::size_t size)
+// The file a destination is written to before it is put in place in one step.
+std::string PartialPath(const std::string& destination)
 {
-    while (size > 0) {
-        const std::size_t written = file.Write(data, size);
-        if (written == 0) throw EInOutError(101);  // a write that moves nothing: the disk is full
-        data += written;
-        size -= written;
-    }
+    return destination + kPartialSuffix;
 }
 
 // Reads a source ahead of the writes on a thread of its own, two buffers in flight, so that
@@ -223,7 +219,7 @@ private:
     void Stream(Slot& slot)
     {
         File& output = *slot.output;
-        WriteAll(output, slot.head.data(), slot.head.size());
+        output.WriteAll(slot.head.data(), slot.head.size());
         progress_.BytesRead(0, static_cast<std::int64_t>(slot.head.size()));
         std::int64_t copied = static_cast<std::int64_t>(slot.head.size());
         std::string().swap(slot.head);
@@ -231,7 +227,7 @@ private:
         for (;;) {
             const std::string_view chunk = reader.Take();
             if (chunk.empty()) break;
-            WriteAll(output, chunk.data(), chunk.size());
+            output.WriteAll(chunk.data(), chunk.size());
             progress_.BytesRead(copied, copied + static_cast<std::int64_t>(chunk.size()));
             copied += static_cast<std::int64_t>(chunk.size());
             reader.Release();
@@ -281,7 +277,7 @@ private:
         const std::size_t filled = slot.source->Read(head.data(), head.size());
         head.resize(filled);
         if (filled == kWholeInMemory) return;  // a large file: the copying thread streams it
-        WriteAll(*slot.output, head.data(), head.size());
+        slot.output->WriteAll(head.data(), head.size());
         slot.output->SetStamp(slot.stamp);
         slot.bytes = static_cast<std::int64_t>(filled);
         slot.copied = true;
@@ -393,11 +389,6 @@ private:
 };
 
 }  // namespace
-
-std::string PartialPath(const std::string& destination)
-{
-    return destination + kPartialSuffix;
-}
 
 void CopyInOrder(const std::vector<CopyItem>& items, CopyProgress& progress,
                  const std::function<void(const PlacedFile&)>& placed)

@@ -46,7 +46,4 @@ struct PlacedFile {
 void CopyInOrder(const std::vector<CopyItem>& items, CopyProgress& progress,
                  const std::function<void(const PlacedFile&)>& placed);
 
-// The name of the partial file a destination is written to before it is put in place.
-std::string PartialPath(const std::string& destination);
-
 }  // namespace zelph

@@ -97,6 +97,11 @@ std::size_t File::Write(const void* buffer, std::size_t size)
     return done;
 }
 
+void File::WriteAll(const void* buffer, std::size_t size)
+{
+    if (Write(buffer, size) != size) throw EInOutError(101);
+}
+
 std::int64_t File::Size()
 {
     LARGE_INTEGER size;

@@ -34,6 +34,8 @@ public:
     std::size_t Read(void* buffer, std::size_t size);
     // The count written; a short count is no error.
     std::size_t Write(const void* buffer, std::size_t size);
+    // All of it, or "Disk full": a write that moves fewer bytes than asked means the disk is.
+    void WriteAll(const void* buffer, std::size_t size);
     std::int64_t Size();
     // Everything from here to the end.
     std::string ReadAll();

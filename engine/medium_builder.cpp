@@ -79,7 +79,7 @@ std::string Rows(const std::vector<std::string>& rows)
 void WriteText(const std::string& path, const std::string& text)
 {
     File file = File::Create(path);
-    if (file.Write(text.data(), text.size()) != text.size()) throw EInOutError(101);
+    file.WriteAll(text.data(), text.size());
     file.Close();
 }
 

@@ -84,7 +84,7 @@ void RecordWriter::Open(const std::string& root, const std::string& trustedHash)
 void RecordWriter::Write(const RecordLine& line)
 {
     const std::string text = RecordText(line) + "\r\n";
-    if (file_->Write(text.data(), text.size()) != text.size()) throw EInOutError(101);
+    file_->WriteAll(text.data(), text.size());
 }
 
 std::string RecordWriter::Close()

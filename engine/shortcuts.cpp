@@ -20,7 +20,7 @@ std::string ReadTemplate(const std::string& path)
 void WriteShortcut(const std::string& path, const std::string& bytes)
 {
     File file = File::Create(path);
-    if (file.Write(bytes.data(), bytes.size()) != bytes.size()) throw EInOutError(101);
+    file.WriteAll(bytes.data(), bytes.size());
     file.Close();
     Run.Record.Add(RecordKind::Shortcut, path);
     Note("Shortcut written: " + path + ", " + std::to_string(bytes.size()) + " bytes");

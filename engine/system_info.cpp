@@ -123,7 +123,7 @@ void WriteEntry(TRegistry& registry, const std::string& unstaller)
     WriteString(registry, kRecordHashValue, hash);
 }
 
-// Where the shortcut points on the chosen drive, as 8-bit or UTF-16 text in its bytes.
+// Whether the shortcut's bytes name `path`, as 8-bit or as UTF-16 text.
 bool ShortcutNames(const std::string& link, const std::string& path)
 {
     const std::string lowerLink = ToLower(link);
@@ -148,7 +148,7 @@ std::string ProductProgram()
     std::string first;
     for (std::size_t i = 0; i < form.RowCount(ListId::FileNames); ++i) {
         const std::string path = Run.InstallDrive + form.Row(ListId::FileNames, i);
-        if (!form.Checked(i) || ToLower(path).ends_with(".exe") == false) continue;
+        if (!form.Checked(i) || !ToLower(path).ends_with(".exe")) continue;
         if (ShortcutNames(link, path)) return path;
         if (first.empty()) first = path;
     }

@@ -38,6 +38,8 @@ ExitCode RunFailureCode()
 void UnattendedView::ShowModal()
 {
     if (!Attempt(LoadManifest, kMediumUnreadable)) return;
+    // Install refuses such a medium too; asked here first, a refused medium is not reported as
+    // one that does not fit.
     if (!Attempt(RefuseBadMedium, kMediumUnreadable)) return;
     // Nobody can pick another drive: too little space ends the run before anything is copied.
     if (Run.TotalSize > Run.FreeSpace) {

@@ -149,5 +149,22 @@ TEST(RemovalPlan, RemovesOnlyWithinTheInstallationsFoldersAndItsShortcuts)
                                 "del C:\\ (is not a line of an install record)"}));
 }
 
+TEST(RemovalPlan, NeverTouchesTheWindowsFolderOnTheInstallationsDrive)
+{
+    RemovalScope scope = Scope();
+    scope.root = "C:\\My Tool";
+    scope.uninstaller = "C:\\My Tool\\Unset.exe";
+    const RemovalPlan plan = PlanRemoval(
+        ParseRecord("folder\tC:\\windows\r\nfolder\tC:\\WINDOWS\\Fonts\\Mine\r\n"
+                    "file\tC:\\windows\\Fonts\\Mine\\a.ttf\r\n"),
+        scope);
+    EXPECT_TRUE(plan.files.empty());
+    EXPECT_TRUE(plan.folders.empty());
+    EXPECT_EQ(plan.refused, (std::vector<std::string>{
+                                "folder\tC:\\windows (is the Windows folder or lies in it)",
+                                "folder\tC:\\WINDOWS\\Fonts\\Mine (is the Windows folder or lies in it)",
+                                "file\tC:\\windows\\Fonts\\Mine\\a.ttf (lies in the Windows folder)"}));
+}
+
 }  // namespace
 }  // namespace zelph

@@ -148,7 +148,7 @@ std::vector<RemovalCase> Cases()
         {"LineOutsideTheInstallation", [] { AddTrustedLine("file\tD:\\medium\\files\\App.exe"); }, 0, true, {},
          "These lines of the install record point outside the installation and were left alone:\n"
          "  file\tD:\\medium\\files\\App.exe (lies outside the installation's folders)", false},
-        {"WindowsFolderInTheRecord", [] { AddTrustedLine("folder\tC:\\windows"); }, 0, true, {},
+        {"FolderOnAnotherDriveInTheRecord", [] { AddTrustedLine("folder\tC:\\windows"); }, 0, true, {},
          "folder\tC:\\windows (is on another drive)", false},
         {"SecondInstallationMergesIntoTheRecord", [] {
              // An update adds a file and a folder; one removal takes both installations back.
