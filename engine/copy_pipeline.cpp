@@ -17,9 +17,10 @@ namespace {
 
 // What one read or write moves.
 constexpr std::size_t kTransferSize = 1 << 20;
-// Files up to this size are copied whole by the preparing threads; larger ones stream on the
-// copying thread. With the look-ahead this bounds the memory held by files in flight (2 MiB).
-constexpr std::size_t kWholeInMemory = 64 << 10;
+// Files up to this size are copied whole by the preparing threads, each through a buffer of its
+// own, while the copying thread streams a larger one; so a few large files are copied side by
+// side with the largest. The memory held by files in flight is those buffers.
+constexpr std::int64_t kCopiedAhead = 8 << 20;
 // How far the preparing threads may run ahead of the copy, in files.
 constexpr std::size_t kLookAhead = 32;
 // Two: one waits on the system while the other works; a third only queues at the same server
@@ -36,18 +37,42 @@ std::string PartialPath(const std::string& destination)
 }
 
 // Reads a source ahead of the writes on a thread of its own, two buffers in flight, so that
-// reading and writing a large file overlap.
+// reading and writing a large file overlap. One thread and its buffers serve every large file
+// of a copy: a thread and fresh buffers for each would cost more than a 4 MiB file's copy.
 class ReadAhead {
 public:
-    explicit ReadAhead(File& source) : source_(source), thread_([this] { Read(); }) {}
+    ReadAhead() : thread_([this] { Run(); }) {}
     ~ReadAhead()
     {
         {
             std::lock_guard<SlimLock> lock(mutex_);
-            stop_ = true;
+            quit_ = true;
         }
         changed_.WakeAll();
         thread_.join();
+    }
+
+    // Reads `source` from where it stands until its end, a failure or End.
+    void Begin(File& source)
+    {
+        {
+            std::lock_guard<SlimLock> lock(mutex_);
+            for (Buffer& buffer : buffers_) {
+                buffer.size = 0;
+                buffer.full = false;
+                buffer.failure = nullptr;
+            }
+            source_ = &source;
+            next_ = take_ = 0;
+        }
+        changed_.WakeAll();
+    }
+    // Stops reading the file Begin gave; it may be closed once this returns.
+    void End()
+    {
+        std::unique_lock<SlimLock> lock(mutex_);
+        source_ = nullptr;
+        changed_.Wait(lock, [this] { return !reading_; });
     }
 
     // The next chunk, empty at the end; raises the read's failure.
@@ -78,36 +103,56 @@ private:
         std::exception_ptr failure;
     };
 
-    void Read()
+    void Run()
     {
-        for (std::size_t next = 0;; next ^= 1) {
+        for (;;) {
+            File* source;
+            Buffer* buffer;
             {
                 std::unique_lock<SlimLock> lock(mutex_);
-                changed_.Wait(lock, [&] { return stop_ || !buffers_[next].full; });
-                if (stop_) return;
+                changed_.Wait(lock, [this] { return quit_ || (source_ && !buffers_[next_].full); });
+                if (quit_) return;
+                source = source_;
+                buffer = &buffers_[next_];
+                reading_ = true;
             }
-            Buffer& buffer = buffers_[next];
             try {
-                buffer.size = source_.Read(buffer.data.get(), kTransferSize);
+                buffer->size = source->Read(buffer->data.get(), kTransferSize);
             } catch (...) {
-                buffer.failure = std::current_exception();
+                buffer->failure = std::current_exception();
             }
             {
                 std::lock_guard<SlimLock> lock(mutex_);
-                buffer.full = true;
+                reading_ = false;
+                buffer->full = true;
+                next_ ^= 1;
+                if (buffer->size == 0 || buffer->failure) source_ = nullptr;  // this file is done
             }
             changed_.WakeAll();
-            if (buffer.size == 0 || buffer.failure) return;
         }
     }
 
-    File& source_;
     Buffer buffers_[2];
-    std::size_t take_ = 0;
-    bool stop_ = false;
+    File* source_ = nullptr;
+    std::size_t next_ = 0;  // the buffer read into next
+    std::size_t take_ = 0;  // the buffer taken next
+    bool reading_ = false;
+    bool quit_ = false;
     SlimLock mutex_;
     SlimCondition changed_;
     std::thread thread_;
+};
+
+// Ends the reading of one file however its copy ends.
+class Reading {
+public:
+    Reading(ReadAhead& reader, File& source) : reader_(reader) { reader_.Begin(source); }
+    ~Reading() { reader_.End(); }
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+
+private:
+    ReadAhead& reader_;
 };
 
 enum class Stage { Waiting, Preparing, Ready, Placed };
@@ -122,10 +167,31 @@ struct Slot {
     bool replaced = false;
     bool copied = false;     // the whole file is in the partial file already
     bool closeAtOnce = false;  // a later row puts another file in its place: it must be closed first
-    std::string head;        // a large file's first bytes, read while deciding its size
     std::int64_t bytes = 0;  // what was copied
+    std::int64_t reported = 0;  // the bytes the gauge was given, kept when the file is copied again
     std::exception_ptr failure;
 };
+
+// Drops what was done for a file, its partial file included, so that it can be done again.
+void Undo(Slot& slot)
+{
+    slot.source.reset();
+    if (slot.output) {
+        slot.output.reset();
+        DeleteFileAt(slot.partial);
+    }
+    slot.stage = Stage::Waiting;
+    slot.stamp = kNoStamp;
+    slot.replaced = slot.copied = false;
+    slot.bytes = 0;
+    slot.failure = nullptr;
+}
+
+bool IsDiskFull(const EInOutError& error)
+{
+    return error.Code() == ERROR_DISK_FULL || error.Code() == ERROR_HANDLE_DISK_FULL ||
+           error.Code() == kShortWrite;
+}
 
 class Pipeline {
 public:
@@ -178,14 +244,12 @@ private:
     {
         for (std::size_t i = 0; i < slots_.size(); ++i) {
             if (!WaitUntilReady(i)) return;
-            Slot& slot = slots_[i];
             try {
-                if (slot.failure) std::rethrow_exception(slot.failure);
-                if (slot.copied) {
-                    progress_.BytesRead(0, slot.bytes);
-                    progress_.EmptyRead();
-                } else {
-                    Stream(slot);
+                try {
+                    Take(slots_[i]);
+                } catch (const EInOutError& error) {
+                    if (!IsDiskFull(error)) throw;
+                    AgainWithNothingAhead(i);
                 }
             } catch (...) {
                 Fail(i, std::current_exception());
@@ -198,6 +262,59 @@ private:
             changed_.WakeAll();
             progress_.Waiting();
         }
+    }
+
+    void Take(Slot& slot)
+    {
+        if (slot.failure) std::rethrow_exception(slot.failure);
+        if (slot.copied) {
+            Report(slot, slot.bytes);
+            progress_.EmptyRead();
+        } else {
+            Stream(slot);
+        }
+    }
+
+    // Files copied ahead may have taken the space this one needed, where a copy of one file
+    // after the other would have had room for it: it is copied again with nothing ahead of it,
+    // and only a disk full then is a failure.
+    void AgainWithNothingAhead(std::size_t i)
+    {
+        std::size_t ahead;
+        {
+            std::unique_lock<SlimLock> lock(mutex_);
+            paused_ = true;
+            changed_.Wait(lock, [this] { return preparing_ == 0; });
+            ahead = next_;
+            next_ = i + 1;
+        }
+        for (std::size_t j = i; j < ahead; ++j) Undo(slots_[j]);
+        slots_[i].stage = Stage::Ready;  // what it opens is this copy's to clean up
+        try {
+            Open(items_[i], slots_[i]);
+            Stream(slots_[i]);
+        } catch (...) {
+            Resume();
+            throw;
+        }
+        Resume();
+    }
+
+    void Resume()
+    {
+        {
+            std::lock_guard<SlimLock> lock(mutex_);
+            paused_ = false;
+        }
+        changed_.WakeAll();
+    }
+
+    // Gives the gauge the bytes of the current file up to `to` that it has not had yet.
+    void Report(Slot& slot, std::int64_t to)
+    {
+        if (to <= slot.reported) return;
+        progress_.BytesRead(slot.reported, to);
+        slot.reported = to;
     }
 
     // False when an earlier file failed to be put in place: the copy ends there.
@@ -218,19 +335,17 @@ private:
 
     void Stream(Slot& slot)
     {
+        if (!reader_) reader_.emplace();
         File& output = *slot.output;
-        output.WriteAll(slot.head.data(), slot.head.size());
-        progress_.BytesRead(0, static_cast<std::int64_t>(slot.head.size()));
-        std::int64_t copied = static_cast<std::int64_t>(slot.head.size());
-        std::string().swap(slot.head);
-        ReadAhead reader(*slot.source);
+        std::int64_t copied = 0;
+        Reading reading(*reader_, *slot.source);
         for (;;) {
-            const std::string_view chunk = reader.Take();
+            const std::string_view chunk = reader_->Take();
             if (chunk.empty()) break;
             output.WriteAll(chunk.data(), chunk.size());
-            progress_.BytesRead(copied, copied + static_cast<std::int64_t>(chunk.size()));
             copied += static_cast<std::int64_t>(chunk.size());
-            reader.Release();
+            Report(slot, copied);
+            reader_->Release();
         }
         progress_.EmptyRead();
         slot.bytes = copied;
@@ -241,48 +356,64 @@ private:
     // whole.
     void PrepareAll()
     {
+        const std::unique_ptr<char[]> buffer(new char[kTransferSize]);
         for (;;) {
             std::size_t i;
             {
                 std::unique_lock<SlimLock> lock(mutex_);
+                // Waits for work to the copy's end: a disk full can send the copy back.
                 changed_.Wait(lock, [this] {
-                    return failure_ || next_ >= slots_.size() || next_ < copying_ + kLookAhead;
+                    return failure_ || copyDone_ ||
+                           (!paused_ && next_ < slots_.size() && next_ < copying_ + kLookAhead);
                 });
-                if (failure_ || next_ >= slots_.size()) return;
+                if (failure_ || copyDone_) return;
                 i = next_++;
                 slots_[i].stage = Stage::Preparing;
+                ++preparing_;
             }
             try {
-                Prepare(items_[i], slots_[i]);
+                Prepare(items_[i], slots_[i], buffer.get());
             } catch (...) {
                 slots_[i].failure = std::current_exception();
             }
             {
                 std::lock_guard<SlimLock> lock(mutex_);
                 slots_[i].stage = Stage::Ready;
+                --preparing_;
             }
             changed_.WakeAll();
         }
     }
 
-    static void Prepare(const CopyItem& item, Slot& slot)
+    static void Prepare(const CopyItem& item, Slot& slot, char* buffer)
+    {
+        Open(item, slot);
+        if (slot.source->Size() > kCopiedAhead) return;  // the copying thread streams it
+        slot.bytes = CopyThrough(*slot.source, *slot.output, buffer);
+        slot.output->SetStamp(slot.stamp);
+        slot.copied = true;
+        slot.source.reset();
+    }
+
+    static void Open(const CopyItem& item, Slot& slot)
     {
         slot.source.emplace(File::OpenRead(item.source));
         slot.stamp = slot.source->Stamp();
         slot.replaced = CheckWritable(item.destination);
         slot.output.emplace(File::Create(slot.partial));
-        std::string& head = slot.head;
-        head.resize(kWholeInMemory);
-        // A short read of a disk file is its end: a small file costs one read.
-        const std::size_t filled = slot.source->Read(head.data(), head.size());
-        head.resize(filled);
-        if (filled == kWholeInMemory) return;  // a large file: the copying thread streams it
-        slot.output->WriteAll(head.data(), head.size());
-        slot.output->SetStamp(slot.stamp);
-        slot.bytes = static_cast<std::int64_t>(filled);
-        slot.copied = true;
-        std::string().swap(head);
-        slot.source.reset();
+    }
+
+    // Copies what is left of `source`. A short read of a disk file is its end: a small file
+    // costs one read.
+    static std::int64_t CopyThrough(File& source, File& output, char* buffer)
+    {
+        std::int64_t copied = 0;
+        for (;;) {
+            const std::size_t got = source.Read(buffer, kTransferSize);
+            if (got > 0) output.WriteAll(buffer, got);
+            copied += static_cast<std::int64_t>(got);
+            if (got < kTransferSize) return copied;
+        }
     }
 
     // The finishing thread: puts each file in place in list order, closing it off the copying
@@ -375,10 +506,13 @@ private:
     CopyProgress& progress_;
     const std::function<void(const PlacedFile&)>& placed_;
     std::vector<Slot> slots_;
+    std::optional<ReadAhead> reader_;  // for large files, started with the first
 
     SlimLock mutex_;
     SlimCondition changed_;
     std::size_t next_ = 0;     // the next file to prepare
+    std::size_t preparing_ = 0;  // files being prepared now
+    bool paused_ = false;      // the preparing threads take no more files
     std::size_t copying_ = 0;  // the file the copying thread is at
     std::deque<std::size_t> toPlace_;
     bool copyDone_ = false;

@@ -13,6 +13,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The code of a write the disk took only part of: "Disk full".
+constexpr unsigned long kShortWrite = 101;
+
 // A file operation failed; the message follows the system's error code.
 class EInOutError : public SetupError {
 public:

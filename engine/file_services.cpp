@@ -37,12 +37,18 @@ DWORD ChunkOf(std::size_t size)
     return static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
 }
 
-HANDLE Open(const std::string& path, DWORD access, DWORD disposition)
+// INVALID_HANDLE_VALUE with the system's error on failure.
+HANDLE TryOpen(const std::string& path, DWORD access, DWORD disposition)
 {
     RefuseTooLong(path);
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE handle = CreateFileA(path.c_str(), access, share, nullptr, disposition,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+HANDLE Open(const std::string& path, DWORD access, DWORD disposition)
+{
+    HANDLE handle = TryOpen(path, access, disposition);
     if (handle == INVALID_HANDLE_VALUE) RaiseLastError();
     return handle;
 }
@@ -56,7 +62,15 @@ File File::OpenRead(const std::string& path)
 
 File File::Create(const std::string& path)
 {
-    return File(Open(path, GENERIC_READ | GENERIC_WRITE | DELETE, CREATE_ALWAYS));
+    // A file that does not exist yet is created new rather than created-and-emptied: emptying
+    // a file, even an empty one, makes some file systems (ext4 under Wine) write its data out
+    // when it is closed, a disk write per file for a copy of many small files.
+    constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
+    HANDLE handle = TryOpen(path, kAccess, CREATE_NEW);
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
+        handle = TryOpen(path, kAccess, CREATE_ALWAYS);
+    if (handle == INVALID_HANDLE_VALUE) RaiseLastError();
+    return File(handle);
 }
 
 File File::Append(const std::string& path)
@@ -99,7 +113,7 @@ std::size_t File::Write(const void* buffer, std::size_t size)
 
 void File::WriteAll(const void* buffer, std::size_t size)
 {
-    if (Write(buffer, size) != size) throw EInOutError(101);
+    if (Write(buffer, size) != size) throw EInOutError(kShortWrite);
 }
 
 std::int64_t File::Size()

@@ -122,7 +122,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, GaugeTest,
                          ::testing::Values(GaugeCase{0, 1}, GaugeCase{302, 3}, GaugeCase{303, 4},
                                            GaugeCase{151, 2},
                                            // across the 1 MiB reads underneath: 6945 blocks
-                                           GaugeCase{(1 << 20) + 10, 6946}));
+                                           GaugeCase{(1 << 20) + 10, 6946},
+                                           // streamed as it is read: 62,500 blocks
+                                           GaugeCase{9'437'500, 62'501}));
 
 TEST_F(CopyTest, GaugeCountsAllListedBytesAndStopsAtItsMaximum)
 {
@@ -193,12 +195,16 @@ TEST_F(CopyTest, LockedDestinationIsRefusedAndKept)
     EXPECT_EQ(test::FolderNames("E:\\Product"), (Rows{"Data", "a.txt"}));
 }
 
-TEST_F(CopyTest, FullDiskKeepsTheOlderFileAndLeavesNothingHalfWritten)
+// Files up to a few MiB are copied by the threads that run ahead, larger ones stream on the
+// copying thread; a full disk must end either way with the older file kept.
+class FullDiskTest : public CopyTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(FullDiskTest, KeepsTheOlderFileAndLeavesNothingHalfWritten)
 {
     if (FreeSpace(19) < 0) GTEST_SKIP() << "no small drive here";
     view.drive = 'S';
     test::RemoveTree("S:\\Product");
-    List({{"small.txt", "small"}, {"big.bin", RandomBytes(3 << 20, 3)}, {"after.txt", "after"}});
+    List({{"small.txt", "small"}, {"big.bin", RandomBytes(GetParam(), 3)}, {"after.txt", "after"}});
     CreateFolders();
     test::WriteBytes("S:\\Product\\big.bin", "older version");
     const std::string message = Install();
@@ -207,6 +213,42 @@ TEST_F(CopyTest, FullDiskKeepsTheOlderFileAndLeavesNothingHalfWritten)
     EXPECT_EQ(test::ReadBytes("S:\\Product\\big.bin"), "older version");
     EXPECT_EQ(test::FolderNames("S:\\Product"), (Rows{"Data", "big.bin", "small.txt"}));
     test::RemoveTree("S:\\Product");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FullDiskTest, ::testing::Values(3u << 20, 9u << 20));
+
+// Files are copied side by side, so a later one can take the last of the space before an
+// earlier one has its bytes. The copy must still end where a copy of one file after the other
+// ends: the system's own copy, file by file, is the judge.
+TEST_F(CopyTest, FullDiskEndsWhereAOneByOneCopyEnds)
+{
+    if (FreeSpace(19) < 0) GTEST_SKIP() << "no small drive here";
+    view.drive = 'S';
+    test::RemoveTree("S:\\Product");
+    const std::vector<std::pair<std::string, std::string>> files{
+        {"first.bin", RandomBytes(500 << 10, 1)}, {"second.bin", RandomBytes(600 << 10, 2)},
+        {"third.txt", "third"}};
+    List(files);
+    for (int attempt = 0; attempt < 8; ++attempt) {  // the threads race differently each time
+        CreateFolders();
+        Rows fitted{"Data"};
+        for (const auto& [name, bytes] : files) {
+            const std::string copy = "S:\\Product\\" + name;
+            if (!CopyFileA((medium / name).c_str(), copy.c_str(), FALSE)) {
+                DeleteFileA(copy.c_str());
+                break;
+            }
+            fitted.push_back(name);
+        }
+        ASSERT_LT(fitted.size(), files.size() + 1) << "the small drive took every file";
+        for (const auto& [name, bytes] : files) DeleteFileA(("S:\\Product\\" + name).c_str());
+
+        const std::string message = Install();
+        EXPECT_TRUE(message == "Disk full" || message == "I/O error 112") << message;
+        std::sort(fitted.begin(), fitted.end());
+        EXPECT_EQ(test::FolderNames("S:\\Product"), fitted) << "attempt " << attempt;
+        test::RemoveTree("S:\\Product");
+    }
 }
 
 // Many files in flight at once: a failure in the middle, whichever step meets it, leaves
@@ -226,8 +268,10 @@ TEST_P(MidwayFailureTest, LeavesExactlyTheFilesBeforeIt)
     for (int i = 0; i < 300; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "f%03d.bin", i);
-        // A large file now and then streams on the copying thread while small ones go around it.
-        files.emplace_back(name, RandomBytes(i % 50 == 7 ? (1 << 20) + 3 : 100 + i * 13, i));
+        // Now and then a large file streams on the copying thread, or one of a few MiB is copied
+        // ahead, while small ones go around it.
+        const std::size_t size = i % 100 == 7 ? (9 << 20) + 3 : i % 100 == 57 ? (2 << 20) + 5 : 100 + i * 13;
+        files.emplace_back(name, RandomBytes(size, i));
     }
     List(files);
     CreateFolders();
