@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -105,7 +106,8 @@ int PlainCopy(const std::string& medium, const std::string& root)
 
 int ThroughTheWindows(const std::string& medium, char drive)
 {
-    SetupDriver setup(medium);
+    const char* log = std::getenv("ZELPH_BENCH_LOG");
+    SetupDriver setup(medium, log ? std::string("/LOG=") + log : std::string());
     if (!setup.WaitForSetupWindow(std::chrono::seconds(60))) return 1;
     setup.PickDrive(drive);
     HWND label2 = setup.ControlAt(312, 200);

@@ -171,14 +171,14 @@ SetupDriver::~SetupDriver()
     CloseHandle(output_);
 }
 
-bool SetupDriver::WaitForSetupWindow(std::chrono::milliseconds timeout)
+bool SetupDriver::WaitForSetupWindow(std::chrono::milliseconds timeout, std::chrono::milliseconds poll)
 {
     return WaitUntil(
         [this] {
             setup_ = FindTopWindow(process_.dwProcessId, "TSetForm", true);
             return setup_ != nullptr;
         },
-        timeout);
+        timeout, poll);
 }
 
 HWND SetupDriver::Backdrop() const

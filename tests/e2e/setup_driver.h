@@ -34,7 +34,8 @@ public:
     SetupDriver& operator=(const SetupDriver&) = delete;
 
     // Waits until the setup window is visible; false on time-out.
-    bool WaitForSetupWindow(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    bool WaitForSetupWindow(std::chrono::milliseconds timeout = std::chrono::seconds(20),
+                            std::chrono::milliseconds poll = std::chrono::milliseconds(20));
     HWND SetupWindow() const { return setup_; }
     HWND Backdrop() const;
 
@@ -103,14 +104,15 @@ std::string StartSampleThroughShortcut(const std::string& link, const std::strin
 // The build folder: the parent of the folder this program lies in (build\tests, build\tools).
 std::string BuildFolder();
 
-// Waits until `condition` holds or `timeout` passes.
+// Waits until `condition` holds or `timeout` passes, looking every `poll`.
 template <class Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(20))
+bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(20),
+               std::chrono::milliseconds poll = std::chrono::milliseconds(20))
 {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) return false;
-        Sleep(20);
+        Sleep(static_cast<DWORD>(poll.count()));
     }
     return true;
 }

@@ -102,7 +102,9 @@ bool Picture::DrawItem(const DRAWITEMSTRUCT& item)
     MemoryDc source(item.hDC);
     Selection picture(source.Get(), picture_.Get());
     if (stretch_) {
-        SetStretchBltMode(item.hDC, HALFTONE);
+        // A plain stretch: a smoothing one (HALFTONE) took 17 ms for a screen-sized picture
+        // under Wine, and the backdrop's gradient, one colour a row, looks the same either way.
+        SetStretchBltMode(item.hDC, COLORONCOLOR);
         StretchBlt(item.hDC, 0, 0, box.right, box.bottom, source.Get(), 0, 0, size.bmWidth,
                    size.bmHeight, SRCCOPY);
     } else {
