@@ -399,7 +399,6 @@ private:
     {
         slot.source.emplace(File::OpenRead(item.source));
         slot.stamp = slot.source->Stamp();
-        slot.replaced = CheckWritable(item.destination);
         slot.output.emplace(File::Create(slot.partial));
     }
 
@@ -433,7 +432,7 @@ private:
             Slot& slot = slots_[i];
             try {
                 slot.source.reset();
-                slot.output->RenameTo(items_[i].destination);
+                PutInPlace(slot, items_[i].destination);
                 slot.stage = Stage::Placed;
                 if (slot.closeAtOnce) {
                     slot.output->Close();
@@ -453,6 +452,15 @@ private:
                 return;
             }
         }
+    }
+
+    // Most destinations are new: whether one replaces a file, and whether it may, is asked only
+    // when something is there, which spares a look at the folder for every new file.
+    static void PutInPlace(Slot& slot, const std::string& destination)
+    {
+        if (slot.output->RenameToNew(destination)) return;
+        slot.replaced = CheckWritable(destination);
+        slot.output->RenameTo(destination);
     }
 
     // The closing thread: a file in place is closed off the threads that put files in place.

@@ -136,18 +136,33 @@ std::string File::ReadAll()
     return bytes;
 }
 
-void File::RenameTo(const std::string& path)
+// The system's error, or ERROR_SUCCESS.
+unsigned long File::Rename(const std::string& path, bool replace)
 {
     RefuseTooLong(path);
     const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
     std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + static_cast<std::size_t>(length) * sizeof(WCHAR));
     auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->ReplaceIfExists = TRUE;
+    rename->ReplaceIfExists = replace;
     rename->RootDirectory = nullptr;
     rename->FileNameLength = static_cast<DWORD>((length - 1) * sizeof(WCHAR));
     MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, rename->FileName, length);
-    if (!SetFileInformationByHandle(handle_, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())))
-        RaiseLastError();
+    if (SetFileInformationByHandle(handle_, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())))
+        return ERROR_SUCCESS;
+    return GetLastError();
+}
+
+void File::RenameTo(const std::string& path)
+{
+    if (const DWORD error = Rename(path, true)) throw EInOutError(error);
+}
+
+bool File::RenameToNew(const std::string& path)
+{
+    const DWORD error = Rename(path, false);
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
+    if (error) throw EInOutError(error);
+    return true;
 }
 
 void File::Close()

@@ -43,6 +43,8 @@ public:
     // Gives the open file another path in one step, replacing a file that is there; raises
     // EInOutError. Renaming through the open file spares opening it again by name.
     void RenameTo(const std::string& path);
+    // The same where nothing is at `path` yet; false, changing nothing, where something is.
+    bool RenameToNew(const std::string& path);
 
     PackedStamp Stamp() const;
     // kNoStamp changes nothing.
@@ -50,6 +52,7 @@ public:
 
 private:
     explicit File(void* handle) : handle_(handle) {}
+    unsigned long Rename(const std::string& path, bool replace);
     void* handle_;
 };
 

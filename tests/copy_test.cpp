@@ -153,6 +153,25 @@ TEST_F(CopyTest, ExistingDestinationIsOverwrittenAndInstallCanRunAgain)
     EXPECT_EQ(test::FolderNames("E:\\Product"), (Rows{"Data", "a.txt"}));
 }
 
+TEST_F(CopyTest, RecordTellsReplacedFilesFromNewOnes)
+{
+    List({{"old.txt", "new contents"}, {"new.txt", "fresh"}, {"third.txt", "new"}});
+    view.lists[ListId::FileNames][2] = "Product\\Data\\Old.txt";
+    CreateFolders();
+    test::WriteBytes("E:\\Product\\old.txt", "older");
+    test::WriteBytes("E:\\Product\\Data\\OLD.TXT", "older, in other letters");
+    zelph::Run.Record.Open("E:\\Product", "");
+    ASSERT_EQ(Install(), "");
+    zelph::Run.Record.Close();
+    EXPECT_EQ(test::ReadBytes("E:\\Product\\Install Record.txt"),
+              "folder\tE:\\Product\r\n"
+              "folder\tE:\\Product\\Data\r\n"
+              "replaced\tE:\\Product\\old.txt\r\n"
+              "file\tE:\\Product\\new.txt\r\n"
+              "replaced\tE:\\Product\\Data\\Old.txt\r\n");
+    EXPECT_EQ(test::ReadBytes("E:\\Product\\Data\\OLD.TXT"), "new");
+}
+
 TEST_F(CopyTest, MissingSourceStopsTheCopyThere)
 {
     List({{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}});
