@@ -27,13 +27,17 @@ Glyph GlyphFor(UINT type)
     }
 }
 
-}  // namespace
+std::string RootOf(char letter)
+{
+    return {letter, ':', '\\'};
+}
 
-std::string DriveText(char letter)
+// Each question about a drive goes to the system's mount manager: the type is asked once.
+std::string TextFor(char letter, UINT type)
 {
     const std::string name{letter, ':'};
-    const std::string root = name + "\\";
-    switch (GetDriveTypeA(root.c_str())) {
+    const std::string root = RootOf(letter);
+    switch (type) {
     case DRIVE_UNKNOWN:
     case DRIVE_NO_ROOT_DIR: return "";
     case DRIVE_REMOVABLE: return name;
@@ -52,6 +56,13 @@ std::string DriveText(char letter)
         return ToUpper(name + " [" + label + "]");
     }
     }
+}
+
+}  // namespace
+
+std::string DriveText(char letter)
+{
+    return TextFor(letter, GetDriveTypeA(RootOf(letter).c_str()));
 }
 
 DWORD DriveChooser::Style(const ControlDesign&) const
@@ -78,12 +89,12 @@ void DriveChooser::Fill()
     const DWORD drives = GetLogicalDrives();
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         if (!(drives & (1u << (letter - 'A')))) continue;
-        const std::string text = DriveText(letter);
+        const UINT type = GetDriveTypeA(RootOf(letter).c_str());
+        const std::string text = TextFor(letter, type);
         if (text.empty()) continue;
         const LRESULT index =
             SendMessageA(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-        const std::string root{letter, ':', '\\'};
-        SendMessageA(Handle(), CB_SETITEMDATA, index, GlyphFor(GetDriveTypeA(root.c_str())));
+        SendMessageA(Handle(), CB_SETITEMDATA, index, GlyphFor(type));
     }
 }
 
