@@ -157,7 +157,8 @@ private:
 
 enum class Stage { Waiting, Preparing, Ready, Placed };
 
-// One file on its way: what the preparing threads opened and, for a small file, copied.
+// One file on its way: what the preparing threads opened and, for a file of up to a few MiB,
+// copied.
 struct Slot {
     Stage stage = Stage::Waiting;
     std::string partial;
