@@ -16,8 +16,8 @@ namespace {
 // How many bytes may pass between two looks at the window's message queue.
 constexpr std::int64_t kResponsiveEvery = 4 << 20;
 
-// Advances the gauge as a copy in 151-byte blocks does: one step of 151 per block read, the
-// last short block and the final empty read included; and keeps the window answering.
+// Advances the gauge as a copy in 151-byte blocks does: 151 per block read, the last short
+// block and the final empty read included; and keeps the window answering.
 class GaugeCounter : public CopyProgress {
 public:
     explicit GaugeCounter(SetupView& form) : form_(form) {}
@@ -44,8 +44,10 @@ private:
     }
     void Steps(std::int64_t count)
     {
-        for (std::int64_t i = 0; i < count; ++i)
-            form_.SetGaugePos(form_.GaugePos() + static_cast<std::int64_t>(kCopyBlock));
+        // One move for all the blocks of a read: a move per block would cost a call for every
+        // 151 bytes, 2 million of them for 300 MiB.
+        if (count > 0)
+            form_.SetGaugePos(form_.GaugePos() + count * static_cast<std::int64_t>(kCopyBlock));
     }
 
     SetupView& form_;

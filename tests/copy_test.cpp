@@ -101,30 +101,36 @@ TEST_F(CopyTest, CopiesEveryCheckedFileWithItsStampAndFinishes)
 
 struct GaugeCase {
     std::size_t size;
-    std::size_t steps;  // blocks read, the final empty read included
+    std::size_t blocks;  // 151-byte blocks read, the final empty read included
+    std::size_t moves;   // the gauge moves at least this often on the way
 };
 
 class GaugeTest : public CopyTest, public ::testing::WithParamInterface<GaugeCase> {};
 
-TEST_P(GaugeTest, AdvancesOneBlockPerRead)
+TEST_P(GaugeTest, CountsEveryBlockReadAndOnlyMovesForward)
 {
     List({{"file.bin", RandomBytes(GetParam().size, 7)}});
     zelph::Run.TotalSize = 10'000'000;  // a wide gauge, so no step is held at the maximum
     ASSERT_EQ(Install(), "");
-    // The last step is the reset to 0 once the copy is done.
-    ASSERT_EQ(view.gaugeSteps.size(), GetParam().steps + 1);
-    for (std::size_t i = 0; i < GetParam().steps; ++i)
-        EXPECT_EQ(view.gaugeSteps[i], static_cast<std::int64_t>(151 * (i + 1)));
+    // The last move is the reset to 0 once the copy is done.
+    const std::vector<std::int64_t>& moves = view.gaugeSteps;
+    ASSERT_GE(moves.size(), GetParam().moves + 1);
+    EXPECT_EQ(moves.back(), 0);
+    EXPECT_EQ(moves[moves.size() - 2], static_cast<std::int64_t>(151 * GetParam().blocks));
+    for (std::size_t i = 0; i + 1 < moves.size(); ++i) {
+        EXPECT_EQ(moves[i] % 151, 0) << i;
+        if (i > 0) EXPECT_GT(moves[i], moves[i - 1]) << i;
+    }
     EXPECT_EQ(test::ReadBytes("E:\\Product\\file.bin").size(), GetParam().size);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, GaugeTest,
-                         ::testing::Values(GaugeCase{0, 1}, GaugeCase{302, 3}, GaugeCase{303, 4},
-                                           GaugeCase{151, 2},
-                                           // across the 1 MiB reads underneath: 6945 blocks
-                                           GaugeCase{(1 << 20) + 10, 6946},
-                                           // streamed as it is read: 62,500 blocks
-                                           GaugeCase{9'437'500, 62'501}));
+                         ::testing::Values(GaugeCase{0, 1, 1}, GaugeCase{302, 3, 2},
+                                           GaugeCase{303, 4, 2}, GaugeCase{151, 2, 2},
+                                           // copied ahead, across 1 MiB reads: 6945 blocks
+                                           GaugeCase{(1 << 20) + 10, 6946, 2},
+                                           // streamed: the gauge moves with each 1 MiB read
+                                           GaugeCase{9'437'500, 62'501, 10}));
 
 TEST_F(CopyTest, GaugeCountsAllListedBytesAndStopsAtItsMaximum)
 {

@@ -328,6 +328,23 @@ TEST_F(SetupWindowTest, GaugeCountsBytesAndShowsWholePercent)
     EXPECT_EQ(form->GaugePos(), 0);
 }
 
+// A fast copy crosses a percentage every millisecond or two: the gauge draws at most once a
+// frame and leaves a step between frames to the next paint, but never the full gauge.
+TEST_F(SetupWindowTest, GaugeLeavesNoStepUndrawn)
+{
+    HWND gauge = Child(304, 288);
+    ASSERT_NE(gauge, nullptr);
+    ShowWindow(form->Handle(), SW_SHOWNOACTIVATE);
+    UpdateWindow(form->Handle());
+    form->SetGaugeMax(100);
+    for (int position = 1; position < 100; ++position) form->SetGaugePos(position);
+    UpdateWindow(gauge);
+    EXPECT_FALSE(GetUpdateRect(gauge, nullptr, FALSE)) << "a step left to the paint is painted";
+    form->SetGaugePos(100);
+    EXPECT_FALSE(GetUpdateRect(gauge, nullptr, FALSE)) << "the full gauge is drawn at once";
+    EXPECT_EQ(SendMessageA(gauge, PBM_GETPOS, 0, 0), 100);
+}
+
 TEST_F(SetupWindowTest, LabelsGrowToTheRightWithTheirText)
 {
     HWND label = Child(312, 200);

@@ -50,8 +50,17 @@ void Gauge::Publish()
     percentTo_ = maximum_ <= 0 ? 1 : firstAt(shown + 1);
     shownPosition_ = position_;
     // Drawn at once, straight into the window: a paint request would wait for the message
-    // queue, which a copy in progress looks at only now and then.
+    // queue, which a copy in progress looks at only now and then. But at most once a frame:
+    // a fast copy crosses a percentage every millisecond or two, and each drawing is a trip to
+    // the system. A step between frames is drawn with the next one, or when the window next
+    // paints; the empty and the full gauge are always drawn.
     if (!IsWindowVisible(Handle())) return;
+    const unsigned long long now = GetTickCount64();
+    if (now - lastDrawn_ < kFrameMilliseconds && shown != 0 && shown != 100) {
+        InvalidateRect(Handle(), nullptr, FALSE);
+        return;
+    }
+    lastDrawn_ = now;
     HDC dc = GetDC(Handle());
     Paint(dc);
     ReleaseDC(Handle(), dc);

@@ -37,6 +37,8 @@ private:
     std::int64_t shownPosition_ = 0;
     std::int64_t percentFrom_ = 0;
     std::int64_t percentTo_ = 0;
+    static constexpr unsigned long long kFrameMilliseconds = 16;
+    unsigned long long lastDrawn_ = 0;  // GetTickCount64 at the last drawing
 };
 
 }  // namespace zelph::ui
