@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -104,19 +103,23 @@ int PlainCopy(const std::string& medium, const std::string& root)
     return 0;
 }
 
+// As a person would, but at once: the automation looks every 2 ms and finds its buttons before
+// it needs them, so that what is timed is the program and not the automation's pauses.
 int ThroughTheWindows(const std::string& medium, char drive)
 {
-    const char* log = std::getenv("ZELPH_BENCH_LOG");
-    SetupDriver setup(medium, log ? std::string("/LOG=") + log : std::string());
-    if (!setup.WaitForSetupWindow(std::chrono::seconds(60))) return 1;
+    constexpr auto kPoll = std::chrono::milliseconds(2);
+    SetupDriver setup(medium);
+    if (!setup.WaitForSetupWindow(std::chrono::seconds(60), kPoll)) return 1;
     setup.PickDrive(drive);
     HWND label2 = setup.ControlAt(312, 200);
-    setup.Click(setup.ControlAt(312, 248));
+    HWND install = setup.ControlAt(312, 248);
+    HWND close = setup.ControlAt(407, 248);
+    setup.Click(install);
     if (!zelph::test::WaitUntil(
             [&] { return setup.Text(label2).find("Installation Finished.") != std::string::npos; },
-            std::chrono::seconds(300)))
+            std::chrono::seconds(300), kPoll))
         return 1;
-    setup.Click(setup.ControlAt(407, 248));
+    setup.Click(close);
     return setup.WaitForExit() == 0 ? 0 : 1;
 }
 
