@@ -291,14 +291,12 @@ private:
         }
         for (std::size_t j = i; j < ahead; ++j) Undo(slots_[j]);
         slots_[i].stage = Stage::Ready;  // what it opens is this copy's to clean up
-        try {
-            Open(items_[i], slots_[i]);
-            Stream(slots_[i]);
-        } catch (...) {
-            Resume();
-            throw;
-        }
-        Resume();
+        struct ResumeAtEnd {
+            Pipeline& pipeline;
+            ~ResumeAtEnd() { pipeline.Resume(); }
+        } resume{*this};
+        Open(items_[i], slots_[i]);
+        Stream(slots_[i]);
     }
 
     void Resume()

@@ -336,8 +336,13 @@ TEST_F(SetupWindowTest, GaugeLeavesNoStepUndrawn)
     ASSERT_NE(gauge, nullptr);
     ShowWindow(form->Handle(), SW_SHOWNOACTIVATE);
     UpdateWindow(form->Handle());
-    form->SetGaugeMax(100);
-    for (int position = 1; position < 100; ++position) form->SetGaugePos(position);
+    const unsigned long long start = GetTickCount64();
+    form->SetGaugeMax(100);  // the empty gauge, drawn at once
+    form->SetGaugePos(50);
+    // Unless the machine stalled for a frame in between, the step waits for the paint.
+    if (GetTickCount64() - start < 16)
+        EXPECT_TRUE(GetUpdateRect(gauge, nullptr, FALSE)) << "a step within a frame is left to the paint";
+    for (int position = 51; position < 100; ++position) form->SetGaugePos(position);
     UpdateWindow(gauge);
     EXPECT_FALSE(GetUpdateRect(gauge, nullptr, FALSE)) << "a step left to the paint is painted";
     form->SetGaugePos(100);
