@@ -340,8 +340,9 @@ TEST_F(SetupWindowTest, GaugeLeavesNoStepUndrawn)
     form->SetGaugeMax(100);  // the empty gauge, drawn at once
     form->SetGaugePos(50);
     // Unless the machine stalled for a frame in between, the step waits for the paint.
-    if (GetTickCount64() - start < 16)
+    if (GetTickCount64() - start < 16) {
         EXPECT_TRUE(GetUpdateRect(gauge, nullptr, FALSE)) << "a step within a frame is left to the paint";
+    }
     for (int position = 51; position < 100; ++position) form->SetGaugePos(position);
     UpdateWindow(gauge);
     EXPECT_FALSE(GetUpdateRect(gauge, nullptr, FALSE)) << "a step left to the paint is painted";
@@ -359,6 +360,89 @@ TEST_F(SetupWindowTest, LabelsGrowToTheRightWithTheirText)
     GetWindowRect(label, &after);
     EXPECT_EQ(after.left, before.left);
     EXPECT_GT(after.right - after.left, before.right - before.left);
+}
+
+// What the form shows in a box of its client area, one 32-bit value a pixel.
+std::vector<std::uint32_t> ShownPixels(HWND window, const RECT& box)
+{
+    const int width = box.right - box.left, height = box.bottom - box.top;
+    HDC shown = GetDC(window);
+    HDC copy = CreateCompatibleDC(shown);
+    HBITMAP bitmap = CreateCompatibleBitmap(shown, width, height);
+    HGDIOBJ previous = SelectObject(copy, bitmap);
+    BitBlt(copy, 0, 0, width, height, shown, box.left, box.top, SRCCOPY);
+    SelectObject(copy, previous);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width * height));
+    GetDIBits(copy, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(copy);
+    ReleaseDC(window, shown);
+    return pixels;
+}
+
+RECT BoxIn(HWND parent, HWND child)
+{
+    RECT box;
+    GetWindowRect(child, &box);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&box), 2);
+    return box;
+}
+
+// A label that shrinks leaves nothing of its longer text behind, and only the room the texts
+// took is drawn again, not the whole form.
+TEST_F(SetupWindowTest, ALabelThatShrinksLeavesNoTraceAndRedrawsOnlyItsRoom)
+{
+    HWND label = Child(312, 200), licence = Child(16, 152);
+    ShowWindow(form->Handle(), SW_SHOWNOACTIVATE);
+    UpdateWindow(form->Handle());
+    const std::string longText = "My Tool with a rather long name Installation Finished.";
+    form->SetCaption(LabelId::Label2, longText);
+    const RECT longBox = BoxIn(form->Handle(), label);
+    form->SetCaption(LabelId::Label2, "");
+    UpdateWindow(form->Handle());
+    const std::vector<std::uint32_t> empty = ShownPixels(form->Handle(), longBox);
+
+    form->SetCaption(LabelId::Label2, longText);
+    UpdateWindow(form->Handle());
+    EXPECT_NE(ShownPixels(form->Handle(), longBox), empty) << "the long text is drawn";
+    form->SetCaption(LabelId::Label2, "Done.");
+    EXPECT_FALSE(GetUpdateRect(licence, nullptr, FALSE)) << "a control elsewhere is left alone";
+    form->SetCaption(LabelId::Label2, "");
+    UpdateWindow(form->Handle());
+    EXPECT_EQ(ShownPixels(form->Handle(), longBox), empty) << "no trace of the longer texts";
+    ShowWindow(form->Handle(), SW_HIDE);
+}
+
+// At the program's end a form's window is hidden and left to the system, which takes it with
+// the process; its controls then answer through their own classes, never through the wrapper
+// that is gone. Before that, a form that goes destroys its window.
+TEST_F(SetupWindowTest, AFormThatGoesDestroysItsWindowUnlessTheProgramEnds)
+{
+    for (const bool programEnds : {false, true}) {
+        SCOPED_TRACE(programEnds ? "program ends" : "program goes on");
+        ShowWindow(form->Handle(), SW_SHOWNOACTIVATE);
+        HWND window = form->Handle(), gauge = Child(304, 288);
+        form->SetGaugeMax(100);
+        form->SetGaugePos(40);
+        application->LeaveWindowsToSystem(programEnds);
+        form.reset();
+        application->LeaveWindowsToSystem(false);
+        EXPECT_EQ(IsWindow(window) != FALSE, programEnds);
+        if (programEnds) {
+            EXPECT_FALSE(IsWindowVisible(window));
+            SendMessageA(gauge, PBM_SETPOS, 70, 0);
+            EXPECT_EQ(SendMessageA(gauge, PBM_GETPOS, 0, 0), 70) << "the bar's own procedure answers";
+            RedrawWindow(gauge, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            DestroyWindow(window);
+        }
+        form = std::make_unique<ui::TSetForm>(nullptr);
+    }
 }
 
 TEST_F(SetupWindowTest, DriveChooserListsMappedDrivesWithLetterAndColon)

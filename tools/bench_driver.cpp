@@ -103,17 +103,22 @@ int PlainCopy(const std::string& medium, const std::string& root)
     return 0;
 }
 
-// As a person would, but at once: the automation looks every 2 ms and finds its buttons before
-// it needs them, so that what is timed is the program and not the automation's pauses.
+// As a person would, but at once: the automation looks every 2 ms and finds every control it
+// needs as soon as the window is there (while the program still paints it), so that what is
+// timed is the program and not the automation's pauses.
 int ThroughTheWindows(const std::string& medium, char drive)
 {
     constexpr auto kPoll = std::chrono::milliseconds(2);
     SetupDriver setup(medium);
     if (!setup.WaitForSetupWindow(std::chrono::seconds(60), kPoll)) return 1;
-    setup.PickDrive(drive);
-    HWND label2 = setup.ControlAt(312, 200);
-    HWND install = setup.ControlAt(312, 248);
-    HWND close = setup.ControlAt(407, 248);
+    const auto controls = setup.Controls();
+    const auto at = [&](int left, int top) {
+        const auto found = controls.find({left, top});
+        return found == controls.end() ? nullptr : found->second;
+    };
+    HWND chooser = at(304, 168), label2 = at(312, 200), install = at(312, 248), close = at(407, 248);
+    if (!chooser || !label2 || !install || !close) return 1;
+    setup.PickDrive(drive, chooser);
     setup.Click(install);
     if (!zelph::test::WaitUntil(
             [&] { return setup.Text(label2).find("Installation Finished.") != std::string::npos; },

@@ -34,6 +34,10 @@ public:
     int Run();
     // Asks the message loop to end with code 0.
     void Terminate();
+    // Whether the program's last work has begun: from then on a form that goes leaves its window
+    // to the system, which takes it with the process, instead of destroying it.
+    void LeaveWindowsToSystem(bool leave) { leaveWindows_ = leave; }
+    bool LeavesWindowsToSystem() const { return leaveWindows_; }
     // Waits for one message and hands it on; false once the loop is told to end.
     bool HandleOneMessage();
 
@@ -49,6 +53,7 @@ private:
     Reporter sink_;
     HINSTANCE instance_;
     std::string title_;
+    bool leaveWindows_ = false;
 };
 
 // Shows an exception that reached a window procedure's edge. While one such box is up, a

@@ -88,10 +88,17 @@ Form::Form(const FormDesign& design, HWND owner) : design_(design), owner_(owner
 
 Form::~Form()
 {
-    if (handle_) {
-        SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
+    if (!handle_) return;
+    SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
+    if (!Application::Current().LeavesWindowsToSystem()) {
         DestroyWindow(handle_);
+        return;
     }
+    // Destroying a window costs Wine about a millisecond for each control; at the program's end
+    // the system takes every window with the process at once. Until then the window is hidden
+    // and its controls answer through their classes' own procedures.
+    ShowWindow(handle_, SW_HIDE);
+    for (const auto& control : controls_) control->LetGo();
 }
 
 void Form::Create()

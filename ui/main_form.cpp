@@ -81,6 +81,8 @@ bool TMainForm::OnMessage(UINT message, WPARAM, LPARAM)
 
 void TMainForm::FormActivate()
 {
+    // The run is the program's last work: its windows are left to the end of the process.
+    Application::Current().LeaveWindowsToSystem(true);
     Install1.Execute();
     Application::Current().Terminate();
 }

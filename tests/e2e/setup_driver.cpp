@@ -225,11 +225,17 @@ MessageBoxSeen SetupDriver::AnswerMessageBox(std::chrono::milliseconds timeout, 
 
 HWND SetupDriver::ControlAt(int left, int top) const
 {
+    const auto controls = Controls();
+    const auto found = controls.find({left, top});
+    return found == controls.end() ? nullptr : found->second;
+}
+
+std::map<std::pair<int, int>, HWND> SetupDriver::Controls() const
+{
     struct Search {
         HWND parent;
-        int left, top;
-        HWND found = nullptr;
-    } search{setup_, left, top};
+        std::map<std::pair<int, int>, HWND> found;
+    } search{setup_, {}};
     EnumChildWindows(
         setup_,
         [](HWND child, LPARAM data) -> BOOL {
@@ -238,7 +244,7 @@ HWND SetupDriver::ControlAt(int left, int top) const
             RECT box;
             GetWindowRect(child, &box);
             MapWindowPoints(nullptr, s->parent, reinterpret_cast<POINT*>(&box), 2);
-            if (box.left == s->left && box.top == s->top && !s->found) s->found = child;
+            s->found.emplace(std::pair{static_cast<int>(box.left), static_cast<int>(box.top)}, child);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&search));
@@ -289,9 +295,9 @@ void SetupDriver::Click(HWND button) const
     PostMessageA(button, BM_CLICK, 0, 0);
 }
 
-void SetupDriver::PickDrive(char letter) const
+void SetupDriver::PickDrive(char letter, HWND chooser) const
 {
-    HWND chooser = ControlAt(304, 168);
+    if (!chooser) chooser = ControlAt(304, 168);
     const wchar_t prefix[] = {static_cast<wchar_t>(letter), L':', L'\0'};
     const LRESULT index = SendMessageW(chooser, CB_FINDSTRING, static_cast<WPARAM>(-1),
                                        reinterpret_cast<LPARAM>(prefix));

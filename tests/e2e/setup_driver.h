@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,13 +55,17 @@ public:
     // The child window of the setup window whose top-left corner is at (left, top) of its
     // client area, as the window's design places it.
     HWND ControlAt(int left, int top) const;
+    // Every control of the setup window by the top left corner of its box in the client area,
+    // found in one pass.
+    std::map<std::pair<int, int>, HWND> Controls() const;
     std::string Text(HWND window) const;
     std::vector<std::string> ListRows(HWND list) const;
     std::vector<bool> CheckMarks(HWND list) const;
     // Clicks a button by BM_CLICK, posted so that message boxes it opens can be answered.
     void Click(HWND button) const;
-    // Picks a drive as a user does: selects the item and tells the window of the change.
-    void PickDrive(char letter) const;
+    // Picks a drive as a user does: selects the item and tells the window of the change. The
+    // chooser is looked up unless the caller found it already.
+    void PickDrive(char letter, HWND chooser = nullptr) const;
 
     // Waits for the process to end; its exit code, or -1 on time-out.
     int WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));

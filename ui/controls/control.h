@@ -52,6 +52,9 @@ public:
     Handler OnEvent() const { return handler_; }
     bool FillsParent() const { return fillsParent_; }
 
+    // The wrapper goes and the window stays: its messages go back to its class's own procedure.
+    void LetGo();
+
     std::string Text() const;
     void SetText(const std::string& text);
 
@@ -73,6 +76,8 @@ protected:
     virtual const char* ClassName() const = 0;
     virtual DWORD Style(const ControlDesign& design) const = 0;
     virtual void AfterCreate(const ControlDesign& design) {}
+    // Where the window lies in its parent's client area.
+    RECT BoxInParent() const;
     // Routes the window's messages to OnMessage first. The wrapper is found through the
     // window's user data, not a window property: a property lookup costs a trip to the
     // window server on every message.

@@ -39,6 +39,14 @@ void Control::TakeOverMessages()
         SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Route)));
 }
 
+void Control::LetGo()
+{
+    if (!original_) return;
+    SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
+    SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+    original_ = nullptr;
+}
+
 LRESULT CALLBACK Control::Route(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* control = reinterpret_cast<Control*>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -62,18 +70,32 @@ void Control::SetText(const std::string& text)
     SetWindowTextA(handle_, text.c_str());
 }
 
+RECT Control::BoxInParent() const
+{
+    RECT box;
+    GetWindowRect(handle_, &box);
+    MapWindowPoints(nullptr, GetParent(handle_), reinterpret_cast<POINT*>(&box), 2);
+    return box;
+}
+
 void Label::SetCaption(const std::string& text)
 {
+    const RECT before = BoxInParent();
     SetText(text);
     HDC dc = GetDC(Handle());
     Selection font(dc, reinterpret_cast<HFONT>(SendMessageA(Handle(), WM_GETFONT, 0, 0)));
     RECT box{0, 0, 0, 0};
     DrawTextA(dc, text.empty() ? " " : text.c_str(), -1, &box, DT_CALCRECT | DT_SINGLELINE);
     ReleaseDC(Handle(), dc);
-    // An empty label takes no room, so it never covers a longer neighbour's text.
+    // An empty label takes no room, so it never covers a longer neighbour's text. The sizing
+    // draws nothing itself: the one redraw below covers the old and the new text's room, with
+    // what lies below them (the label is transparent), and leaves the rest of the form alone.
     SetWindowPos(Handle(), nullptr, 0, 0, text.empty() ? 0 : box.right, box.bottom,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    RedrawWindow(GetParent(Handle()), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    const RECT after = BoxInParent();
+    RECT changed;
+    UnionRect(&changed, &before, &after);
+    RedrawWindow(GetParent(Handle()), &changed, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 bool Bevel::DrawItem(const DRAWITEMSTRUCT& item)
