@@ -78,20 +78,25 @@ RECT Control::BoxInParent() const
     return box;
 }
 
-void Label::SetCaption(const std::string& text)
+void Label::FitTo(const std::string& text)
 {
-    const RECT before = BoxInParent();
-    SetText(text);
     HDC dc = GetDC(Handle());
     Selection font(dc, reinterpret_cast<HFONT>(SendMessageA(Handle(), WM_GETFONT, 0, 0)));
     RECT box{0, 0, 0, 0};
     DrawTextA(dc, text.empty() ? " " : text.c_str(), -1, &box, DT_CALCRECT | DT_SINGLELINE);
     ReleaseDC(Handle(), dc);
-    // An empty label takes no room, so it never covers a longer neighbour's text. The sizing
-    // draws nothing itself: the one redraw below covers the old and the new text's room, with
-    // what lies below them (the label is transparent), and leaves the rest of the form alone.
+    // An empty label takes no room, so it never covers a longer neighbour's text.
     SetWindowPos(Handle(), nullptr, 0, 0, text.empty() ? 0 : box.right, box.bottom,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+}
+
+void Label::SetCaption(const std::string& text)
+{
+    const RECT before = BoxInParent();
+    SetText(text);
+    FitTo(text);
+    // One redraw covers the old and the new text's room, with what lies below them (the label
+    // is transparent), and leaves the rest of the form alone.
     const RECT after = BoxInParent();
     RECT changed;
     UnionRect(&changed, &before, &after);

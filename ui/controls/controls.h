@@ -19,7 +19,12 @@ public:
 protected:
     const char* ClassName() const override { return "STATIC"; }
     DWORD Style(const ControlDesign&) const override { return SS_LEFT; }
-    void AfterCreate(const ControlDesign& design) override { SetCaption(design.caption); }
+    // The window has its caption from the creation, and its form is drawn whole when it appears.
+    void AfterCreate(const ControlDesign& design) override { FitTo(design.caption); }
+
+private:
+    // Sizes the window to the text, drawing nothing.
+    void FitTo(const std::string& text);
 };
 
 // An owner-drawn STATIC that draws only a frame: a lowered box outline or a raised frame.
