@@ -141,12 +141,7 @@ std::string DrawnPixels(const ui::Bitmap& picture)
 {
     BITMAP size{};
     GetObjectA(picture.Get(), sizeof size, &size);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = size.bmWidth;
-    info.bmiHeader.biHeight = -size.bmHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    BITMAPINFO info = ui::TopDown32(size.bmWidth, size.bmHeight);
     std::vector<std::uint8_t> bgra(static_cast<std::size_t>(size.bmWidth * size.bmHeight) * 4);
     HDC screen = GetDC(nullptr);
     GetDIBits(screen, picture.Get(), 0, static_cast<UINT>(size.bmHeight), bgra.data(), &info,
@@ -372,12 +367,7 @@ std::vector<std::uint32_t> ShownPixels(HWND window, const RECT& box)
     HGDIOBJ previous = SelectObject(copy, bitmap);
     BitBlt(copy, 0, 0, width, height, shown, box.left, box.top, SRCCOPY);
     SelectObject(copy, previous);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    BITMAPINFO info = ui::TopDown32(width, height);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width * height));
     GetDIBits(copy, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
     DeleteObject(bitmap);

@@ -31,6 +31,9 @@ std::string DrawnBitmapFile(int width, int height, const std::function<void(HDC)
 std::string PlainLogoFile(const std::string& text);
 
 // A picture `width` wide whose rows run linearly from `top` to `bottom`.
+// The header of a 32-bit top-down picture of the given size, one value a pixel, no palette.
+BITMAPINFO TopDown32(int width, int height);
+
 Bitmap VerticalGradient(int width, int height, COLORREF top, COLORREF bottom);
 
 }  // namespace zelph::ui
