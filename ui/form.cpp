@@ -61,14 +61,25 @@ std::vector<HWND> DisableOthers(HWND except)
 
 void Form::RegisterWindowClass(HINSTANCE instance)
 {
+    // The small icon is loaded at its own size rather than left to the system to shrink from
+    // the large one: the program's icon holds a 16-pixel picture, and shrinking the enlarged
+    // copy cost Wine a few milliseconds a class.
+    const auto icon = [instance](int width, int height) {
+        return static_cast<HICON>(
+            LoadImageA(instance, "MAINICON", IMAGE_ICON, width, height, LR_SHARED));
+    };
+    const HICON largeIcon = icon(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
+    const HICON smallIcon = icon(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
+    const HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
     for (const char* name : kFormClasses) {
         WNDCLASSEXA windowClass{};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = WindowProc;
         windowClass.hInstance = instance;
-        windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        windowClass.hCursor = arrow;
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        windowClass.hIcon = LoadIconA(instance, "MAINICON");
+        windowClass.hIcon = largeIcon;
+        windowClass.hIconSm = smallIcon;
         windowClass.lpszClassName = name;
         RegisterClassExA(&windowClass);
     }
