@@ -1,6 +1,7 @@
 // Times one installation of a benchmark payload, from inside Wine so that Wine's own start-up
 // is not timed, and checks what it produced. Prints the seconds taken on standard output.
 //   bench_driver silent   <medium> <drive>     Setup.exe /VERYSILENT /DRIVE=<drive>
+//   bench_driver peak     <medium> <drive>     the same, its peak working set sampled (stderr)
 //   bench_driver windows  <medium> <drive>     the setup window, Install pressed, then Close
 //   bench_driver windowup <medium>             until the window is up with the sizes totalled
 //   bench_driver copy     <medium> <drive>     the same files in 1 MiB ReadFile/WriteFile calls
@@ -41,7 +42,9 @@ Manifest ReadManifest(const std::string& medium)
     return {zelph::LoadRows(medium + "\\Target.inf"), zelph::LoadRows(medium + "\\Source.inf")};
 }
 
-int RunProgram(std::string command, const std::string& folder)
+enum class Memory { Unwatched, Watched };
+
+int RunProgram(std::string command, const std::string& folder, Memory memory = Memory::Unwatched)
 {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -50,16 +53,19 @@ int RunProgram(std::string command, const std::string& folder)
                         folder.empty() ? nullptr : folder.c_str(), &startup, &process))
         return -1;
     // The working set is sampled while the program runs: the system keeps no figures for a
-    // process that has ended.
+    // process that has ended. Only in runs that are not timed: each sample is a trip to Wine's
+    // server, which the copy waits on too (every 5 ms, a silent run of 20,000 files took 9%
+    // longer).
     std::size_t peak = 0;
-    while (WaitForSingleObject(process.hProcess, 5) == WAIT_TIMEOUT) {
-        PROCESS_MEMORY_COUNTERS memory{};
-        if (GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory))
-            peak = std::max<std::size_t>({peak, memory.WorkingSetSize, memory.PeakWorkingSetSize});
+    const DWORD look = memory == Memory::Watched ? 5 : INFINITE;
+    while (WaitForSingleObject(process.hProcess, look) == WAIT_TIMEOUT) {
+        PROCESS_MEMORY_COUNTERS counters{};
+        if (GetProcessMemoryInfo(process.hProcess, &counters, sizeof counters))
+            peak = std::max<std::size_t>({peak, counters.WorkingSetSize, counters.PeakWorkingSetSize});
     }
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
-    std::fprintf(stderr, "peak working set %zu KiB\n", peak / 1024);
+    if (memory == Memory::Watched) std::fprintf(stderr, "peak working set %zu KiB\n", peak / 1024);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return static_cast<int>(code);
@@ -186,7 +192,9 @@ int main(int argc, char** argv)
     }
     const double start = Now();
     int code = 2;
-    if (mode == "silent") code = RunProgram("\"" + SetupPath() + "\" /VERYSILENT /DRIVE=" + drive, medium);
+    const std::string silent = "\"" + SetupPath() + "\" /VERYSILENT /DRIVE=" + drive;
+    if (mode == "silent") code = RunProgram(silent, medium);
+    if (mode == "peak") code = RunProgram(silent, medium, Memory::Watched);
     if (mode == "windows") code = ThroughTheWindows(medium, drive);
     // The plain copy runs as a program of its own, as the installers do, so that each figure
     // includes a process start.
