@@ -323,29 +323,6 @@ TEST_F(SetupWindowTest, GaugeCountsBytesAndShowsWholePercent)
     EXPECT_EQ(form->GaugePos(), 0);
 }
 
-// A fast copy crosses a percentage every millisecond or two: the gauge draws at most once a
-// frame and leaves a step between frames to the next paint, but never the full gauge.
-TEST_F(SetupWindowTest, GaugeLeavesNoStepUndrawn)
-{
-    HWND gauge = Child(304, 288);
-    ASSERT_NE(gauge, nullptr);
-    ShowWindow(form->Handle(), SW_SHOWNOACTIVATE);
-    UpdateWindow(form->Handle());
-    const unsigned long long start = GetTickCount64();
-    form->SetGaugeMax(100);  // the empty gauge, drawn at once
-    form->SetGaugePos(50);
-    // Unless the machine stalled for a frame in between, the step waits for the paint.
-    if (GetTickCount64() - start < 16) {
-        EXPECT_TRUE(GetUpdateRect(gauge, nullptr, FALSE)) << "a step within a frame is left to the paint";
-    }
-    for (int position = 51; position < 100; ++position) form->SetGaugePos(position);
-    UpdateWindow(gauge);
-    EXPECT_FALSE(GetUpdateRect(gauge, nullptr, FALSE)) << "a step left to the paint is painted";
-    form->SetGaugePos(100);
-    EXPECT_FALSE(GetUpdateRect(gauge, nullptr, FALSE)) << "the full gauge is drawn at once";
-    EXPECT_EQ(SendMessageA(gauge, PBM_GETPOS, 0, 0), 100);
-}
-
 TEST_F(SetupWindowTest, LabelsGrowToTheRightWithTheirText)
 {
     HWND label = Child(312, 200);
@@ -382,6 +359,38 @@ RECT BoxIn(HWND parent, HWND child)
     GetWindowRect(child, &box);
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&box), 2);
     return box;
+}
+
+// A fast copy crosses a percentage every millisecond or two: the gauge draws at most once a
+// frame, keeps a step in between for the copy's next look at the window, and draws the full
+// gauge at once.
+TEST_F(SetupWindowTest, GaugeLeavesNoStepUndrawn)
+{
+    HWND gauge = Child(304, 288);
+    ASSERT_NE(gauge, nullptr);
+    ShowWindow(form->Handle(), SW_SHOWNOACTIVATE);
+    UpdateWindow(form->Handle());
+    RECT client;
+    GetClientRect(gauge, &client);
+    // The bar grows from the left inside a 1-pixel frame; the row just inside the frame's top
+    // is clear of the centred percentage.
+    const auto barCovers = [&](int percent) {
+        const int x = 1 + (client.right - 2) * percent / 100 - 1;
+        return ShownPixels(gauge, RECT{x, 2, x + 1, 3}).front() == 0;
+    };
+    form->SetGaugeMax(100);
+    EXPECT_FALSE(barCovers(1)) << "the empty gauge is drawn at once";
+    for (int position = 1; position < 100; ++position) form->SetGaugePos(position);
+    bool drawn = false;
+    for (const auto until = GetTickCount64() + 10'000; !drawn && GetTickCount64() < until;) {
+        form->KeepResponsive();
+        drawn = barCovers(99);
+    }
+    EXPECT_TRUE(drawn) << "the last step is drawn when the copy looks at the window";
+    EXPECT_FALSE(GetUpdateRect(gauge, nullptr, FALSE)) << "no paint is asked for";
+    form->SetGaugePos(100);
+    EXPECT_TRUE(barCovers(100)) << "the full gauge is drawn at once";
+    EXPECT_EQ(SendMessageA(gauge, PBM_GETPOS, 0, 0), 100);
 }
 
 // A label that shrinks leaves nothing of its longer text behind, and only the room the texts

@@ -259,12 +259,14 @@ void TSetForm::ShowMessage(MessageKind kind, const std::string& text)
 }
 
 // Long work runs on this thread: every so often the queue is looked at, so the system sees
-// the window alive, paint requests are served and input meant for the controls is dropped.
+// the window alive, paint requests are served and input meant for the controls is dropped;
+// and a gauge step kept within a frame is drawn.
 void TSetForm::KeepResponsive()
 {
     const unsigned long long now = GetTickCount64();
     if (now - lastLook_ < kLookEvery) return;
     lastLook_ = now;
+    gauge_->DrawPending();
     MSG msg;
     while (PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
     }

@@ -52,15 +52,28 @@ void Gauge::Publish()
     // Drawn at once, straight into the window: a paint request would wait for the message
     // queue, which a copy in progress looks at only now and then. But at most once a frame:
     // a fast copy crosses a percentage every millisecond or two, and each drawing is a trip to
-    // the system. A step between frames is drawn with the next one, or when the window next
-    // paints; the empty and the full gauge are always drawn.
+    // the system. A step within a frame of the last drawing is kept for the next one, or for
+    // the copy's next look at the window (DrawPending), not asked for as a paint: under Wine
+    // those requests made a copy of 4,000 small files 8% slower. The empty and the full gauge
+    // are always drawn at once.
     if (!IsWindowVisible(Handle())) return;
     const unsigned long long now = GetTickCount64();
     if (now - lastDrawn_ < kFrameMilliseconds && shown != 0 && shown != 100) {
-        InvalidateRect(Handle(), nullptr, FALSE);
+        pending_ = true;
         return;
     }
+    Draw(now);
+}
+
+void Gauge::DrawPending()
+{
+    if (pending_ && IsWindowVisible(Handle())) Draw(GetTickCount64());
+}
+
+void Gauge::Draw(unsigned long long now)
+{
     lastDrawn_ = now;
+    pending_ = false;
     HDC dc = GetDC(Handle());
     Paint(dc);
     ReleaseDC(Handle(), dc);
@@ -78,6 +91,7 @@ LRESULT Gauge::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         HDC dc = BeginPaint(Handle(), &paint);
         Paint(dc);
         EndPaint(Handle(), &paint);
+        pending_ = false;
         return 0;
     }
     return CallOriginal(message, wParam, lParam);

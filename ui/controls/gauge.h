@@ -10,12 +10,14 @@ namespace zelph::ui {
 // A progress bar (msctls_progress32, answering PBM_GETPOS and PBM_GETRANGE) drawn as a black bar
 // on white in a 1-pixel black frame, with the whole-number percentage centred on it. It counts
 // 64-bit positions between 0 and its maximum; it shows a move, and reports it to PBM_GETPOS,
-// only when the percentage changes, and then repaints at once.
+// only when the percentage changes, and then repaints at once, at most once a frame.
 class Gauge : public Control {
 public:
     void SetMaximum(std::int64_t maximum);
     void SetPosition(std::int64_t position);
     std::int64_t Position() const { return position_; }
+    // Draws a step that was kept because it came within a frame of the last drawing.
+    void DrawPending();
     int Percent() const;
 
 protected:
@@ -28,6 +30,7 @@ protected:
 private:
     void Paint(HDC dc) const;
     void Publish();
+    void Draw(unsigned long long now);
 
     std::int64_t maximum_ = 100;
     std::int64_t position_ = 0;
@@ -39,6 +42,7 @@ private:
     std::int64_t percentTo_ = 0;
     static constexpr unsigned long long kFrameMilliseconds = 16;
     unsigned long long lastDrawn_ = 0;  // GetTickCount64 at the last drawing
+    bool pending_ = false;              // a step not drawn yet
 };
 
 }  // namespace zelph::ui
