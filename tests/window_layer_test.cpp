@@ -379,6 +379,9 @@ TEST_F(SetupWindowTest, GaugeLeavesNoStepUndrawn)
         return ShownPixels(gauge, RECT{x, 2, x + 1, 3}).front() == 0;
     };
     form->SetGaugeMax(100);
+    form->SetGaugePos(100);
+    EXPECT_TRUE(barCovers(100)) << "the full gauge is drawn at once";
+    form->SetGaugePos(0);
     EXPECT_FALSE(barCovers(1)) << "the empty gauge is drawn at once";
     for (int position = 1; position < 100; ++position) form->SetGaugePos(position);
     bool drawn = false;

@@ -30,10 +30,10 @@ std::string DrawnBitmapFile(int width, int height, const std::function<void(HDC)
 // frame, as the bytes of a 24-bit Windows bitmap file.
 std::string PlainLogoFile(const std::string& text);
 
-// A picture `width` wide whose rows run linearly from `top` to `bottom`.
 // The header of a 32-bit top-down picture of the given size, one value a pixel, no palette.
 BITMAPINFO TopDown32(int width, int height);
 
+// A picture `width` wide whose rows run linearly from `top` to `bottom`.
 Bitmap VerticalGradient(int width, int height, COLORREF top, COLORREF bottom);
 
 }  // namespace zelph::ui
