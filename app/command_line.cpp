@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "engine/text_case.h"
+#include "engine/system/text_case.h"
 
 namespace zelph {
 

@@ -7,12 +7,14 @@
 #include "app/command_line.h"
 #include "app/console.h"
 #include "app/uninstaller.h"
-#include "engine/errors.h"
-#include "engine/file_services.h"
-#include "engine/install.h"
-#include "engine/medium_check.h"
-#include "engine/run_log.h"
-#include "engine/unattended.h"
+#include "engine/system/errors.h"
+#include "engine/system/file_services.h"
+#include "engine/install/install.h"
+#include "engine/install/installation.h"
+#include "engine/medium/medium_source.h"
+#include "engine/medium/medium_check.h"
+#include "engine/system/run_log.h"
+#include "engine/install/unattended.h"
 #include "ui/application.h"
 #include "ui/bitmap.h"
 #include "ui/main_form.h"
@@ -23,9 +25,9 @@ namespace {
 constexpr char kTitle[] = "Zelph Installer";
 constexpr char kDefaultDrive[] = "C";
 
-void CheckLogo(const std::string& path)
+void CheckLogo(const std::string& name, const std::string& bytes)
 {
-    ui::LoadPicture(path);
+    ui::PictureFromBytes(name, bytes);
 }
 
 std::string DefaultLogPath()
@@ -43,7 +45,8 @@ std::string DefaultLogPath()
 class Program {
 public:
     Program(HINSTANCE instance, int showCommand, CommandLine line)
-        : instance_(instance), showCommand_(showCommand), line_(std::move(line))
+        : instance_(instance), showCommand_(showCommand), line_(std::move(line)),
+          source_(CurrentDirectory()), run_(source_)
     {
     }
 
@@ -55,7 +58,7 @@ public:
         } catch (const std::exception& error) {
             if (BoxesWait()) ShowError(error.what());
             else Report(MessageKind::Error, error.what());
-            return Finish(RunFailureCode());
+            return Finish(RunFailureCode(run_));
         }
     }
 
@@ -69,7 +72,7 @@ private:
         if (line_.action == Action::Help) return Help();
         if (line_.action == Action::Check) return Check();
         if (!ChooseDrive()) return kCouldNotStart;
-        Run.NoIcons = line_.noIcons;
+        run_.NoIcons = line_.noIcons;
         if (line_.log && !OpenLog()) return kCouldNotStart;
         if (line_.talk == Talk::VerySilent) return RunWithoutWindows();
         return RunInWindows();
@@ -93,7 +96,7 @@ private:
     {
         drive_ = line_.drive.value_or('C');
         if (line_.dir.empty()) return true;
-        const char dirDrive = DriveOfDir(line_.dir, TheMedium().ProductName());
+        const char dirDrive = DriveOfDir(line_.dir, TheMedium(run_).ProductName());
         if (!dirDrive) {
             Refuse("/DIR must name a drive root or the product's own folder on a drive: " +
                    line_.dir);
@@ -112,7 +115,7 @@ private:
     {
         const std::string line = (kind == MessageKind::Warning ? "Warning: " : "Error: ") + text;
         console_.Err(line + "\n");
-        Note(line);
+        run_.Log.Note(line);
     }
 
     int Refuse(const std::string& problem)
@@ -132,7 +135,7 @@ private:
 
     int Check()
     {
-        const MediumReport report = CheckMedium(TheMedium(), CheckLogo, kDefaultDrive);
+        const MediumReport report = CheckMedium(TheMedium(run_), source_, CheckLogo, kDefaultDrive);
         for (const std::string& line : report.lines) console_.Out(line + "\n");
         return report.WouldInstall() ? kSucceeded : kCouldNotStart;
     }
@@ -141,21 +144,20 @@ private:
     {
         const std::string path = line_.logPath.empty() ? DefaultLogPath() : line_.logPath;
         try {
-            log_.emplace(path);
+            run_.Log.Open(path);
         } catch (const SetupError& error) {
             console_.Err("Cannot write the log " + path + ": " + error.what() + "\n");
             return false;
         }
-        Run.Log = &*log_;
-        Note(std::string(kTitle) + " started: " + GetCommandLineA());
+        run_.Log.Note(std::string(kTitle) + " started: " + GetCommandLineA());
         return true;
     }
 
     int Finish(int exitCode)
     {
-        if (Run.RegistryError) exitCode = kCouldNotStart;
-        Note("Exit code " + std::to_string(exitCode));
-        Run.Log = nullptr;
+        if (run_.RegistryError) exitCode = kCouldNotStart;
+        run_.Log.Note("Exit code " + std::to_string(exitCode));
+        run_.Log.Close();
         return exitCode;
     }
 
@@ -163,15 +165,15 @@ private:
     {
         int exitCode = kSucceeded;
         auto report = [this](MessageKind kind, const std::string& text) { Report(kind, text); };
-        TInstall install([&] {
-            return std::make_unique<UnattendedView>(drive_, report, CheckLogo, exitCode);
+        TInstall install([&](Installation& run) {
+            return std::make_unique<UnattendedView>(run, drive_, report, CheckLogo, exitCode);
         });
         install.DefaultDrive = kDefaultDrive;
         try {
-            install.Execute();
+            install.Execute(run_);
         } catch (const std::exception& error) {
             Report(MessageKind::Error, error.what());
-            exitCode = RunFailureCode();
+            exitCode = RunFailureCode(run_);
         }
         return Finish(exitCode);
     }
@@ -180,12 +182,13 @@ private:
     {
         ui::Application application(instance_);
         application.SetTitle(kTitle);
+        application.SetLog(run_.Log);
         if (line_.suppressMessageBoxes && Silent())
             application.SetMessageSink(
                 [this](MessageKind kind, const std::string& text) { Report(kind, text); });
         int exitCode = kSucceeded;
         const ui::Autopilot autopilot{drive_, &exitCode};
-        ui::TMainForm mainForm(Silent() ? &autopilot : nullptr);
+        ui::TMainForm mainForm(run_, Silent() ? &autopilot : nullptr);
         mainForm.Show(showCommand_);
         application.Run();
         if (!Silent()) return kSucceeded;  // the windows said everything there was to say
@@ -197,7 +200,8 @@ private:
     CommandLine line_;
     char drive_ = 'C';
     Console console_;
-    std::optional<RunLog> log_;
+    FolderSource source_;  // the medium: the folder the program is started in
+    Installation run_;
 };
 
 // The arguments after the program's own name.

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/errors.h"
-#include "engine/file_services.h"
-#include "engine/medium_builder.h"
-#include "engine/text_case.h"
+#include "engine/system/errors.h"
+#include "engine/system/file_services.h"
+#include "engine/medium/medium_builder.h"
+#include "engine/system/text_case.h"
 #include "ui/bitmap.h"
 
 namespace zelph {
@@ -89,7 +89,9 @@ int Build(const Arguments& arguments)
                        std::to_string(tree.bytes) + " bytes; the shortcut starts " +
                        request.program);
     BuildServices services;
-    services.checkLogo = [](const std::string& path) { ui::LoadPicture(path); };
+    services.checkLogo = [](const std::string& name, const std::string& bytes) {
+        ui::PictureFromBytes(name, bytes);
+    };
     services.drawLogo = ui::PlainLogoFile;
     const std::string own = OwnProgramPath();
     services.setupProgram = own.substr(0, own.find_last_of('\\')) + "\\Setup.exe";

@@ -6,14 +6,14 @@
 
 #include "app/command_line.h"
 #include "app/console.h"
-#include "engine/file_services.h"
-#include "engine/install.h"
-#include "engine/run_log.h"
-#include "engine/scoped_handle.h"
-#include "engine/system_info.h"
-#include "engine/text_case.h"
-#include "engine/unattended.h"
-#include "engine/uninstall.h"
+#include "engine/system/file_services.h"
+#include "engine/system/run_log.h"
+#include "engine/system/scoped_handle.h"
+#include "engine/system/exit_codes.h"
+#include "engine/system/system_folders.h"
+#include "engine/system/text_case.h"
+#include "engine/removal/carry_out.h"
+#include "engine/removal/plan.h"
 #include "ui/application.h"
 #include "ui/uninstall_form.h"
 
@@ -61,6 +61,7 @@ struct HandOver {
     std::string uninstaller;  // the uninstaller's file in the installation folder
     ScopedHandle pipe;        // where the exit code goes, as soon as it is known
     ScopedHandle parent;      // the first run, whose end frees the uninstaller's file
+    std::string notCopied;    // why this run removes from the installation folder itself
 };
 
 std::optional<std::string> TakeSwitch(std::vector<std::string>& words, const char* prefix)
@@ -96,7 +97,7 @@ std::string HexOf(HANDLE handle)
 // always.
 class Talk {
 public:
-    explicit Talk(const CommandLine& line) : line_(line) {}
+    Talk(const CommandLine& line, RunLog& log) : line_(line), log_(log) {}
 
     void SetProduct(const std::string& product) { caption_ = product + " Uninstall"; }
     bool Windows() const { return line_.talk == CommandLine::Talk::Windows; }
@@ -109,17 +110,17 @@ public:
     // Only a run with a person at the screen asks; the others go ahead.
     bool Ask(const std::string& question)
     {
-        Note("Asked: " + question);
+        log_.Note("Asked: " + question);
         if (!Windows()) return true;
         const bool yes = MessageBoxA(nullptr, question.c_str(), caption_.c_str(),
                                      MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL) == IDYES;
-        Note(yes ? "Answered: Yes" : "Answered: No");
+        log_.Note(yes ? "Answered: Yes" : "Answered: No");
         return yes;
     }
 
     void Error(const std::string& text)
     {
-        Note("Error: " + text);
+        log_.Note("Error: " + text);
         if (BoxesWait())
             MessageBoxA(nullptr, ui::ExceptionText(text).c_str(), caption_.c_str(),
                         MB_OK | MB_ICONSTOP | MB_TASKMODAL);
@@ -130,7 +131,7 @@ public:
     // The closing word: a box for a person who started the removal without switches.
     void Done(const std::string& text)
     {
-        Note(text);
+        log_.Note(text);
         if (Windows())
             MessageBoxA(nullptr, text.c_str(), caption_.c_str(), MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
         else
@@ -146,6 +147,7 @@ public:
 
 private:
     const CommandLine& line_;
+    RunLog& log_;
     std::string caption_ = kTitle;
     Console console_;
 };
@@ -181,7 +183,8 @@ std::string Summary(const std::string& product, const RemovalReport& report,
 class Uninstaller {
 public:
     Uninstaller(HINSTANCE instance, CommandLine line, HandOver handOver)
-        : instance_(instance), line_(std::move(line)), handOver_(std::move(handOver)), talk_(line_)
+        : instance_(instance), line_(std::move(line)), handOver_(std::move(handOver)),
+          talk_(line_, log_)
     {
     }
 
@@ -194,10 +197,10 @@ public:
             talk_.Error(error.what());
             code = dynamic_cast<const ENotRemovable*>(&error) ? kCouldNotStart : kInstallFailed;
         }
-        Note("Exit code " + std::to_string(code));
+        log_.Note("Exit code " + std::to_string(code));
         Release(code);
         if (entryRemoved_) RemoveOwnFiles();
-        Run.Log = nullptr;
+        log_.Close();
         return code;
     }
 
@@ -205,17 +208,19 @@ private:
     int Remove()
     {
         if (line_.log) OpenLog();
-        Note(std::string("Uninstaller started: ") + GetCommandLineA());
+        log_.Note(std::string("Uninstaller started: ") + GetCommandLineA());
+        if (!handOver_.notCopied.empty())
+            log_.Note("Cannot run from the temporary folder: " + handOver_.notCopied);
         const std::string root = FolderOf(handOver_.uninstaller);
         TRegistry registry;
-        const Installation installation = FindInstallation(registry, root);
+        const InstalledEntry installation = FindInstallation(registry, root);
         talk_.SetProduct(installation.product);
         const std::vector<RecordLine> lines = TrustedRecord(installation);
         if (!talk_.Ask("Do you want to completely remove " + installation.product +
                        " and all of its components?"))
             return kUserSaidNo;
         scope_ = ScopeOf(registry, installation);
-        const RemovalPlan plan = PlanRemoval(lines, scope_);
+        const RemovalPlan plan = PlanRemoval(lines, scope_, log_);
         std::optional<ui::Application> application;
         std::unique_ptr<ui::TUninstallForm> progress;
         if (talk_.ShowsProgress()) {
@@ -224,7 +229,7 @@ private:
         }
         RemovalReport report = CarryOut(plan, installation, registry, [&](std::size_t done, std::size_t total) {
             if (progress) progress->Step(done, total);
-        });
+        }, log_);
         entryRemoved_ = report.entryRemoved;
         for (const std::string& file : Leftovers(root, scope_.uninstaller))
             if (!ToLower(file).ends_with(ToLower(std::string("\\") + kRecordName))) report.stayed.push_back(file);
@@ -235,7 +240,7 @@ private:
         return report.Failed() ? kInstallFailed : kSucceeded;
     }
 
-    RemovalScope ScopeOf(TRegistry& registry, const Installation& installation)
+    RemovalScope ScopeOf(TRegistry& registry, const InstalledEntry& installation)
     {
         RemovalScope scope;
         scope.root = installation.root;
@@ -258,8 +263,7 @@ private:
     void OpenLog()
     {
         const std::string path = line_.logPath.empty() ? DefaultLogPath() : line_.logPath;
-        log_.emplace(path);
-        Run.Log = &*log_;
+        log_.Open(path);
     }
 
     // The first run returns the code at once; its end frees the uninstaller's file.
@@ -275,22 +279,22 @@ private:
     {
         if (handOver_.parent) WaitForSingleObject(handOver_.parent.Get(), 30000);
         RemovalReport last;
-        RemoveUninstallerAndFolder(scope_, last);
+        RemoveUninstallerAndFolder(scope_, last, log_);
         // This copy in the temporary folder cannot remove itself while it runs.
         const std::string self = OwnProgramPath();
         if (MoveFileExA(self.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
-            Note("Removed when Windows restarts: " + self);
+            log_.Note("Removed when Windows restarts: " + self);
         else
-            Note("Cannot schedule the removal of " + self + ": " + InOutMessage(GetLastError()));
+            log_.Note("Cannot schedule the removal of " + self + ": " + InOutMessage(GetLastError()));
     }
 
     HINSTANCE instance_;
     CommandLine line_;
     HandOver handOver_;
+    RunLog log_;
     Talk talk_;
     RemovalScope scope_;
     bool entryRemoved_ = false;
-    std::optional<RunLog> log_;
 };
 
 // Reads the switches; the hand-over ones are taken out first.
@@ -364,7 +368,8 @@ int RunUninstaller(HINSTANCE instance, const std::string& arguments)
     std::vector<std::string> words = SplitArguments(arguments);
     HandOver handOver;
     const CommandLine line = UninstallSwitches(words, handOver);
-    Talk talk(line);
+    RunLog noLog;  // the removal's own run opens the log
+    Talk talk(line, noLog);
     if (!line.error.empty()) {
         talk.Usage(line.error);
         return kCouldNotStart;
@@ -379,7 +384,7 @@ int RunUninstaller(HINSTANCE instance, const std::string& arguments)
             return HandToCopy(arguments, ownPath);
         } catch (const std::exception& error) {
             // No copy could run: remove from here; this file then goes at the next restart.
-            Note(std::string("Cannot run from the temporary folder: ") + error.what());
+            handOver.notCopied = error.what();
             handOver.uninstaller = ownPath;
         }
     }

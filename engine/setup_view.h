@@ -33,8 +33,9 @@ public:
     virtual void SetChecked(std::size_t row, bool checked) = 0;
     virtual bool Checked(std::size_t row) const = 0;
 
-    // Raises the picture errors, or EFOpenError when the file cannot be opened.
-    virtual void LoadLogo(const std::string& path) = 0;
+    // Shows the logo from its file's bytes; `name` gives the picture's kind. Raises the picture
+    // errors.
+    virtual void LoadLogo(const std::string& name, const std::string& bytes) = 0;
     virtual void SetCaption(LabelId label, const std::string& text) = 0;
     virtual void SetTitle(const std::string& text) = 0;
     virtual void MoveTo(int top, int left) = 0;

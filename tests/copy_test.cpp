@@ -1,4 +1,4 @@
-#include "engine/copy.h"
+#include "engine/install/copy.h"
 
 #include <windows.h>
 
@@ -8,9 +8,9 @@
 #include <functional>
 #include <random>
 
-#include "engine/errors.h"
-#include "engine/file_services.h"
-#include "engine/install.h"
+#include "engine/system/errors.h"
+#include "engine/system/file_services.h"
+#include "engine/install/install.h"
 #include "tests/fake_view.h"
 #include "tests/support.h"
 
@@ -32,19 +32,13 @@ class CopyTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::ResetRun();
-        zelph::Run.SetForm = &view;
-        zelph::Run.SourceDir = medium.Path();
-        zelph::Run.ProductName = "My Tool";
+        run.SetForm = &view;
+        run.ProductName = "My Tool";
         view.drive = 'E';
         view.lists[ListId::Folders] = {"Product", "Product\\Data"};
         test::RemoveTree("E:\\Product");
     }
-    void TearDown() override
-    {
-        zelph::Run.SetForm = nullptr;
-        test::RemoveTree("E:\\Product");
-    }
+    void TearDown() override { test::RemoveTree("E:\\Product"); }
 
     // Lists each source file as Product\<name>, all checked, and totals them.
     void List(const std::vector<std::pair<std::string, std::string>>& files)
@@ -54,15 +48,15 @@ protected:
             view.lists[ListId::FileNames].push_back("Product\\" + name);
             view.lists[ListId::SourceFiles].push_back(name);
             view.checks.push_back(true);
-            zelph::Run.TotalSize += static_cast<std::int64_t>(bytes.size());
+            run.TotalSize += static_cast<std::int64_t>(bytes.size());
         }
     }
 
     std::string Install()
     {
         try {
-            CreateFolders();
-            CopyFiles();
+            CreateFolders(run);
+            CopyFiles(run);
         } catch (const SetupError& error) {
             return error.what();
         }
@@ -71,15 +65,17 @@ protected:
 
     test::ScratchFolder medium{"D:\\medium"};
     test::FakeView view;
+    const FolderSource source{medium.Path()};
+    Installation run{source};
 };
 
 TEST_F(CopyTest, CreatesTheFoldersParentFirst)
 {
-    CreateFolders();
-    EXPECT_EQ(zelph::Run.InstallDrive, "E:\\");
-    EXPECT_EQ(zelph::Run.InstallRoot, "E:\\Product");
+    CreateFolders(run);
+    EXPECT_EQ(run.InstallDrive, "E:\\");
+    EXPECT_EQ(run.InstallRoot, "E:\\Product");
     EXPECT_TRUE(test::IsFolder("E:\\Product\\Data"));
-    EXPECT_NO_THROW(CreateFolders()) << "existing folders are fine";
+    EXPECT_NO_THROW(CreateFolders(run)) << "existing folders are fine";
 }
 
 TEST_F(CopyTest, CopiesEveryCheckedFileWithItsStampAndFinishes)
@@ -110,7 +106,7 @@ class GaugeTest : public CopyTest, public ::testing::WithParamInterface<GaugeCas
 TEST_P(GaugeTest, CountsEveryBlockReadAndOnlyMovesForward)
 {
     List({{"file.bin", RandomBytes(GetParam().size, 7)}});
-    zelph::Run.TotalSize = 10'000'000;  // a wide gauge, so no step is held at the maximum
+    run.TotalSize = 10'000'000;  // a wide gauge, so no step is held at the maximum
     ASSERT_EQ(Install(), "");
     // The last move is the reset to 0 once the copy is done.
     const std::vector<std::int64_t>& moves = view.gaugeSteps;
@@ -151,7 +147,7 @@ TEST_F(CopyTest, UncheckedRowsAreSkipped)
 TEST_F(CopyTest, ExistingDestinationIsOverwrittenAndInstallCanRunAgain)
 {
     List({{"a.txt", "new contents"}});
-    CreateFolders();
+    CreateFolders(run);
     test::WriteBytes("E:\\Product\\a.txt", "an older and longer file");
     ASSERT_EQ(Install(), "");
     ASSERT_EQ(Install(), "");
@@ -163,12 +159,12 @@ TEST_F(CopyTest, RecordTellsReplacedFilesFromNewOnes)
 {
     List({{"old.txt", "new contents"}, {"new.txt", "fresh"}, {"third.txt", "new"}});
     view.lists[ListId::FileNames][2] = "Product\\Data\\Old.txt";
-    CreateFolders();
+    CreateFolders(run);
     test::WriteBytes("E:\\Product\\old.txt", "older");
     test::WriteBytes("E:\\Product\\Data\\OLD.TXT", "older, in other letters");
-    zelph::Run.Record.Open("E:\\Product", "");
+    run.Record.Open("E:\\Product", "");
     ASSERT_EQ(Install(), "");
-    zelph::Run.Record.Close();
+    run.Record.Close();
     EXPECT_EQ(test::ReadBytes("E:\\Product\\Install Record.txt"),
               "folder\tE:\\Product\r\n"
               "folder\tE:\\Product\\Data\r\n"
@@ -197,7 +193,7 @@ TEST_F(CopyTest, MissingFolderFailsAtTheFile)
 TEST_F(CopyTest, ReadOnlyDestinationIsRefusedAndKept)
 {
     List({{"a.txt", "new"}});
-    CreateFolders();
+    CreateFolders(run);
     test::WriteBytes("E:\\Product\\a.txt", "old");
     SetFileAttributesA("E:\\Product\\a.txt", FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(Install(), "File access denied");
@@ -209,7 +205,7 @@ TEST_F(CopyTest, ReadOnlyDestinationIsRefusedAndKept)
 TEST_F(CopyTest, LockedDestinationIsRefusedAndKept)
 {
     List({{"a.txt", "new"}});
-    CreateFolders();
+    CreateFolders(run);
     test::WriteBytes("E:\\Product\\a.txt", "old");
     HANDLE locked = CreateFileA("E:\\Product\\a.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(locked, INVALID_HANDLE_VALUE);
@@ -230,7 +226,7 @@ TEST_P(FullDiskTest, KeepsTheOlderFileAndLeavesNothingHalfWritten)
     view.drive = 'S';
     test::RemoveTree("S:\\Product");
     List({{"small.txt", "small"}, {"big.bin", RandomBytes(GetParam(), 3)}, {"after.txt", "after"}});
-    CreateFolders();
+    CreateFolders(run);
     test::WriteBytes("S:\\Product\\big.bin", "older version");
     const std::string message = Install();
     EXPECT_TRUE(message == "Disk full" || message == "I/O error 112") << message;
@@ -255,7 +251,7 @@ TEST_F(CopyTest, FullDiskEndsWhereAOneByOneCopyEnds)
         {"third.txt", "third"}};
     List(files);
     for (int attempt = 0; attempt < 8; ++attempt) {  // the threads race differently each time
-        CreateFolders();
+        CreateFolders(run);
         Rows fitted{"Data"};
         for (const auto& [name, bytes] : files) {
             const std::string copy = "S:\\Product\\" + name;
@@ -299,7 +295,7 @@ TEST_P(MidwayFailureTest, LeavesExactlyTheFilesBeforeIt)
         files.emplace_back(name, RandomBytes(size, i));
     }
     List(files);
-    CreateFolders();
+    CreateFolders(run);
     HANDLE held = GetParam().spoil();
     const std::string message = Install();
     if (held) CloseHandle(held);
@@ -345,7 +341,7 @@ TEST_F(CopyTest, TwoRowsForOneDestinationEndWithTheLaterOne)
 TEST_F(CopyTest, LeftoverPartialFileOfAnEarlierRunIsReplaced)
 {
     List({{"a.txt", "a"}});
-    CreateFolders();
+    CreateFolders(run);
     test::WriteBytes("E:\\Product\\a.txt.zelph-partial", "left by a killed run");
     ASSERT_EQ(Install(), "");
     EXPECT_EQ(test::FolderNames("E:\\Product"), (Rows{"Data", "a.txt"}));

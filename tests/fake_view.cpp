@@ -1,13 +1,11 @@
 #include "tests/fake_view.h"
 
-#include "engine/file_services.h"
-
 namespace zelph::test {
 
-void FakeView::LoadLogo(const std::string& path)
+void FakeView::LoadLogo(const std::string& name, const std::string& bytes)
 {
-    ReadWholeFile(path);  // the real picture control fails the same way on a missing file
-    logo = path;
+    logo = name;
+    logoBytes = bytes;
 }
 
 }  // namespace zelph::test

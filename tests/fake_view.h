@@ -5,15 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/memory_view.h"
-#include "engine/registry.h"
+#include "engine/install/memory_view.h"
+#include "engine/system/registry.h"
 
 namespace zelph::test {
 
 class FakeView : public MemoryView {
 public:
     char drive = 'C';
-    std::string logo = "(none)";
+    std::string logo = "(none)";  // the name the logo was given under
+    std::string logoBytes;
     int top = -1, left = -1;
     FocusTarget focus{};
     bool focused = false;
@@ -25,7 +26,7 @@ public:
     TRegEdit regEdit;
 
     char DriveLetter() const override { return drive; }
-    void LoadLogo(const std::string& path) override;
+    void LoadLogo(const std::string& name, const std::string& bytes) override;
     void MoveTo(int t, int l) override { top = t, left = l; }
     void Focus(FocusTarget target) override { focus = target, focused = true; }
     void SetGaugePos(std::int64_t position) override

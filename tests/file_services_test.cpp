@@ -1,10 +1,10 @@
-#include "engine/file_services.h"
+#include "engine/system/file_services.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include "engine/errors.h"
+#include "engine/system/errors.h"
 #include "tests/support.h"
 
 namespace zelph {

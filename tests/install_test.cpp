@@ -1,14 +1,14 @@
-#include "engine/install.h"
+#include "engine/install/install.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include "engine/copy.h"
-#include "engine/errors.h"
-#include "engine/manifest.h"
-#include "engine/shortcuts.h"
-#include "engine/system_info.h"
+#include "engine/install/copy.h"
+#include "engine/system/errors.h"
+#include "engine/install/loading.h"
+#include "engine/install/shortcuts.h"
+#include "engine/install/registration.h"
 #include "tests/fake_view.h"
 #include "tests/sample_medium_fixture.h"
 #include "tests/support.h"
@@ -16,15 +16,12 @@
 namespace zelph {
 namespace {
 
-TEST(JoinSource, AddsABackslashUnlessTheSourceIsADriveRoot)
+TEST(FolderSource, AddsABackslashUnlessTheFolderIsADriveRoot)
 {
-    test::ResetRun();
-    zelph::Run.SourceDir = "A:\\";
-    EXPECT_EQ(JoinSource("Target.inf"), "A:\\Target.inf");
-    zelph::Run.SourceDir = "C:\\Setup";
-    EXPECT_EQ(JoinSource("Target.inf"), "C:\\Setup\\Target.inf");
-    zelph::Run.SourceDir = "C:\\Set";  // four characters: not a root
-    EXPECT_EQ(JoinSource("x"), "C:\\Set\\x");
+    EXPECT_EQ(FolderSource("A:\\").PathOf("Target.inf"), "A:\\Target.inf");
+    EXPECT_EQ(FolderSource("C:\\Setup").PathOf("Target.inf"), "C:\\Setup\\Target.inf");
+    // four characters: not a root
+    EXPECT_EQ(FolderSource("C:\\Set").PathOf("x"), "C:\\Set\\x");
 }
 
 TEST(TInstall, StartsWithItsDefaults)
@@ -33,21 +30,18 @@ TEST(TInstall, StartsWithItsDefaults)
     EXPECT_EQ(install.Unstaller, "Unset.exe");
     EXPECT_EQ(install.DefaultDrive, "C");
     EXPECT_EQ(install.MarkerFile, "Register.frm");
+    const FolderSource source("D:\\medium");
+    Installation run(source);
     install.DefaultDrive = "D";
-    install.ApplyDefaultDrive();
-    EXPECT_EQ(zelph::Run.TemplateDrive, "D");
-    EXPECT_EQ(zelph::Run.IconFile, "Icon.inf");
-    EXPECT_EQ(zelph::Run.DriveLetters, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    install.ApplyDefaultDrive(run);
+    EXPECT_EQ(run.TemplateDrive, "D");
+    EXPECT_EQ(run.IconFile, "Icon.inf");
+    EXPECT_EQ(run.DriveLetters, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 }
 
 // Whole runs with a window that does what a user would do while it is shown.
 class ExecuteTest : public test::SampleMediumTest {
 protected:
-    void SetUp() override
-    {
-        test::ResetRun();
-        SampleMediumTest::SetUp();
-    }
 
     struct RunRecord {
         bool shown = false;
@@ -59,31 +53,37 @@ protected:
     RunRecord Execute(std::function<void(test::FakeView&)> user)
     {
         RunRecord record;
-        TInstall install([&] {
+        TInstall install([&](Installation& setupRun) {
             auto view = std::make_unique<test::FakeView>();
             view->drive = 'E';
             view->messageLog = &record.messages;
             view->whileShown = [&](test::FakeView& self) {
                 record.shown = true;
-                test::WorkingDirectory inMedium(medium.Path());
-                LoadManifest();
+                LoadManifest(setupRun);
                 if (user) user(self);
                 record.captions = self.captions;
             };
             return view;
         });
-        install.Execute();
-        EXPECT_EQ(zelph::Run.SetForm, nullptr) << "the window is freed";
+        install.Execute(run);
+        EXPECT_EQ(run.SetForm, nullptr) << "the window is freed";
         return record;
     }
 
-    static void PressInstall(test::FakeView&)
+    void PressInstall()
     {
-        zelph::Run.Installed = true;
-        CreateShortcuts();
-        CreateFolders();
-        CopyFiles();
+        run.Installed = true;
+        CreateShortcuts(run);
+        CreateFolders(run);
+        CopyFiles(run);
     }
+    std::function<void(test::FakeView&)> Install()
+    {
+        return [this](test::FakeView&) { PressInstall(); };
+    }
+
+    const FolderSource source{medium.Path()};
+    Installation run{source};
 
     static bool EntryExists()
     {
@@ -103,29 +103,29 @@ TEST_F(ExecuteTest, ClosingWithoutInstallWritesNothing)
 
 TEST_F(ExecuteTest, InstallThenCloseRegistersAndRemovesTheMarker)
 {
-    RunRecord run = Execute([](test::FakeView& view) {
-        PressInstall(view);
+    RunRecord record = Execute([this](test::FakeView&) {
+        PressInstall();
         test::WriteBytes("E:\\My Tool\\Register.frm", "marker");
     });
-    EXPECT_EQ(run.captions[LabelId::Label2], "My Tool Installation Finished.");
+    EXPECT_EQ(record.captions[LabelId::Label2], "My Tool Installation Finished.");
     EXPECT_TRUE(EntryExists());
     EXPECT_TRUE(test::Exists("E:\\My Tool\\App.exe"));
     EXPECT_FALSE(test::Exists("E:\\My Tool\\Register.frm"));
-    EXPECT_TRUE(test::Exists(zelph::Run.DesktopDir + "\\My Tool.lnk"));
-    EXPECT_EQ(test::ReadBytes(zelph::Run.DesktopDir + "\\My Tool.lnk"), "E:\\My Tool\\App.exe");
+    EXPECT_TRUE(test::Exists(run.DesktopDir + "\\My Tool.lnk"));
+    EXPECT_EQ(test::ReadBytes(run.DesktopDir + "\\My Tool.lnk"), "E:\\My Tool\\App.exe");
 }
 
 TEST_F(ExecuteTest, MissingMarkerIsNoError)
 {
-    Execute(PressInstall);
+    Execute(Install());
     EXPECT_TRUE(EntryExists());
 }
 
 TEST_F(ExecuteTest, InstallStoppedBeforeTheFoldersRegistersNothing)
 {
     DeleteFileA((medium / "Icon.inf").c_str());
-    Execute([](test::FakeView& view) { EXPECT_THROW(PressInstall(view), EInOutError); });
-    EXPECT_TRUE(zelph::Run.Installed);
+    Execute([this](test::FakeView&) { EXPECT_THROW(PressInstall(), EInOutError); });
+    EXPECT_TRUE(run.Installed);
     EXPECT_FALSE(EntryExists());
     EXPECT_FALSE(test::Exists("E:\\My Tool"));
 }
@@ -133,11 +133,11 @@ TEST_F(ExecuteTest, InstallStoppedBeforeTheFoldersRegistersNothing)
 TEST_F(ExecuteTest, UnreadableRegistryShowsOnlyTheErrorMessage)
 {
     test::KeyAway away(false, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
-    RunRecord run = Execute(PressInstall);
-    EXPECT_FALSE(run.shown);
-    ASSERT_EQ(run.messages.size(), 1u);
-    EXPECT_EQ(run.messages[0].first, MessageKind::Error);
-    EXPECT_EQ(run.messages[0].second, "Error reading the \"Windows Registry!!!\"");
+    RunRecord record = Execute(Install());
+    EXPECT_FALSE(record.shown);
+    ASSERT_EQ(record.messages.size(), 1u);
+    EXPECT_EQ(record.messages[0].first, MessageKind::Error);
+    EXPECT_EQ(record.messages[0].second, "Error reading the \"Windows Registry!!!\"");
     EXPECT_FALSE(EntryExists());
     EXPECT_FALSE(test::Exists("E:\\My Tool"));
 }

@@ -1,13 +1,13 @@
-#include "engine/manifest.h"
+#include "engine/install/loading.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include "engine/errors.h"
-#include "engine/file_services.h"
-#include "engine/free_space.h"
-#include "engine/install.h"
+#include "engine/system/errors.h"
+#include "engine/system/file_services.h"
+#include "engine/install/free_space.h"
+#include "engine/install/install.h"
 #include "tests/fake_view.h"
 #include "tests/support.h"
 
@@ -20,18 +20,15 @@ class ManifestTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::ResetRun();
         test::WriteSampleMedium(medium.Path());
-        zelph::Run.SetForm = &view;
+        run.SetForm = &view;
     }
-    void TearDown() override { zelph::Run.SetForm = nullptr; }
 
     // Loads the medium as the window's show handler does; returns the message of a failure.
     std::string Load()
     {
-        test::WorkingDirectory inMedium(medium.Path());
         try {
-            LoadManifest();
+            LoadManifest(run);
         } catch (const SetupError& error) {
             return error.what();
         }
@@ -40,23 +37,26 @@ protected:
 
     test::ScratchFolder medium{"D:\\medium"};
     test::FakeView view;
+    const FolderSource source{medium.Path()};
+    Installation run{source};
 };
 
 TEST_F(ManifestTest, CompleteLoad)
 {
     view.drive = 'D';
     ASSERT_EQ(Load(), "");
-    EXPECT_EQ(zelph::Run.SourceDir, "D:\\medium");
+    EXPECT_EQ(run.SourceDir, "D:\\medium");
     EXPECT_EQ(view.lists[ListId::License], (Rows{"Licence line 1", "Licence line 2"}));
-    EXPECT_EQ(view.logo, "D:\\medium\\Logo.bmp");
+    EXPECT_EQ(view.logo, "Logo.bmp");
+    EXPECT_EQ(view.logoBytes, test::ReadBytes(medium / "Logo.bmp"));
     EXPECT_EQ(view.lists[ListId::FileNames], (Rows{"My Tool\\App.exe", "My Tool\\Data\\Readme.txt"}));
     EXPECT_EQ(view.lists[ListId::SourceFiles], (Rows{"files\\App.exe", "files\\Readme.txt"}));
     EXPECT_EQ(view.lists[ListId::Folders], (Rows{"My Tool", "My Tool\\Data"}));
     EXPECT_EQ(view.checks, (std::vector<bool>{true, true}));
-    EXPECT_EQ(zelph::Run.ProductName, "My Tool");
-    EXPECT_EQ(zelph::Run.LinkName, "My Tool.lnk");
+    EXPECT_EQ(run.ProductName, "My Tool");
+    EXPECT_EQ(run.LinkName, "My Tool.lnk");
     EXPECT_EQ(view.title, "My Tool Setup");
-    EXPECT_EQ(zelph::Run.TotalSize, 2499);
+    EXPECT_EQ(run.TotalSize, 2499);
     EXPECT_EQ(view.captions[LabelId::InstallSize], "2  kilo bytes");
     EXPECT_EQ(view.captions[LabelId::Label2], "Space Required.");
     EXPECT_NE(view.captions[LabelId::DiskSize], "");
@@ -64,7 +64,7 @@ TEST_F(ManifestTest, CompleteLoad)
     EXPECT_EQ(view.top, 105);
     EXPECT_EQ(view.left, 182);
     EXPECT_TRUE(view.focused && view.focus == FocusTarget::Install);
-    EXPECT_EQ(zelph::Run.InstallRoot, "");
+    EXPECT_EQ(run.InstallRoot, "");
 }
 
 TEST_F(ManifestTest, TotalBelowOneThousandShowsZeroKilobytes)
@@ -80,7 +80,7 @@ TEST_F(ManifestTest, RowsSharingASourceCountEachTime)
     test::WriteBytes(medium / "Target.inf", "a\nb\nc\n");
     test::WriteBytes(medium / "Source.inf", "files\\App.exe\nfiles\\App.exe\nfiles\\Readme.txt\n");
     ASSERT_EQ(Load(), "");
-    EXPECT_EQ(zelph::Run.TotalSize, 1500 + 1500 + 999);
+    EXPECT_EQ(run.TotalSize, 1500 + 1500 + 999);
 }
 
 TEST_F(ManifestTest, MediumAtADriveRootIsReadFromTheRoot)
@@ -91,20 +91,20 @@ TEST_F(ManifestTest, MediumAtADriveRootIsReadFromTheRoot)
     test::WriteBytes("D:\\License.txt", "Licence at the root\r\n");
     test::WriteBytes("D:\\Source.inf", "medium\\files\\App.exe\r\nmedium\\files\\Readme.txt\r\n");
     std::string failure;
-    {
-        test::WorkingDirectory atRoot("D:\\");
-        try {
-            LoadManifest();
-        } catch (const SetupError& error) {
-            failure = error.what();
-        }
+    const FolderSource root("D:\\");
+    Installation atRoot(root);
+    atRoot.SetForm = &view;
+    try {
+        LoadManifest(atRoot);
+    } catch (const SetupError& error) {
+        failure = error.what();
     }
     for (const std::string& name : files) DeleteFileA(("D:\\" + name).c_str());
     EXPECT_EQ(failure, "");
-    EXPECT_EQ(zelph::Run.SourceDir, "D:\\");
-    EXPECT_EQ(view.logo, "D:\\Logo.bmp");
+    EXPECT_EQ(atRoot.SourceDir, "D:\\");
+    EXPECT_EQ(view.logoBytes, test::ReadBytes(medium / "Logo.bmp"));
     EXPECT_EQ(view.lists[ListId::License], (Rows{"Licence at the root"}));
-    EXPECT_EQ(zelph::Run.TotalSize, 2499);
+    EXPECT_EQ(atRoot.TotalSize, 2499);
 }
 
 TEST_F(ManifestTest, MissingLogoStopsAfterTheLicence)
@@ -130,7 +130,7 @@ TEST_F(ManifestTest, ShortSourceListFailsAtTheMissingRow)
     test::WriteBytes(medium / "Target.inf", "a\nb\nc\n");
     EXPECT_EQ(Load(), "List index out of bounds (2)");
     EXPECT_EQ(view.checks, (std::vector<bool>{true, true, true}));
-    EXPECT_EQ(zelph::Run.TotalSize, 2499);
+    EXPECT_EQ(run.TotalSize, 2499);
     EXPECT_EQ(view.title, "My Tool Setup");
     EXPECT_EQ(view.captions.count(LabelId::InstallSize), 0u);
 }
@@ -141,7 +141,7 @@ TEST_F(ManifestTest, MissingSourceIsCheckedButNotCounted)
     test::WriteBytes(medium / "Source.inf", "files\\App.exe\nfiles\\Gone.txt\nfiles\\Readme.txt\n");
     EXPECT_EQ(Load(), "File not found");
     EXPECT_EQ(view.checks, (std::vector<bool>{true, true, false}));
-    EXPECT_EQ(zelph::Run.TotalSize, 1500);
+    EXPECT_EQ(run.TotalSize, 1500);
 }
 
 TEST_F(ManifestTest, FindsAnEarlierInstallation)
@@ -154,7 +154,7 @@ TEST_F(ManifestTest, FindsAnEarlierInstallation)
     registry.WriteString("DisplayName", "My Tool");
     registry.CloseKey();
     ASSERT_EQ(Load(), "");
-    EXPECT_EQ(zelph::Run.InstallRoot, "My Tool");
+    EXPECT_EQ(run.InstallRoot, "My Tool");
     registry.DeleteKey(key);
 }
 
@@ -162,31 +162,31 @@ class FreeSpaceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::ResetRun();
-        zelph::Run.SetForm = &view;
-        zelph::Run.ProductName = "My Tool";
+        run.SetForm = &view;
+        run.ProductName = "My Tool";
     }
-    void TearDown() override { zelph::Run.SetForm = nullptr; }
     test::FakeView view;
+    const FolderSource source{"D:\\medium"};
+    Installation run{source};
 };
 
 TEST_F(FreeSpaceTest, DrivesAreNumberedFromA)
 {
-    EXPECT_EQ(DriveNumber('A'), 1);
-    EXPECT_EQ(DriveNumber('C'), 3);
-    EXPECT_EQ(DriveNumber('D'), 4);
-    EXPECT_EQ(DriveNumber('Z'), 26);
-    EXPECT_EQ(DriveNumber('d'), 3);  // not in the table: counts as C
-    EXPECT_EQ(DriveNumber('?'), 3);
+    EXPECT_EQ(DriveNumber(run, 'A'), 1);
+    EXPECT_EQ(DriveNumber(run, 'C'), 3);
+    EXPECT_EQ(DriveNumber(run, 'D'), 4);
+    EXPECT_EQ(DriveNumber(run, 'Z'), 26);
+    EXPECT_EQ(DriveNumber(run, 'd'), 3);  // not in the table: counts as C
+    EXPECT_EQ(DriveNumber(run, '?'), 3);
 }
 
 TEST_F(FreeSpaceTest, ShowsMegabytes)
 {
     view.drive = 'D';
-    ShowFreeSpace();
-    ASSERT_GT(zelph::Run.FreeSpace, 0);
+    ShowFreeSpace(run);
+    ASSERT_GT(run.FreeSpace, 0);
     EXPECT_EQ(view.captions[LabelId::DiskSize],
-              std::to_string(zelph::Run.FreeSpace / 1000000) + "  mega bytes");
+              std::to_string(run.FreeSpace / 1000000) + "  mega bytes");
     EXPECT_TRUE(view.messages.empty());
 }
 
@@ -194,14 +194,14 @@ TEST_F(FreeSpaceTest, ShowsMegabytes)
 TEST_F(FreeSpaceTest, EqualSizesFitAndOneByteMoreWarns)
 {
     view.drive = 'S';
-    const std::int64_t free = FreeSpace(DriveNumber('S'));
+    const std::int64_t free = FreeSpace(DriveNumber(run, 'S'));
     if (free < 0) GTEST_SKIP() << "no small drive here";
-    zelph::Run.TotalSize = free;
-    ShowFreeSpace();
+    run.TotalSize = free;
+    ShowFreeSpace(run);
     EXPECT_EQ(view.captions[LabelId::DiskSize], "1  mega bytes");
     EXPECT_TRUE(view.messages.empty());
-    zelph::Run.TotalSize = free + 1;
-    ShowFreeSpace();
+    run.TotalSize = free + 1;
+    ShowFreeSpace(run);
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].first, MessageKind::Warning);
     EXPECT_EQ(view.messages[0].second,
@@ -211,8 +211,8 @@ TEST_F(FreeSpaceTest, EqualSizesFitAndOneByteMoreWarns)
 TEST_F(FreeSpaceTest, DriveThatCannotBeQueriedShowsZeroAndWarns)
 {
     view.drive = 'Q';
-    ShowFreeSpace();
-    EXPECT_EQ(zelph::Run.FreeSpace, -1);
+    ShowFreeSpace(run);
+    EXPECT_EQ(run.FreeSpace, -1);
     EXPECT_EQ(view.captions[LabelId::DiskSize], "0  mega bytes");
     EXPECT_EQ(view.messages.size(), 1u);
 }
@@ -220,8 +220,8 @@ TEST_F(FreeSpaceTest, DriveThatCannotBeQueriedShowsZeroAndWarns)
 TEST_F(FreeSpaceTest, SizesBeyondThirtyTwoBitsCompareCorrectly)
 {
     view.drive = 'D';
-    zelph::Run.TotalSize = 5'000'000'000'000'000LL;  // 5 EB, more than any disk
-    ShowFreeSpace();
+    run.TotalSize = 5'000'000'000'000'000LL;  // 5 EB, more than any disk
+    ShowFreeSpace(run);
     EXPECT_EQ(view.messages.size(), 1u);
 }
 

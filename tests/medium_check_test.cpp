@@ -1,31 +1,30 @@
-#include "engine/medium_check.h"
+#include "engine/medium/medium_check.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include "engine/errors.h"
-#include "engine/install.h"
+#include "engine/system/errors.h"
+#include "engine/install/install.h"
 #include "tests/support.h"
 
 namespace zelph {
 namespace {
 
-void AcceptAnyLogo(const std::string&) {}
+void AcceptAnyLogo(const std::string&, const std::string&) {}
 
 class MediumCheckTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::ResetRun();
         test::WriteSampleMedium(medium.Path());
         test::WriteBytes(medium / "Icon.inf", std::string("C:\\My Tool\\App.exe\0C\0:\0", 23));
     }
 
     MediumReport Check()
     {
-        test::WorkingDirectory inMedium(medium.Path());
-        return CheckMedium(ReadMedium(medium.Path()), AcceptAnyLogo, "C");
+        const FolderSource source(medium.Path());
+        return CheckMedium(ReadMedium(source), source, AcceptAnyLogo, "C");
     }
 
     // The report's problems, without their mark.
@@ -105,10 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MediumCheckTest, LogoProblemsAreNamed)
 {
-    test::WorkingDirectory inMedium(medium.Path());
+    const FolderSource source(medium.Path());
     const MediumReport report = CheckMedium(
-        ReadMedium(medium.Path()),
-        [](const std::string&) { throw EInvalidGraphic("Bitmap image is not valid"); }, "C");
+        ReadMedium(source), source,
+        [](const std::string&, const std::string&) { throw EInvalidGraphic("Bitmap image is not valid"); },
+        "C");
     EXPECT_FALSE(report.WouldInstall());
     EXPECT_EQ(report.lines[2], "PROBLEM: Logo.bmp: Bitmap image is not valid");
     EXPECT_EQ(report.lines.back(), "The medium would not install: 1 problem(s).");

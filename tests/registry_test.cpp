@@ -1,12 +1,13 @@
-#include "engine/registry.h"
+#include "engine/system/registry.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include "engine/errors.h"
-#include "engine/install.h"
-#include "engine/system_info.h"
+#include "engine/system/errors.h"
+#include "engine/install/install.h"
+#include "engine/install/registration.h"
+#include "engine/system/uninstall_entry.h"
 #include "tests/fake_view.h"
 #include "tests/support.h"
 
@@ -105,15 +106,13 @@ class SystemInfoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::ResetRun();
-        zelph::Run.SetForm = &view;
-        zelph::Run.ProductName = "My Tool";
+        run.SetForm = &view;
+        run.ProductName = "My Tool";
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, kProduct.c_str());
     }
     void TearDown() override
     {
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, kProduct.c_str());
-        zelph::Run.SetForm = nullptr;
     }
 
     // Moves a value away for a test and puts it back afterwards.
@@ -133,62 +132,64 @@ protected:
     };
 
     test::FakeView view;
+    const FolderSource source{"D:\\medium"};
+    Installation run{source};
 };
 
 TEST_F(SystemInfoTest, ReadsTheSystemFolders)
 {
-    ReadSystemInfo();
-    EXPECT_FALSE(zelph::Run.RegistryError);
-    EXPECT_EQ(zelph::Run.DesktopDir, test::RegistryText(HKEY_CURRENT_USER, kShellFolders, "Desktop"));
-    EXPECT_EQ(zelph::Run.ProgramsDir, test::RegistryText(HKEY_CURRENT_USER, kShellFolders, "Programs"));
-    EXPECT_NE(zelph::Run.DesktopDir, "");
-    EXPECT_NE(zelph::Run.SystemRoot, "");
+    ReadSystemInfo(run);
+    EXPECT_FALSE(run.RegistryError);
+    EXPECT_EQ(run.DesktopDir, test::RegistryText(HKEY_CURRENT_USER, kShellFolders, "Desktop"));
+    EXPECT_EQ(run.ProgramsDir, test::RegistryText(HKEY_CURRENT_USER, kShellFolders, "Programs"));
+    EXPECT_NE(run.DesktopDir, "");
+    EXPECT_NE(run.SystemRoot, "");
 }
 
 TEST_F(SystemInfoTest, FallsBackToTheWindowsNtKeyForSystemRoot)
 {
     ValueAway away(HKEY_LOCAL_MACHINE, kVersion, "SystemRoot");
-    ReadSystemInfo();
-    EXPECT_FALSE(zelph::Run.RegistryError);
-    EXPECT_EQ(zelph::Run.SystemRoot,
+    ReadSystemInfo(run);
+    EXPECT_FALSE(run.RegistryError);
+    EXPECT_EQ(run.SystemRoot,
               test::RegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
                     "SystemRoot"));
-    EXPECT_NE(zelph::Run.DesktopDir, "");
+    EXPECT_NE(run.DesktopDir, "");
 }
 
 TEST_F(SystemInfoTest, MissingShellFoldersIsARegistryError)
 {
     {
         test::KeyAway away(false, kShellFolders);
-        ReadSystemInfo();
-        EXPECT_TRUE(zelph::Run.RegistryError);
+        ReadSystemInfo(run);
+        EXPECT_TRUE(run.RegistryError);
     }
-    ReadSystemInfo();
-    EXPECT_FALSE(zelph::Run.RegistryError) << "the key is back";
-    EXPECT_NE(zelph::Run.DesktopDir, "");
+    ReadSystemInfo(run);
+    EXPECT_FALSE(run.RegistryError) << "the key is back";
+    EXPECT_NE(run.DesktopDir, "");
 }
 
 TEST_F(SystemInfoTest, ProbeFindsTheDisplayNameOrNothing)
 {
-    zelph::Run.InstallRoot = "stale";
-    ProbeInstallation();
-    EXPECT_EQ(zelph::Run.InstallRoot, "");
+    run.InstallRoot = "stale";
+    ProbeInstallation(run);
+    EXPECT_EQ(run.InstallRoot, "");
 
     RegSetKeyValueA(HKEY_LOCAL_MACHINE, kProduct.c_str(), "DisplayName", REG_SZ, "My Tool", 8);
-    ProbeInstallation();
-    EXPECT_EQ(zelph::Run.InstallRoot, "My Tool");
+    ProbeInstallation(run);
+    EXPECT_EQ(run.InstallRoot, "My Tool");
 
     const DWORD number = 1;
     RegSetKeyValueA(HKEY_LOCAL_MACHINE, kProduct.c_str(), "DisplayName", REG_DWORD, &number, 4);
-    EXPECT_EQ(MessageOf([] { ProbeInstallation(); }), "Invalid data type for 'DisplayName'");
+    EXPECT_EQ(MessageOf([this] { ProbeInstallation(run); }), "Invalid data type for 'DisplayName'");
 }
 
 TEST_F(SystemInfoTest, RegistersTheUninstallEntryAfterAnInstallation)
 {
-    zelph::Run.Installed = true;
-    zelph::Run.InstallDrive = "D:\\";
-    zelph::Run.InstallRoot = "D:\\MyTool";
-    RegisterUninstall("Unset.exe");
+    run.Installed = true;
+    run.InstallDrive = "D:\\";
+    run.InstallRoot = "D:\\MyTool";
+    RegisterUninstall(run, "Unset.exe");
     EXPECT_EQ(test::RegistryText(HKEY_LOCAL_MACHINE, kProduct, "DisplayName"), "My Tool");
     EXPECT_EQ(test::RegistryText(HKEY_LOCAL_MACHINE, kProduct, "UninstallString"), "D:\\MyTool\\Unset.exe");
     EXPECT_EQ(test::RegistryText(HKEY_LOCAL_MACHINE, kProduct, "InstallRoot"), "D:\\MyTool");
@@ -197,10 +198,10 @@ TEST_F(SystemInfoTest, RegistersTheUninstallEntryAfterAnInstallation)
 
 TEST_F(SystemInfoTest, UninstallCommandIsQuotedWhenThePathHasABlank)
 {
-    zelph::Run.Installed = true;
-    zelph::Run.InstallDrive = "D:\\";
-    zelph::Run.InstallRoot = "D:\\My Tool";
-    RegisterUninstall("Unset.exe");
+    run.Installed = true;
+    run.InstallDrive = "D:\\";
+    run.InstallRoot = "D:\\My Tool";
+    RegisterUninstall(run, "Unset.exe");
     EXPECT_EQ(test::RegistryText(HKEY_LOCAL_MACHINE, kProduct, "UninstallString"),
               "\"D:\\My Tool\\Unset.exe\"");
     EXPECT_EQ(test::RegistryText(HKEY_LOCAL_MACHINE, kProduct, "InstallRoot"), "D:\\My Tool");
@@ -210,11 +211,11 @@ TEST_F(SystemInfoTest, ValuesAreExactlyTheNamesWhateverTheyHold)
 {
     const std::string product = "My \"Best\" Tool \xe9\xfc";
     const std::string key = std::string(kUninstallKey) + "\\" + product;
-    zelph::Run.ProductName = product;
-    zelph::Run.Installed = true;
-    zelph::Run.InstallDrive = "D:\\";
-    zelph::Run.InstallRoot = "D:\\" + product;
-    RegisterUninstall("Unset.exe");
+    run.ProductName = product;
+    run.Installed = true;
+    run.InstallDrive = "D:\\";
+    run.InstallRoot = "D:\\" + product;
+    RegisterUninstall(run, "Unset.exe");
     EXPECT_EQ(test::RegistryText(HKEY_LOCAL_MACHINE, key, "DisplayName"), product);
     EXPECT_EQ(test::RegistryText(HKEY_LOCAL_MACHINE, key, "InstallRoot"), "D:\\" + product);
     EXPECT_EQ(test::RegistryText(HKEY_LOCAL_MACHINE, key, "UninstallString"),
@@ -224,10 +225,10 @@ TEST_F(SystemInfoTest, ValuesAreExactlyTheNamesWhateverTheyHold)
 
 TEST_F(SystemInfoTest, NothingIsRegisteredUnlessTheFoldersWereCreated)
 {
-    RegisterUninstall("Unset.exe");  // closed without Install
-    zelph::Run.Installed = true;
-    zelph::Run.InstallRoot = "My Tool";     // the probe's result; Install stopped before the folders
-    RegisterUninstall("Unset.exe");
+    RegisterUninstall(run, "Unset.exe");  // closed without Install
+    run.Installed = true;
+    run.InstallRoot = "My Tool";     // the probe's result; Install stopped before the folders
+    RegisterUninstall(run, "Unset.exe");
     HKEY key;
     EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProduct.c_str(), 0, KEY_READ, &key), 0);
 }

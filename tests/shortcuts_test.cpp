@@ -1,9 +1,10 @@
-#include "engine/shortcuts.h"
+#include "engine/install/shortcuts.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/errors.h"
-#include "engine/install.h"
+#include "engine/system/errors.h"
+#include "engine/install/install.h"
+#include "engine/medium/shortcut_template.h"
 #include "tests/fake_view.h"
 #include "tests/support.h"
 
@@ -44,22 +45,19 @@ class ShortcutsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::ResetRun();
-        zelph::Run.SetForm = &view;
-        zelph::Run.SourceDir = medium.Path();
-        zelph::Run.ProductName = "My Tool";
-        zelph::Run.LinkName = "My Tool.lnk";
-        zelph::Run.TemplateDrive = "C";
-        zelph::Run.DesktopDir = desktop.Path();
-        zelph::Run.ProgramsDir = programs.Path();
+        run.SetForm = &view;
+        run.ProductName = "My Tool";
+        run.LinkName = "My Tool.lnk";
+        run.TemplateDrive = "C";
+        run.DesktopDir = desktop.Path();
+        run.ProgramsDir = programs.Path();
         view.drive = 'E';
     }
-    void TearDown() override { zelph::Run.SetForm = nullptr; }
 
     std::string Create()
     {
         try {
-            CreateShortcuts();
+            CreateShortcuts(run);
         } catch (const SetupError& error) {
             return error.what();
         }
@@ -70,6 +68,8 @@ protected:
     test::ScratchFolder desktop{"D:\\Desktop"};
     test::ScratchFolder programs{"D:\\Programs"};
     test::FakeView view;
+    const FolderSource source{medium.Path()};
+    Installation run{source};
 };
 
 TEST_F(ShortcutsTest, WritesBothShortcutsRetargeted)
@@ -93,7 +93,7 @@ TEST_F(ShortcutsTest, DriveCKeepsTheTemplateAsItIsWhateverItsLength)
     view.drive = 'C';
     ASSERT_EQ(Create(), "");
     EXPECT_EQ(test::ReadBytes(desktop / "My Tool.lnk"), link);
-    EXPECT_NO_THROW(CreateShortcuts()) << "the group folder may exist";
+    EXPECT_NO_THROW(CreateShortcuts(run)) << "the group folder may exist";
 }
 
 TEST_F(ShortcutsTest, MissingTemplateWritesNothing)
@@ -106,7 +106,7 @@ TEST_F(ShortcutsTest, MissingTemplateWritesNothing)
 TEST_F(ShortcutsTest, MissingDesktopFolderIsAnInvalidFilename)
 {
     test::WriteBytes(medium / "Icon.inf", "C:");
-    zelph::Run.DesktopDir = "D:\\Nowhere";
+    run.DesktopDir = "D:\\Nowhere";
     EXPECT_EQ(Create(), "Invalid filename");
 }
 

@@ -129,12 +129,6 @@ WorkingDirectory::~WorkingDirectory()
     SetCurrentDirectoryA(previous_.c_str());
 }
 
-}  // namespace zelph::test
-
-#include "engine/install.h"
-
-namespace zelph::test {
-
 void WriteSampleMedium(const std::string& folder)
 {
     WriteBytes(folder + "\\License.txt", "Licence line 1\r\nLicence line 2\r\n");
@@ -216,11 +210,6 @@ DesktopKept::DesktopKept()
 DesktopKept::~DesktopKept()
 {
     DestroyWindow(window_);
-}
-
-void ResetRun()
-{
-    Run = RunValues{};
 }
 
 }  // namespace zelph::test

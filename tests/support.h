@@ -94,7 +94,4 @@ private:
     HWND window_;
 };
 
-// The run values as a fresh process has them.
-void ResetRun();
-
 }  // namespace zelph::test

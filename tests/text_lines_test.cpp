@@ -1,10 +1,10 @@
-#include "engine/text_lines.h"
+#include "engine/system/text_lines.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include "engine/errors.h"
+#include "engine/system/errors.h"
 #include "tests/support.h"
 
 namespace zelph {

@@ -2,10 +2,10 @@
 // is refused even in a record whose hash is right.
 #include <gtest/gtest.h>
 
-#include "engine/path_rules.h"
-#include "engine/record.h"
-#include "engine/sha256.h"
-#include "engine/uninstall.h"
+#include "engine/system/path_rules.h"
+#include "engine/system/record.h"
+#include "engine/system/sha256.h"
+#include "engine/removal/plan.h"
 #include "tests/support.h"
 
 namespace zelph {
@@ -107,6 +107,13 @@ RemovalScope Scope()
     return scope;
 }
 
+// A plan made without a log: what it refuses is in the plan itself.
+RemovalPlan Plan(const std::vector<RecordLine>& lines, const RemovalScope& scope)
+{
+    RunLog noLog;
+    return PlanRemoval(lines, scope, noLog);
+}
+
 TEST(RemovalPlan, RemovesOnlyWithinTheInstallationsFoldersAndItsShortcuts)
 {
     const std::string record =
@@ -129,7 +136,7 @@ TEST(RemovalPlan, RemovesOnlyWithinTheInstallationsFoldersAndItsShortcuts)
         "key\tHKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Other\r\n"
         "key\tHKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\My Tool\r\n"
         "del C:\\\r\n";
-    const RemovalPlan plan = PlanRemoval(ParseRecord(record), Scope());
+    const RemovalPlan plan = Plan(ParseRecord(record), Scope());
     EXPECT_EQ(plan.files, (std::vector<std::string>{
                               "D:\\My Tool\\App.exe", "D:\\My Tool\\Data\\Readme.txt",
                               "D:\\Shared\\Common.dll", "C:\\users\\me\\Desktop\\My Tool.lnk",
@@ -154,7 +161,7 @@ TEST(RemovalPlan, NeverTouchesTheWindowsFolderOnTheInstallationsDrive)
     RemovalScope scope = Scope();
     scope.root = "C:\\My Tool";
     scope.uninstaller = "C:\\My Tool\\Unset.exe";
-    const RemovalPlan plan = PlanRemoval(
+    const RemovalPlan plan = Plan(
         ParseRecord("folder\tC:\\windows\r\nfolder\tC:\\WINDOWS\\Fonts\\Mine\r\n"
                     "file\tC:\\windows\\Fonts\\Mine\\a.ttf\r\n"),
         scope);

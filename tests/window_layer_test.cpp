@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/errors.h"
-#include "engine/install.h"
-#include "engine/text_lines.h"
+#include "engine/system/errors.h"
+#include "engine/install/install.h"
+#include "engine/system/text_lines.h"
 #include "tests/support.h"
 #include "ui/application.h"
 #include "ui/bitmap.h"
@@ -182,16 +182,8 @@ class SetupWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { application = new ui::Application(GetModuleHandleA(nullptr)); }
     static void TearDownTestSuite() { delete application; }
-    void SetUp() override
-    {
-        test::ResetRun();
-        form = std::make_unique<ui::TSetForm>(nullptr);
-    }
-    void TearDown() override
-    {
-        form.reset();
-        zelph::Run.SetForm = nullptr;
-    }
+    void SetUp() override { form = std::make_unique<ui::TSetForm>(nullptr, run); }
+    void TearDown() override { form.reset(); }
 
     HWND Child(int left, int top) const
     {
@@ -206,12 +198,14 @@ protected:
     }
 
     static inline ui::Application* application = nullptr;
+    const FolderSource source{"D:\\medium"};
+    Installation run{source};
     std::unique_ptr<ui::TSetForm> form;
 };
 
 TEST_F(SetupWindowTest, StartsOnDriveCWithTheStoredCaptions)
 {
-    EXPECT_EQ(zelph::Run.SetForm, form.get());
+    EXPECT_EQ(run.SetForm, form.get());
     EXPECT_EQ(form->DriveLetter(), 'C');
     char text[64];
     GetWindowTextA(Child(312, 200), text, sizeof text);
@@ -443,7 +437,7 @@ TEST_F(SetupWindowTest, AFormThatGoesDestroysItsWindowUnlessTheProgramEnds)
             RedrawWindow(gauge, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
             DestroyWindow(window);
         }
-        form = std::make_unique<ui::TSetForm>(nullptr);
+        form = std::make_unique<ui::TSetForm>(nullptr, run);
     }
 }
 

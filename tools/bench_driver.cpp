@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/text_lines.h"
+#include "engine/system/text_lines.h"
 #include "tests/e2e/setup_driver.h"
 
 namespace {

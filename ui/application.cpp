@@ -2,8 +2,8 @@
 
 #include <commctrl.h>
 
-#include "engine/errors.h"
-#include "engine/run_log.h"
+#include "engine/system/errors.h"
+#include "engine/system/run_log.h"
 #include "ui/form.h"
 
 namespace zelph::ui {
@@ -54,7 +54,9 @@ void ShowAtBoundary(const std::exception& error) noexcept
     static bool showing = false;
     try {
         if (showing || !current) {
-            Note(std::string("Error: ") + error.what());
+            const std::string line = std::string("Error: ") + error.what();
+            if (current && current->Log()) current->Log()->Note(line);
+            else OutputDebugStringA(line.c_str());
             return;
         }
         showing = true;

@@ -9,7 +9,8 @@
 #include <string>
 
 #include "engine/setup_view.h"
-#include "engine/unattended.h"
+#include "engine/install/unattended.h"
+#include "engine/system/run_log.h"
 
 namespace zelph::ui {
 
@@ -48,9 +49,13 @@ public:
     void MessageDlg(const std::string& text, MessageKind kind);
     // From now on messages go to `sink` instead of boxes that wait for a person.
     void SetMessageSink(Reporter sink) { sink_ = std::move(sink); }
+    // Where an error that no box can show is written.
+    void SetLog(RunLog& log) { log_ = &log; }
+    RunLog* Log() const { return log_; }
 
 private:
     Reporter sink_;
+    RunLog* log_ = nullptr;
     HINSTANCE instance_;
     std::string title_;
     bool leaveWindows_ = false;

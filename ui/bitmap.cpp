@@ -6,9 +6,9 @@
 #include <functional>
 #include <vector>
 
-#include "engine/errors.h"
-#include "engine/file_services.h"
-#include "engine/text_case.h"
+#include "engine/system/errors.h"
+#include "engine/system/file_services.h"
+#include "engine/system/text_case.h"
 
 namespace zelph::ui {
 
@@ -182,12 +182,28 @@ Bitmap DecodeBitmap(const std::string& bytes)
     return bitmap;
 }
 
+namespace {
+
+// A picture's kind follows its name's extension; only bitmaps are known.
+void CheckPictureKind(const std::string& name)
+{
+    const std::size_t dot = name.find_last_of(".\\");
+    const std::string extension =
+        dot != std::string::npos && name[dot] == '.' ? name.substr(dot + 1) : "";
+    if (ToLower(extension) != "bmp") throw EInvalidGraphic("Unknown picture file extension (." + extension + ")");
+}
+
+}  // namespace
+
+Bitmap PictureFromBytes(const std::string& name, const std::string& bytes)
+{
+    CheckPictureKind(name);
+    return DecodeBitmap(bytes);
+}
+
 Bitmap LoadPicture(const std::string& path)
 {
-    const std::size_t dot = path.find_last_of(".\\");
-    const std::string extension =
-        dot != std::string::npos && path[dot] == '.' ? path.substr(dot + 1) : "";
-    if (ToLower(extension) != "bmp") throw EInvalidGraphic("Unknown picture file extension (." + extension + ")");
+    CheckPictureKind(path);
     return DecodeBitmap(ReadWholeFile(path));
 }
 

@@ -14,6 +14,8 @@ namespace zelph::ui {
 // EInvalidGraphic "Unknown picture file extension (.<ext>)" or "Bitmap image is not valid",
 // and EReadError when the file is cut off.
 Bitmap LoadPicture(const std::string& path);
+// The same for a file's bytes already read; `name` gives the kind.
+Bitmap PictureFromBytes(const std::string& name, const std::string& bytes);
 
 // A picture from the bytes of a Windows bitmap file; empty bytes give an empty picture.
 Bitmap DecodeBitmap(const std::string& bytes);

@@ -1,6 +1,6 @@
 #include "ui/main_form.h"
 
-#include "engine/unattended.h"
+#include "engine/install/unattended.h"
 #include "ui/application.h"
 #include "ui/bitmap.h"
 #include "ui/controls/controls.h"
@@ -31,9 +31,11 @@ constexpr FormDesign kDesign{
 
 }  // namespace
 
-TMainForm::TMainForm(const Autopilot* autopilot)
-    : Form(kDesign, nullptr), autopilot_(autopilot),
-      Install1([this, autopilot] { return std::make_unique<TSetForm>(Handle(), autopilot); })
+TMainForm::TMainForm(Installation& run, const Autopilot* autopilot)
+    : Form(kDesign, nullptr), run_(run), autopilot_(autopilot),
+      Install1([this, autopilot](Installation& setupRun) {
+          return std::make_unique<TSetForm>(Handle(), setupRun, autopilot);
+      })
 {
     Install1.Unstaller = "Unset.exe";
     Install1.DefaultDrive = "C";
@@ -72,7 +74,7 @@ bool TMainForm::OnMessage(UINT message, WPARAM, LPARAM)
         // With a person at the screen the backdrop stays until they close it; a run that
         // proceeds by itself must end, with its code.
         if (autopilot_) {
-            *autopilot_->exitCode = RunFailureCode();
+            *autopilot_->exitCode = RunFailureCode(run_);
             Application::Current().Terminate();
         }
     }
@@ -83,7 +85,7 @@ void TMainForm::FormActivate()
 {
     // The run is the program's last work: its windows are left to the end of the process.
     Application::Current().LeaveWindowsToSystem(true);
-    Install1.Execute();
+    Install1.Execute(run_);
     Application::Current().Terminate();
 }
 

@@ -2,18 +2,19 @@
 // is first activated and ends the program when the run returns.
 #pragma once
 
-#include "engine/install.h"
+#include "engine/install/install.h"
 #include "ui/form.h"
 #include "ui/setup_form.h"
 
 namespace zelph::ui {
 
 class TMainForm : public Form {
+    Installation& run_;
     const Autopilot* autopilot_;
 
 public:
     // With an autopilot, the setup window installs by itself.
-    explicit TMainForm(const Autopilot* autopilot = nullptr);
+    explicit TMainForm(Installation& run, const Autopilot* autopilot = nullptr);
     // Shows the backdrop maximised, or minimised when the program was started so.
     void Show(int showCommand);
 

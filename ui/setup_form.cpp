@@ -1,9 +1,10 @@
 #include "ui/setup_form.h"
 
-#include "engine/errors.h"
-#include "engine/free_space.h"
-#include "engine/install.h"
-#include "engine/manifest.h"
+#include "engine/system/errors.h"
+#include "engine/install/free_space.h"
+#include "engine/install/unattended.h"
+#include "engine/install/install.h"
+#include "engine/install/loading.h"
 #include "ui/application.h"
 #include "ui/bitmap.h"
 #include "ui/controls/check_list.h"
@@ -84,12 +85,12 @@ int LabelIdOf(LabelId label)
 
 }  // namespace
 
-TSetForm::TSetForm(HWND owner, const Autopilot* autopilot)
-    : Form(kDesign, owner), autopilot_(autopilot)
+TSetForm::TSetForm(HWND owner, Installation& run, const Autopilot* autopilot)
+    : Form(kDesign, owner), run_(run), autopilot_(autopilot)
 {
     // The run knows its window from the creation on: the creation handler already shows the
     // free space through it.
-    Run.SetForm = this;
+    run_.SetForm = this;
     Create();
 }
 
@@ -106,7 +107,7 @@ void TSetForm::FormCreate()
 void TSetForm::FormShow()
 {
     if (autopilot_) PostMessageA(Handle(), kStartAutopilot, 0, 0);
-    LoadManifest();
+    LoadManifest(run_);
     manifestLoaded_ = true;
 }
 
@@ -126,7 +127,7 @@ void TSetForm::RunAutopilot()
     } else {
         Get<DriveChooser>(kDriveBox).SetDrive(autopilot_->drive);
         DriveBoxChange();
-        if (Run.TotalSize > Run.FreeSpace) {
+        if (run_.TotalSize > run_.FreeSpace) {
             outcome = kNotEnoughSpace;
         } else {
             try {
@@ -150,7 +151,7 @@ void TSetForm::InstallClick()
         bool& flag;
         ~Done() { flag = false; }
     } done{installing_};
-    InstallProduct();
+    InstallProduct(run_);
 }
 
 void TSetForm::CancleClick()
@@ -160,7 +161,7 @@ void TSetForm::CancleClick()
 
 void TSetForm::DriveBoxChange()
 {
-    ShowFreeSpace();
+    ShowFreeSpace(run_);
 }
 
 ListBox& TSetForm::List(ListId list) const
@@ -212,9 +213,9 @@ bool TSetForm::Checked(std::size_t row) const
     return FileNames().Checked(row);
 }
 
-void TSetForm::LoadLogo(const std::string& path)
+void TSetForm::LoadLogo(const std::string& name, const std::string& bytes)
 {
-    Get<Picture>(kImage1).SetPicture(LoadPicture(path));
+    Get<Picture>(kImage1).SetPicture(PictureFromBytes(name, bytes));
 }
 
 void TSetForm::SetCaption(LabelId label, const std::string& text)

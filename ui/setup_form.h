@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/registry.h"
+#include "engine/install/installation.h"
+#include "engine/system/registry.h"
 #include "engine/setup_view.h"
 #include "ui/form.h"
 
@@ -26,7 +27,7 @@ struct Autopilot {
 
 class TSetForm : public Form, public SetupView {
 public:
-    TSetForm(HWND owner, const Autopilot* autopilot = nullptr);
+    TSetForm(HWND owner, Installation& run, const Autopilot* autopilot = nullptr);
 
     // Handlers, named after their control and event.
     void FormCreate();
@@ -42,7 +43,7 @@ public:
     std::string Row(ListId list, std::size_t row) const override;
     void SetChecked(std::size_t row, bool checked) override;
     bool Checked(std::size_t row) const override;
-    void LoadLogo(const std::string& path) override;
+    void LoadLogo(const std::string& name, const std::string& bytes) override;
     void SetCaption(LabelId label, const std::string& text) override;
     void SetTitle(const std::string& text) override;
     void MoveTo(int top, int left) override;
@@ -65,6 +66,7 @@ private:
     ListBox& List(ListId list) const;
     CheckList& FileNames() const;
 
+    Installation& run_;
     TRegEdit RegEdit1;
     void RunAutopilot();
 

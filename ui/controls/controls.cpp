@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "engine/errors.h"
+#include "engine/system/errors.h"
 #include "ui/application.h"
 #include "ui/bitmap.h"
 

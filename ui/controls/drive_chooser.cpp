@@ -6,7 +6,7 @@
 #include <cctype>
 #include <string>
 
-#include "engine/text_case.h"
+#include "engine/system/text_case.h"
 #include "ui/bitmap.h"
 #include "ui/glyphs.h"
 

@@ -1,0 +1,108 @@
+#include "engine/install/copy.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/install/copy_pipeline.h"
+#include "engine/system/file_services.h"
+#include "engine/install/free_space.h"
+#include "engine/install/installation.h"
+#include "engine/system/run_log.h"
+
+namespace zelph {
+
+namespace {
+
+// How many bytes may pass between two looks at the window's message queue.
+constexpr std::int64_t kResponsiveEvery = 4 << 20;
+
+// Advances the gauge as a copy in 151-byte blocks does: 151 per block read, the last short
+// block and the final empty read included; and keeps the window answering.
+class GaugeCounter : public CopyProgress {
+public:
+    explicit GaugeCounter(SetupView& form) : form_(form) {}
+
+    // The blocks that start between byte `from` (included) and byte `to` (excluded).
+    void BytesRead(std::int64_t from, std::int64_t to) override
+    {
+        Steps(BlocksBefore(to) - BlocksBefore(from));
+        sinceLook_ += to - from;
+        if (sinceLook_ >= kResponsiveEvery) Waiting();
+    }
+    void EmptyRead() override { Steps(1); }
+    void Waiting() override
+    {
+        form_.KeepResponsive();
+        sinceLook_ = 0;
+    }
+
+private:
+    static std::int64_t BlocksBefore(std::int64_t offset)
+    {
+        const auto block = static_cast<std::int64_t>(kCopyBlock);
+        return (offset + block - 1) / block;
+    }
+    void Steps(std::int64_t count)
+    {
+        // One move for all the blocks of a read: a move per block would cost a call for every
+        // 151 bytes, 2 million of them for 300 MiB.
+        if (count > 0)
+            form_.SetGaugePos(form_.GaugePos() + count * static_cast<std::int64_t>(kCopyBlock));
+    }
+
+    SetupView& form_;
+    std::int64_t sinceLook_ = 0;
+};
+
+// The checked rows, in list order, as the copy takes them.
+std::vector<CopyItem> CheckedItems(const Installation& run, SetupView& form)
+{
+    std::vector<CopyItem> items;
+    const std::size_t rows = form.RowCount(ListId::FileNames);
+    for (std::size_t i = 0; i < rows; ++i)
+        if (form.Checked(i))
+            items.push_back({form.Row(ListId::SourceFiles, i),
+                             run.InstallDrive + form.Row(ListId::FileNames, i)});
+    return items;
+}
+
+}  // namespace
+
+void CreateFolders(Installation& run)
+{
+    SetupView& form = *run.SetForm;
+    run.InstallDrive = std::string(1, form.DriveLetter()) + ":\\";
+    const std::size_t rows = form.RowCount(ListId::Folders);
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::string folder = run.InstallDrive + form.Row(ListId::Folders, i);
+        const bool created = CreateDirectoryAt(folder);
+        run.Log.Note((created ? "Folder created: " : "Folder not created (it may exist): ") + folder);
+        if (created) run.Record.Add(RecordKind::Folder, folder);
+        if (i == 0) run.InstallRoot = folder;
+    }
+}
+
+void CopyFiles(Installation& run)
+{
+    SetupView& form = *run.SetForm;
+    form.SetGaugeMax(run.TotalSize);
+    run.CopiedSize = 0;
+    const std::vector<CopyItem> items = CheckedItems(run, form);
+    GaugeCounter gauge(form);
+    // Runs on one thread at a time, in list order: the record follows the files that exist.
+    CopyInOrder(run.Source, items, gauge, [&](const PlacedFile& file) {
+        const CopyItem& item = items[file.index];
+        run.Record.Add(file.replaced ? RecordKind::Replaced : RecordKind::File, item.destination);
+        run.CopiedSize += file.bytes;
+        run.Log.Note("Copied " + run.Source.PathOf(item.source) + " to " + item.destination + ", " +
+             std::to_string(file.bytes) + " bytes, stamp " + StampText(file.stamp));
+    });
+    run.Log.Note(run.ProductName + " Installation Finished.");
+    form.SetCaption(LabelId::Label2, run.ProductName + " Installation Finished.");
+    form.SetCaption(LabelId::InstallSize, "");
+    ShowFreeSpace(run);
+    form.SetGaugePos(0);
+    form.Focus(FocusTarget::Cancle);
+}
+
+}  // namespace zelph

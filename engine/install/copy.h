@@ -1,0 +1,20 @@
+// Creating the product's folders on the chosen drive and copying the checked files there.
+#pragma once
+
+#include <cstddef>
+
+namespace zelph {
+
+struct Installation;
+
+// The visible unit of the copy: every block read advances the gauge by this many bytes.
+inline constexpr std::size_t kCopyBlock = 151;
+
+// Sets InstallDrive and InstallRoot and creates every listed folder, one level each; a folder
+// that cannot be created shows up later as a file that cannot be.
+void CreateFolders(Installation& run);
+// Copies every checked file with its time stamp, then reports the installation as finished.
+// A failure ends the copy at that file; no destination is ever left half-written.
+void CopyFiles(Installation& run);
+
+}  // namespace zelph

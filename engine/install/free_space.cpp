@@ -1,0 +1,30 @@
+#include "engine/install/free_space.h"
+
+#include "engine/system/file_services.h"
+#include "engine/install/installation.h"
+#include "engine/system/run_log.h"
+
+namespace zelph {
+
+int DriveNumber(const Installation& run, char letter)
+{
+    int number = 3;
+    for (std::size_t i = 0; i < run.DriveLetters.size(); ++i)
+        if (run.DriveLetters[i] == letter) number = static_cast<int>(i) + 1;
+    return number;
+}
+
+void ShowFreeSpace(Installation& run)
+{
+    SetupView& form = *run.SetForm;
+    run.FreeSpace = FreeSpace(DriveNumber(run, form.DriveLetter()));
+    run.Log.Note(std::string("Free space on drive ") + form.DriveLetter() + ": " +
+         std::to_string(run.FreeSpace) + " bytes");
+    form.SetCaption(LabelId::DiskSize, std::to_string(run.FreeSpace / 1000000) + "  mega bytes");
+    if (run.TotalSize > run.FreeSpace)
+        form.ShowMessage(MessageKind::Warning, "Not enough \"Disk Space\" to install " +
+                                                   run.ProductName +
+                                                   ". Please select another drive!");
+}
+
+}  // namespace zelph

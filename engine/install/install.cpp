@@ -1,0 +1,111 @@
+#include "engine/install/install.h"
+
+#include "engine/install/copy.h"
+#include "engine/system/errors.h"
+#include "engine/system/file_services.h"
+#include "engine/system/run_log.h"
+#include "engine/install/shortcuts.h"
+#include "engine/install/registration.h"
+#include "engine/system/text_case.h"
+
+namespace zelph {
+
+const Medium& TheMedium(Installation& run)
+{
+    if (!run.MediumRead) run.MediumRead = ReadMedium(run.Source);
+    return *run.MediumRead;
+}
+
+// Judged on what Install would use: the rows the window holds and the name taken from them.
+void RefuseBadMedium(Installation& run)
+{
+    if (!run.MediumLoaded)
+        throw EMediumRefused("it could not be read whole; the message before said why");
+    SetupView& form = *run.SetForm;
+    auto rows = [&](ListId list) {
+        Rows all;
+        for (std::size_t i = 0; i < form.RowCount(list); ++i) all.push_back(form.Row(list, i));
+        return all;
+    };
+    const std::vector<std::string> refusals =
+        Refusals(run.ProductName, rows(ListId::FileNames), rows(ListId::Folders));
+    if (refusals.empty()) return;
+    run.Log.Note("Install refused: " + refusals.front());
+    throw EMediumRefused(refusals.front());
+}
+
+void InstallProduct(Installation& run)
+{
+    run.Installed = true;
+    RefuseBadMedium(run);
+    CreateShortcuts(run);
+    CreateFolders(run);
+    StartRecord(run);
+    WriteOwnUninstaller(run);
+    CopyFiles(run);
+}
+
+bool MediumInstalls(const Installation& run, const std::string& path)
+{
+    SetupView& form = *run.SetForm;
+    for (std::size_t i = 0; i < form.RowCount(ListId::FileNames); ++i)
+        if (form.Checked(i) && ToLower(run.InstallDrive + form.Row(ListId::FileNames, i)) == ToLower(path))
+            return true;
+    return false;
+}
+
+// This program, written as the product's uninstaller unless the medium installs one of its own:
+// started as that name, it removes the installation again.
+void WriteOwnUninstaller(Installation& run)
+{
+    const std::string target = run.InstallRoot + "\\" + run.Unstaller;
+    run.OwnUninstaller = !MediumInstalls(run, target);
+    if (!run.OwnUninstaller) return;
+    const bool existed = FileExists(target);
+    CopyFileAt(OwnProgramPath(), target);
+    run.Record.Add(existed ? RecordKind::Replaced : RecordKind::File, target);
+    run.Log.Note("Uninstaller written: " + target);
+}
+
+TInstall::TInstall(SetupWindowFactory createSetupWindow)
+    : createSetupWindow_(std::move(createSetupWindow))
+{
+}
+
+void TInstall::ApplyDefaultDrive(Installation& run)
+{
+    run.TemplateDrive = DefaultDrive;
+}
+
+void TInstall::Execute(Installation& run)
+{
+    run.Unstaller = Unstaller;
+    // The window lives for this run only; SetForm must not outlive it, even when a step fails.
+    struct ReleaseWindow {
+        Installation& run;
+        std::unique_ptr<SetupView> window;
+        ~ReleaseWindow() { run.SetForm = nullptr; }
+    } setForm{run, createSetupWindow_(run)};
+    run.SetForm = setForm.window.get();
+
+    ReadSystemInfo(run);
+    if (run.RegistryError) {
+        run.SetForm->ShowMessage(MessageKind::Error, "Error reading the \"Windows Registry!!!\"");
+        return;
+    }
+    ApplyDefaultDrive(run);
+    run.SetForm->ShowModal();
+    RegisterUninstall(run, Unstaller);
+    RemoveMarker(run);
+}
+
+// Only a run that created the installation folder knows where the marker lies; before that,
+// InstallRoot holds an earlier entry's name or nothing, which would point elsewhere.
+void TInstall::RemoveMarker(Installation& run)
+{
+    if (run.InstallDrive.empty()) return;
+    const std::string marker = run.InstallRoot + "\\" + MarkerFile;
+    if (FileExists(marker)) DeleteFileAt(marker);
+}
+
+}  // namespace zelph

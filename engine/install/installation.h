@@ -1,0 +1,53 @@
+// One installation run's state: the medium it reads, the window it talks through, the drive and
+// folders it installs to, its log and its record. The program builds one and passes it by hand
+// to every step that needs it; tests build their own.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/medium/medium.h"
+#include "engine/medium/medium_source.h"
+#include "engine/setup_view.h"
+#include "engine/system/record.h"
+#include "engine/system/run_log.h"
+
+namespace zelph {
+
+struct Installation {
+    explicit Installation(const MediumSource& source) : Source(source) {}
+    Installation(const Installation&) = delete;
+    Installation& operator=(const Installation&) = delete;
+
+    const MediumSource& Source;  // where every file of the medium is read from
+    SetupView* SetForm = nullptr;
+    bool RegistryError = false;
+    bool Installed = false;  // set when Install is pressed, never reset
+    std::string SystemRoot;
+    std::string DesktopDir;
+    std::string ProgramsDir;
+    std::string TemplateDrive;
+    std::string SourceDir;  // where the medium is, as the log names it
+    std::string ProductName;
+    std::string LinkName;
+    std::int64_t TotalSize = 0;
+    std::int64_t FreeSpace = 0;
+    std::string InstallDrive;  // empty until the folders have been created
+    std::string InstallRoot;
+    std::string IconFile = kIconFile;
+    std::string DriveLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::int64_t CopiedSize = 0;  // bytes the last copy wrote, for the uninstall entry
+    RunLog Log;                        // the install log; says nothing until one is opened
+    std::optional<Medium> MediumRead;  // the medium as read once for this run
+    bool MediumLoaded = false;         // the loading sequence read every list and size
+    bool NoIcons = false;              // no Start-menu group, only the desktop shortcut
+    std::string Unstaller = "Unset.exe";  // the uninstaller's name in the installation folder
+    bool OwnUninstaller = false;       // the uninstaller there is this program, not the medium's
+    RecordWriter Record;               // what this installation created
+};
+
+// The medium of this run: read from its source on first use, then kept.
+const Medium& TheMedium(Installation& run);
+
+}  // namespace zelph

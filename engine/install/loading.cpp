@@ -1,0 +1,57 @@
+#include "engine/install/loading.h"
+
+#include "engine/system/file_services.h"
+#include "engine/install/free_space.h"
+#include "engine/install/install.h"
+#include "engine/install/installation.h"
+#include "engine/system/run_log.h"
+#include "engine/install/registration.h"
+
+namespace zelph {
+
+namespace {
+
+// Checks every row and adds up the sizes of all listed sources. A source that cannot be
+// sized stops the count at its row: it stays checked, later rows stay unchecked.
+void CheckAndTotal(Installation& run, SetupView& form, const Medium& medium)
+{
+    const std::size_t rows = form.RowCount(ListId::FileNames);
+    for (std::size_t i = 0; i < rows; ++i) {
+        form.SetChecked(i, true);
+        form.Row(ListId::SourceFiles, i);  // a row Source.inf lacks fails here, with its index
+        run.TotalSize += medium.sizes.at(i).Get();
+    }
+}
+
+}  // namespace
+
+void LoadManifest(Installation& run)
+{
+    SetupView& form = *run.SetForm;
+    run.TotalSize = 0;
+    run.MediumLoaded = false;
+    form.MoveTo(105, 182);
+    run.SourceDir = run.Source.Where();
+    const Medium& medium = TheMedium(run);
+    form.SetRows(ListId::License, medium.license.Get());
+    form.LoadLogo(kLogoFile, run.Source.ReadWhole(kLogoFile));
+    form.SetRows(ListId::FileNames, medium.targets.Get());
+    form.SetRows(ListId::SourceFiles, medium.sources.Get());
+    form.SetRows(ListId::Folders, medium.folders.Get());
+    form.SetCaption(LabelId::Label2, "Space Required.");
+    run.ProductName = form.Row(ListId::Folders, 0);
+    run.LinkName = run.ProductName + ".lnk";
+    form.SetTitle(run.ProductName + " Setup");
+    run.Log.Note("Medium " + run.SourceDir + ": product \"" + run.ProductName + "\", " +
+         std::to_string(form.RowCount(ListId::FileNames)) + " files, " +
+         std::to_string(form.RowCount(ListId::Folders)) + " folders");
+    CheckAndTotal(run, form, medium);
+    run.MediumLoaded = true;
+    run.Log.Note("Size of the listed files: " + std::to_string(run.TotalSize) + " bytes");
+    form.SetCaption(LabelId::InstallSize, std::to_string(run.TotalSize / 1000) + "  kilo bytes");
+    ShowFreeSpace(run);
+    form.Focus(FocusTarget::Install);
+    ProbeInstallation(run);
+}
+
+}  // namespace zelph

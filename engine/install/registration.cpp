@@ -1,0 +1,220 @@
+#include "engine/install/registration.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "engine/system/errors.h"
+#include "engine/install/installation.h"
+#include "engine/medium/shortcut_template.h"
+#include "engine/system/registry.h"
+#include "engine/system/run_log.h"
+#include "engine/system/file_services.h"
+#include "engine/system/system_folders.h"
+#include "engine/system/uninstall_entry.h"
+#include "engine/system/text_case.h"
+#include "engine/system/version_info.h"
+
+namespace zelph {
+
+namespace {
+
+constexpr char kVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+constexpr char kVersionNtKey[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+TRegistry& Registry(Installation& run)
+{
+    return run.SetForm->Registry();
+}
+
+std::string ProductKey(const Installation& run)
+{
+    return std::string(kUninstallKey) + "\\" + run.ProductName;
+}
+
+void ReadSystemRoot(Installation& run, TRegistry& registry)
+{
+    if (!registry.OpenKey(kVersionKey)) {
+        run.RegistryError = true;
+        return;
+    }
+    run.SystemRoot = registry.ReadString("SystemRoot");
+    registry.CloseKey();
+    if (!run.SystemRoot.empty()) return;
+    if (registry.OpenKey(kVersionNtKey)) {
+        run.SystemRoot = registry.ReadString("SystemRoot");
+        registry.CloseKey();
+    } else {
+        run.RegistryError = true;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+void WriteString(RunLog& log, TRegistry& registry, const std::string& name, const std::string& text)
+{
+    registry.WriteString(name, text);
+    log.Note("Registry value " + name + " = " + text);
+}
+
+void WriteInteger(RunLog& log, TRegistry& registry, const std::string& name, std::uint32_t value)
+{
+    registry.WriteInteger(name, value);
+    log.Note("Registry value " + name + " = " + std::to_string(value));
+}
+
+std::string Today()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char date[16];
+    std::snprintf(date, sizeof date, "%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+    return date;
+}
+
+// What package managers and the program list read besides: the quiet removal command (only
+// for our own uninstaller, whose switches we know), the program's icon, version and publisher,
+// and the day of installing.
+void WriteListValues(Installation& run, TRegistry& registry, const std::string& uninstaller)
+{
+    if (run.OwnUninstaller)
+        WriteString(run.Log, registry, "QuietUninstallString",
+                    "\"" + uninstaller + "\" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART");
+    const std::string program = ProductProgram(run);
+    if (!program.empty()) {
+        WriteString(run.Log, registry, "DisplayIcon", program);
+        const ProgramVersion version = ReadProgramVersion(program);
+        if (!version.version.empty()) WriteString(run.Log, registry, "DisplayVersion", version.version);
+        if (!version.company.empty()) WriteString(run.Log, registry, "Publisher", version.company);
+    }
+    WriteString(run.Log, registry, "InstallDate", Today());
+}
+
+void WriteEntry(Installation& run, TRegistry& registry, const std::string& unstaller)
+{
+    const std::string uninstaller = run.InstallRoot + "\\" + unstaller;
+    WriteString(run.Log, registry, "DisplayName", run.ProductName);
+    WriteString(run.Log, registry, "UninstallString", CommandFor(uninstaller));
+    WriteString(run.Log, registry, "InstallRoot", run.InstallRoot);
+    WriteString(run.Log, registry, "InstallDrive", run.InstallDrive);
+    // What the system's program list shows besides: the folder, the size, removal only.
+    WriteString(run.Log, registry, "InstallLocation", run.InstallRoot);
+    WriteInteger(run.Log, registry, "EstimatedSize", static_cast<std::uint32_t>(run.CopiedSize / 1024));
+    WriteInteger(run.Log, registry, "NoModify", 1);
+    WriteInteger(run.Log, registry, "NoRepair", 1);
+    WriteListValues(run, registry, uninstaller);
+    // The record ends with the entry it belongs to; its hash is what the uninstaller trusts.
+    run.Record.Add(RecordKind::Key, "HKLM\\" + ProductKey(run));
+    const std::string hash = run.Record.Close();
+    if (hash.empty()) return;
+    WriteString(run.Log, registry, kRecordValue, run.Record.Path());
+    WriteString(run.Log, registry, kRecordHashValue, hash);
+}
+
+// Whether the shortcut's bytes name `path`, as 8-bit or as UTF-16 text.
+bool ShortcutNames(const std::string& link, const std::string& path)
+{
+    const std::string lowerLink = ToLower(link);
+    const std::string narrow = ToLower(path);
+    std::string wide;
+    for (char c : narrow) wide += {c, '\0'};
+    return lowerLink.find(narrow) != std::string::npos || lowerLink.find(wide) != std::string::npos;
+}
+
+}  // namespace
+
+std::string ProductProgram(Installation& run)
+{
+    std::string link;
+    try {
+        link = run.Source.ReadWhole(run.IconFile);
+        RetargetDrive(link, run.TemplateDrive, run.InstallDrive.empty() ? 'C' : run.InstallDrive[0]);
+    } catch (const SetupError&) {
+        // Without the template the first program listed stands for the product.
+    }
+    SetupView& form = *run.SetForm;
+    std::string first;
+    for (std::size_t i = 0; i < form.RowCount(ListId::FileNames); ++i) {
+        const std::string path = run.InstallDrive + form.Row(ListId::FileNames, i);
+        if (!form.Checked(i) || !ToLower(path).ends_with(".exe")) continue;
+        if (ShortcutNames(link, path)) return path;
+        if (first.empty()) first = path;
+    }
+    return first;
+}
+
+// The hash an earlier entry of this product keeps for a record in this same folder.
+std::string TrustedRecordHash(Installation& run)
+{
+    TRegistry& registry = Registry(run);
+    registry.SetRootKey(RootKey::LocalMachine);
+    if (!registry.OpenKey(ProductKey(run))) return "";
+    std::string hash;
+    try {
+        if (ToLower(registry.ReadString("InstallRoot")) == ToLower(run.InstallRoot))
+            hash = registry.ReadString(kRecordHashValue);
+    } catch (const ERegistryException&) {
+        // An entry whose values are not text vouches for nothing.
+    }
+    registry.CloseKey();
+    return hash;
+}
+
+void StartRecord(Installation& run)
+{
+    run.Record.Open(run.InstallRoot, TrustedRecordHash(run));
+    run.Log.Note("Install record: " + run.Record.Path());
+}
+
+void ReadSystemInfo(Installation& run)
+{
+    TRegistry& registry = Registry(run);
+    run.RegistryError = false;
+    run.SystemRoot.clear();
+    registry.SetRootKey(RootKey::LocalMachine);
+    ReadSystemRoot(run, registry);
+    if (!ReadShellFolders(registry, run.DesktopDir, run.ProgramsDir)) run.RegistryError = true;
+}
+
+void ProbeInstallation(Installation& run)
+{
+    TRegistry& registry = Registry(run);
+    registry.SetRootKey(RootKey::LocalMachine);
+    if (registry.OpenKey(ProductKey(run))) {
+        run.InstallRoot = registry.ReadString("DisplayName");
+        registry.CloseKey();
+    } else {
+        run.InstallRoot.clear();
+    }
+}
+
+std::string CommandFor(const std::string& path)
+{
+    return path.find(' ') == std::string::npos ? path : "\"" + path + "\"";
+}
+
+void RegisterUninstall(Installation& run, const std::string& unstaller)
+{
+    if (!run.Installed || run.InstallDrive.empty()) return;
+    TRegistry& registry = Registry(run);
+    registry.SetRootKey(RootKey::LocalMachine);
+    const bool existed = registry.OpenKey(ProductKey(run));
+    registry.CloseKey();
+    registry.OpenKey(kUninstallKey);
+    registry.CreateKey(run.ProductName);
+    registry.CloseKey();
+    registry.OpenKey(ProductKey(run));
+    try {
+        WriteEntry(run, registry, unstaller);
+    } catch (const ERegistryException&) {
+        // A new entry that could not be written whole is taken away again, so the program
+        // list never shows a product it cannot remove.
+        registry.CloseKey();
+        if (!existed) registry.DeleteKey("\\" + ProductKey(run));
+        throw;
+    }
+    registry.CloseKey();
+}
+
+}  // namespace zelph

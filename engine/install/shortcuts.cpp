@@ -1,0 +1,35 @@
+#include "engine/install/shortcuts.h"
+
+#include "engine/system/errors.h"
+#include "engine/system/file_services.h"
+#include "engine/install/installation.h"
+#include "engine/medium/shortcut_template.h"
+#include "engine/system/run_log.h"
+
+namespace zelph {
+
+namespace {
+
+void WriteShortcut(Installation& run, const std::string& path, const std::string& bytes)
+{
+    File file = File::Create(path);
+    file.WriteAll(bytes.data(), bytes.size());
+    file.Close();
+    run.Record.Add(RecordKind::Shortcut, path);
+    run.Log.Note("Shortcut written: " + path + ", " + std::to_string(bytes.size()) + " bytes");
+}
+
+}  // namespace
+
+void CreateShortcuts(Installation& run)
+{
+    std::string link = run.Source.ReadThrough(run.IconFile);
+    RetargetDrive(link, run.TemplateDrive, run.SetForm->DriveLetter());
+    WriteShortcut(run, run.DesktopDir + "\\" + run.LinkName, link);
+    if (run.NoIcons) return;
+    const std::string group = run.ProgramsDir + "\\" + run.ProductName;
+    if (CreateDirectoryAt(group)) run.Record.Add(RecordKind::Group, group);
+    WriteShortcut(run, group + "\\" + run.LinkName, link);
+}
+
+}  // namespace zelph

@@ -1,0 +1,67 @@
+// The medium, read once: its lists, the product's name and the size of every listed source.
+// The window's loading, the medium check, /DIR and the medium builder all use this one value,
+// and one function says what Install must refuse, so they can never disagree.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zelph {
+
+class MediumSource;
+
+// The medium's files, by the names it holds them under.
+inline constexpr char kLicenseFile[] = "License.txt";
+inline constexpr char kLogoFile[] = "Logo.bmp";
+inline constexpr char kTargetFile[] = "Target.inf";
+inline constexpr char kSourceFile[] = "Source.inf";
+inline constexpr char kFoldersFile[] = "Folders.inf";
+inline constexpr char kIconFile[] = "Icon.inf";
+
+// Checks that a picture's bytes can be shown; `name` says its kind by its extension. Raises the
+// picture errors.
+using LogoCheck = std::function<void(const std::string& name, const std::string& bytes)>;
+
+// Something read from the medium, or the failure that reading it met, kept to be raised at the
+// step that uses it.
+template <class T>
+struct Outcome {
+    T value{};
+    std::exception_ptr failure;
+
+    bool Ok() const { return !failure; }
+    // The value; raises the failure instead when there was one.
+    const T& Get() const
+    {
+        if (failure) std::rethrow_exception(failure);
+        return value;
+    }
+    std::string FailureText() const;
+};
+
+using Rows = std::vector<std::string>;
+
+struct Medium {
+    std::string folder;  // where it was read from
+    Outcome<Rows> license, targets, sources, folders;
+    // For each row of Target.inf that Source.inf has a row for: its source's size.
+    std::vector<Outcome<std::int64_t>> sizes;
+
+    // The first row of Folders.inf, or "" when there is none.
+    std::string ProductName() const;
+};
+
+// Reads the medium's lists from `source` and sizes every listed source. Raises nothing: every
+// failure is kept in the value.
+Medium ReadMedium(const MediumSource& source);
+
+// What Install must refuse before anything is written: a product name that cannot be a folder,
+// a shortcut and a registry key, and rows that would leave the chosen drive's folders. Each
+// problem in words, naming its list and row; empty when there is nothing to refuse.
+std::vector<std::string> Refusals(const std::string& productName, const Rows& targets,
+                                  const Rows& folders);
+
+}  // namespace zelph

@@ -1,0 +1,265 @@
+#include "engine/medium/medium_builder.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "engine/system/file_services.h"
+#include "engine/medium/medium_source.h"
+#include "engine/medium/medium.h"
+#include "engine/system/path_rules.h"
+#include "engine/system/shell_link.h"
+#include "engine/system/text_case.h"
+
+namespace zelph {
+
+namespace {
+
+// The longest path an installed file or a medium file may have: the system's 8-bit calls take
+// no more.
+constexpr std::size_t kLongestPath = MAX_PATH - 1;
+// Where the product's files lie on the medium.
+const char kFilesFolder[] = "files";
+
+std::string NameOf(const std::string& path)
+{
+    std::string trimmed = path;
+    while (trimmed.size() > 3 && trimmed.back() == '\\') trimmed.pop_back();
+    return trimmed.substr(trimmed.find_last_of('\\') + 1);
+}
+
+std::string Join(const std::string& folder, const std::string& name)
+{
+    return folder.empty() ? name : folder + "\\" + name;
+}
+
+bool IsFolderAt(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void Scan(const std::string& root, const std::string& relative, ProductTree& tree)
+{
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((Join(root, relative) + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) throw EInOutError(GetLastError());
+    std::vector<WIN32_FIND_DATAA> entries;
+    do {
+        const std::string name = entry.cFileName;
+        if (name != "." && name != "..") entries.push_back(entry);
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    for (const WIN32_FIND_DATAA& found : entries) {
+        const std::string path = Join(relative, found.cFileName);
+        const std::string problem = RelativePathProblem(path);
+        if (!problem.empty()) throw EBuildRefused("The product's " + path + " " + problem);
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            tree.folders.push_back(path);
+            Scan(root, path, tree);
+        } else {
+            tree.files.push_back(path);
+            tree.bytes += (static_cast<std::int64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        }
+    }
+}
+
+bool ByName(const std::string& a, const std::string& b)
+{
+    return ToLower(a) < ToLower(b);
+}
+
+std::string Rows(const std::vector<std::string>& rows)
+{
+    std::string text;
+    for (const std::string& row : rows) text += row + "\r\n";
+    return text;
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    File file = File::Create(path);
+    file.WriteAll(text.data(), text.size());
+    file.Close();
+}
+
+void MakeFolder(const std::string& path)
+{
+    if (!CreateDirectoryAt(path) && !IsFolderAt(path)) throw EInOutError(GetLastError());
+}
+
+// The installation folder on the drive the template is made for.
+std::string TemplateRoot(const BuildRequest& request)
+{
+    return "C:\\" + request.name;
+}
+
+void RefuseLongPaths(const BuildRequest& request, const ProductTree& tree)
+{
+    const std::string installed = TemplateRoot(request);
+    const std::string onMedium = request.mediumFolder + ".zelph-new\\" + kFilesFolder;
+    for (const std::string& file : tree.files) {
+        if (installed.size() + 1 + file.size() > kLongestPath)
+            throw EBuildRefused("Installed, " + Join(installed, file) +
+                                " would be longer than the system takes (" +
+                                std::to_string(kLongestPath) + " characters)");
+        if (onMedium.size() + 1 + file.size() > kLongestPath)
+            throw EBuildRefused("On the medium, " + Join(onMedium, file) +
+                                " would be longer than the system takes (" +
+                                std::to_string(kLongestPath) + " characters)");
+    }
+}
+
+void RemoveTreeAt(const std::string& folder)
+{
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = entry.cFileName;
+            if (name == "." || name == "..") continue;
+            const std::string path = folder + "\\" + name;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTreeAt(path);
+            } else {
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(path.c_str());
+            }
+        } while (FindNextFileA(search, &entry));
+        FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+void Rename(const std::string& from, const std::string& to)
+{
+    if (!MoveFileExA(from.c_str(), to.c_str(), 0)) throw EInOutError(GetLastError());
+}
+
+void WriteContents(const std::string& folder, const BuildRequest& request,
+                   const ProductTree& tree, const BuildServices& services)
+{
+    MakeFolder(folder);
+    const std::string files = Join(folder, kFilesFolder);
+    MakeFolder(files);
+    std::vector<std::string> folders{request.name}, targets, sources;
+    for (const std::string& sub : tree.folders) {
+        folders.push_back(Join(request.name, sub));
+        MakeFolder(Join(files, sub));
+    }
+    for (const std::string& file : tree.files) {
+        targets.push_back(Join(request.name, file));
+        sources.push_back(Join(kFilesFolder, file));
+        CopyFileAt(Join(request.productFolder, file), Join(files, file));  // with its stamp
+    }
+    WriteText(Join(folder, "Folders.inf"), Rows(folders));
+    WriteText(Join(folder, "Target.inf"), Rows(targets));
+    WriteText(Join(folder, "Source.inf"), Rows(sources));
+    if (request.license.empty()) WriteText(Join(folder, "License.txt"), "");
+    else CopyFileAt(request.license, Join(folder, "License.txt"));
+    if (request.logo.empty()) WriteText(Join(folder, "Logo.bmp"), services.drawLogo(request.name));
+    else CopyFileAt(request.logo, Join(folder, "Logo.bmp"));
+    const std::string root = TemplateRoot(request);
+    WriteShellLink(Join(folder, "Icon.inf"), Join(root, request.program), root, request.name);
+    CopyFileAt(services.setupProgram, Join(folder, "Setup.exe"));
+}
+
+// A logo the vendor names must be one Setup.exe can show.
+void CheckLogo(const BuildRequest& request, const BuildServices& services)
+{
+    if (request.logo.empty()) return;
+    try {
+        services.checkLogo(request.logo, ReadWholeFile(request.logo));
+    } catch (const EFOpenError&) {
+        throw;  // not a refusal: the file could not be read
+    } catch (const SetupError& error) {
+        throw EBuildRefused("The logo " + request.logo + ": " + error.what());
+    }
+}
+
+// The report speaks of the folder the medium is put in, not of the one it was made in.
+void SayWhereItStands(MediumReport& report, const std::string& made, const std::string& stands)
+{
+    for (std::string& line : report.lines)
+        for (std::size_t at = line.find(made); at != std::string::npos; at = line.find(made, at))
+            line.replace(at, made.size(), stands);
+}
+
+}  // namespace
+
+ProductTree ScanProduct(const std::string& productFolder)
+{
+    if (!IsFolderAt(productFolder))
+        throw EBuildRefused("The product folder " + productFolder + " does not exist");
+    ProductTree tree;
+    Scan(productFolder, "", tree);
+    if (tree.files.empty())
+        throw EBuildRefused("The product folder " + productFolder + " holds no file to install");
+    std::sort(tree.folders.begin(), tree.folders.end(), ByName);
+    std::sort(tree.files.begin(), tree.files.end(), ByName);
+    return tree;
+}
+
+BuildRequest Resolve(BuildRequest request, const ProductTree& tree)
+{
+    if (request.name.empty()) request.name = NameOf(request.productFolder);
+    const std::string nameProblem = ProductNameProblem(request.name);
+    if (!nameProblem.empty())
+        throw EBuildRefused("The product's name (" + request.name + ") " + nameProblem +
+                            "; give one with /NAME=");
+    if (request.program.empty()) {
+        std::vector<std::string> programs;
+        for (const std::string& file : tree.files)
+            if (file.find('\\') == std::string::npos && ToLower(file).ends_with(".exe"))
+                programs.push_back(file);
+        if (programs.size() != 1)
+            throw EBuildRefused(std::string(programs.empty() ? "No program" : "More than one program") +
+                                " at the product folder's top: name the one the shortcut starts "
+                                "with /PROGRAM=");
+        request.program = programs[0];
+    }
+    if (std::none_of(tree.files.begin(), tree.files.end(),
+                     [&](const std::string& file) { return ToLower(file) == ToLower(request.program); }))
+        throw EBuildRefused("The program " + request.program + " is not in the product folder");
+    if (request.license.empty() && FileExists(Join(request.productFolder, "License.txt")))
+        request.license = Join(request.productFolder, "License.txt");
+    const std::string product = ToLower(request.productFolder) + "\\";
+    if (ToLower(request.mediumFolder + "\\").rfind(product, 0) == 0)
+        throw EBuildRefused("The medium folder " + request.mediumFolder +
+                            " lies in the product folder; choose one outside it");
+    RefuseLongPaths(request, tree);
+    return request;
+}
+
+BuildResult BuildMedium(const BuildRequest& request, const ProductTree& tree,
+                        const BuildServices& services)
+{
+    CheckLogo(request, services);
+    const std::string fresh = request.mediumFolder + ".zelph-new";
+    const std::string old = request.mediumFolder + ".zelph-old";
+    RemoveTreeAt(fresh);  // what a build that was stopped left behind
+    BuildResult result;
+    try {
+        WriteContents(fresh, request, tree, services);
+        const FolderSource written(fresh);
+        result.check = CheckMedium(ReadMedium(written), written, services.checkLogo, "C");
+        SayWhereItStands(result.check, fresh, request.mediumFolder);
+    } catch (...) {
+        RemoveTreeAt(fresh);
+        throw;
+    }
+    if (!result.check.WouldInstall()) {
+        RemoveTreeAt(fresh);
+        return result;
+    }
+    result.replaced = IsFolderAt(request.mediumFolder);
+    if (result.replaced) {
+        RemoveTreeAt(old);
+        Rename(request.mediumFolder, old);
+    }
+    Rename(fresh, request.mediumFolder);
+    if (result.replaced) RemoveTreeAt(old);
+    return result;
+}
+
+}  // namespace zelph

@@ -1,0 +1,143 @@
+#include "engine/medium/medium_check.h"
+
+#include <set>
+
+#include "engine/system/errors.h"
+#include "engine/system/file_services.h"
+#include "engine/medium/shortcut_template.h"
+#include "engine/system/text_case.h"
+
+namespace zelph {
+
+namespace {
+
+// The folder a path lies in, or "" at the top.
+std::string ParentOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+class Checker {
+public:
+    MediumReport report;
+
+    void Info(const std::string& text) { report.lines.push_back(text); }
+    void Problem(const std::string& text)
+    {
+        report.lines.push_back("PROBLEM: " + text);
+        ++report.problems;
+    }
+
+    // The rows of a list, or none (and a problem) when it could not be read.
+    Rows List(const char* name, const Outcome<Rows>& list)
+    {
+        if (!list.Ok()) {
+            Problem(std::string(name) + ": " + list.FailureText());
+            return {};
+        }
+        Info(std::string(name) + ": " + std::to_string(list.value.size()) + " rows");
+        return list.value;
+    }
+
+    void Product(const Rows& folders)
+    {
+        if (folders.empty())
+            Problem("Folders.inf is empty: its first row must name the product's folder");
+        else
+            Info("Product: " + folders[0]);
+    }
+
+    void FolderOrder(const Rows& folders)
+    {
+        std::set<std::string> listed;
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+            const std::string parent = ParentOf(folders[i]);
+            if (!parent.empty() && !listed.count(ToLower(parent)))
+                Problem("Folders.inf row " + std::to_string(i + 1) + " (" + folders[i] +
+                        ") comes before its parent " + parent + " is listed");
+            listed.insert(ToLower(folders[i]));
+        }
+    }
+
+    void Files(const Medium& medium, const Rows& targets, const Rows& sources, const Rows& folders)
+    {
+        if (sources.size() < targets.size())
+            Problem("Source.inf has " + std::to_string(sources.size()) + " rows, fewer than the " +
+                    std::to_string(targets.size()) + " of Target.inf");
+        else if (sources.size() > targets.size())
+            Info("Source.inf has " + std::to_string(sources.size() - targets.size()) +
+                 " rows more than Target.inf; they are not used");
+        std::set<std::string> created;
+        for (const std::string& folder : folders) created.insert(ToLower(folder));
+        std::int64_t total = 0;
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            const std::string row = "Target.inf row " + std::to_string(i + 1);
+            const std::string folder = ParentOf(targets[i]);
+            if (!folder.empty() && !created.count(ToLower(folder)))
+                Problem(row + " (" + targets[i] + "): its folder " + folder +
+                        " is not created by Folders.inf");
+            if (i >= medium.sizes.size()) continue;
+            if (medium.sizes[i].Ok())
+                total += medium.sizes[i].value;
+            else
+                Problem(row + ": source " + sources[i] + ": " + medium.sizes[i].FailureText());
+        }
+        Info("Total size: " + std::to_string(total) + " bytes (" + std::to_string(total / 1000) +
+             "  kilo bytes)");
+    }
+
+    void Template(const MediumSource& source, const std::string& drive)
+    {
+        try {
+            const std::string bytes = source.ReadWhole(kIconFile);
+            std::size_t narrow = 0, wide = 0;
+            for (std::size_t p = 0; drive.size() == 1 && p < bytes.size(); ++p) {
+                const DrivePair pair = DrivePairAt(bytes, p, drive[0]);
+                narrow += pair == DrivePair::Narrow;
+                wide += pair == DrivePair::Wide;
+            }
+            Info(std::string(kIconFile) + ": " + std::to_string(bytes.size()) + " bytes; drive pairs " +
+                 drive + ": " + std::to_string(narrow) + " (8-bit), " + std::to_string(wide) +
+                 " (UTF-16)");
+            if (narrow + wide == 0)
+                Problem(std::string(kIconFile) + " names no path on drive " + drive +
+                        ": the shortcuts would not follow the chosen drive");
+        } catch (const SetupError& error) {
+            Problem(std::string(kIconFile) + ": " + error.what());
+        }
+    }
+};
+
+}  // namespace
+
+MediumReport CheckMedium(const Medium& medium, const MediumSource& source,
+                         const LogoCheck& checkLogo, const std::string& templateDrive)
+{
+    Checker check;
+    check.Info("Medium: " + medium.folder);
+    check.List("License.txt", medium.license);
+    try {
+        checkLogo(kLogoFile, source.ReadWhole(kLogoFile));
+        check.Info("Logo.bmp: usable");
+    } catch (const SetupError& error) {
+        check.Problem(std::string("Logo.bmp: ") + error.what());
+    }
+    const Rows targets = check.List("Target.inf", medium.targets);
+    const Rows sources = check.List("Source.inf", medium.sources);
+    const Rows folders = check.List("Folders.inf", medium.folders);
+    check.Product(folders);
+    // An empty Folders.inf is said once, above, not again as an empty name.
+    for (const std::string& refusal : Refusals(medium.ProductName(), targets, folders))
+        if (!folders.empty() || refusal.rfind("The product", 0) != 0) check.Problem(refusal);
+    check.FolderOrder(folders);
+    check.Files(medium, targets, sources, folders);
+    check.Template(source, templateDrive);
+    check.Info(check.report.WouldInstall()
+                   ? "The medium would install."
+                   : "The medium would not install: " + std::to_string(check.report.problems) +
+                         " problem(s).");
+    return check.report;
+}
+
+}  // namespace zelph

@@ -1,0 +1,143 @@
+#include "engine/removal/carry_out.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "engine/system/errors.h"
+#include "engine/system/file_services.h"
+#include "engine/system/path_rules.h"
+#include "engine/system/text_case.h"
+
+namespace zelph {
+
+namespace {
+
+bool HoldsAny(const std::string& folder, const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths)
+        if (IsInside(path, folder)) return true;
+    return false;
+}
+
+void RemoveFile(const std::string& path, RemovalReport& report, RunLog& log)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        log.Note("Already gone: " + path);
+        return;
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (DeleteFileA(path.c_str())) {
+        report.removed.push_back(path);
+        log.Note("Removed: " + path);
+        return;
+    }
+    const DWORD code = GetLastError();
+    if (MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+        report.scheduled.push_back(path);
+        log.Note("In use (" + InOutMessage(code) + "), removed when Windows restarts: " + path);
+        return;
+    }
+    report.failed.push_back(path + ": " + InOutMessage(code));
+    log.Note("Could not remove " + path + ": " + InOutMessage(code));
+}
+
+// A folder goes only when it is empty; one that waits for a file removed at the restart goes
+// then too, and one that holds what somebody put there later stays, with that.
+void RemoveFolder(const std::string& folder, RemovalReport& report, RunLog& log)
+{
+    if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    if (RemoveDirectoryA(folder.c_str())) {
+        report.removed.push_back(folder);
+        log.Note("Removed: " + folder);
+        return;
+    }
+    if (HoldsAny(folder, report.scheduled)) {
+        MoveFileExA(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        report.scheduled.push_back(folder);
+        log.Note("Removed when Windows restarts: " + folder);
+        return;
+    }
+    for (const std::string& file : Leftovers(folder, "")) {
+        if (std::find(report.stayed.begin(), report.stayed.end(), file) != report.stayed.end()) continue;
+        report.stayed.push_back(file);
+        log.Note("Stays (not installed): " + file);
+    }
+}
+
+void ListTree(const std::string& folder, const std::string& except, std::vector<std::string>& found)
+{
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = entry.cFileName;
+        if (name == "." || name == "..") continue;
+        const std::string path = folder + "\\" + name;
+        if (SameText(path, except)) continue;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ListTree(path, except, found);
+        else found.push_back(path);
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+}
+
+}  // namespace
+
+RemovalReport CarryOut(const RemovalPlan& plan, const InstalledEntry& installation,
+                       TRegistry& registry, const std::function<void(std::size_t, std::size_t)>& step,
+                       RunLog& log)
+{
+    RemovalReport report;
+    const std::size_t total = plan.files.size() + plan.folders.size() + 1;
+    std::size_t done = 0;
+    for (const std::string& file : plan.files) {
+        RemoveFile(file, report, log);
+        step(++done, total);
+    }
+    for (const std::string& folder : plan.folders) {
+        RemoveFolder(folder, report, log);
+        step(++done, total);
+    }
+    if (plan.removeEntry) {
+        registry.SetRootKey(RootKey::LocalMachine);
+        report.entryRemoved = registry.DeleteKey("\\" + installation.key);
+        if (report.entryRemoved) log.Note("Removed: HKLM\\" + installation.key);
+        else report.failed.push_back("HKLM\\" + installation.key + ": the entry could not be removed");
+    }
+    step(++done, total);
+    return report;
+}
+
+bool RemoveUninstallerAndFolder(const RemovalScope& scope, RemovalReport& report, RunLog& log)
+{
+    RemoveFile(scope.root + "\\" + kRecordName, report, log);
+    // The uninstaller's file is free a moment after its program has ended, and an empty folder
+    // goes once nobody looks into it any more (a window showing it, a listing under way).
+    auto rootEmpty = [&] { return Leftovers(scope.root, "").empty(); };
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (FileExists(scope.uninstaller)) {
+            SetFileAttributesA(scope.uninstaller.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA(scope.uninstaller.c_str());
+        }
+        if (!FileExists(scope.uninstaller) && rootEmpty() && RemoveDirectoryA(scope.root.c_str())) {
+            report.removed.push_back(scope.root);
+            log.Note("Removed: " + scope.root);
+            return true;
+        }
+        if (!FileExists(scope.uninstaller) && !rootEmpty()) break;
+        Sleep(100);
+    }
+    if (FileExists(scope.uninstaller)) RemoveFile(scope.uninstaller, report, log);
+    RemoveFolder(scope.root, report, log);
+    return GetFileAttributesA(scope.root.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<std::string> Leftovers(const std::string& folder, const std::string& except)
+{
+    std::vector<std::string> found;
+    ListTree(folder, except, found);
+    return found;
+}
+
+}  // namespace zelph

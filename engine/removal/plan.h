@@ -1,0 +1,60 @@
+// What a removal may take back: the installation's entry and its install record, trusted only when
+// the two agree, sorted into what lies inside the installation's own folders on its drive and its
+// two shortcut files, and what is refused.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/system/errors.h"
+#include "engine/system/record.h"
+#include "engine/system/registry.h"
+#include "engine/system/run_log.h"
+
+namespace zelph {
+
+// The uninstaller will not start: no entry or record, or a record that changed. Nothing was
+// removed.
+class ENotRemovable : public SetupError {
+public:
+    using SetupError::SetupError;
+};
+
+// What the uninstall entry of the installation in a folder says.
+struct InstalledEntry {
+    std::string product;     // the entry's name under the Uninstall key
+    std::string key;         // the entry's path below HKEY_LOCAL_MACHINE
+    std::string root;        // the installation folder
+    std::string recordPath;  // the install record
+    std::string recordHash;  // its SHA-256 as written when the entry was
+};
+
+// The installation whose folder is `root`, by the entry that names it; raises ENotRemovable.
+InstalledEntry FindInstallation(TRegistry& registry, const std::string& root);
+// The record's lines when its SHA-256 is the one the entry keeps; raises ENotRemovable.
+std::vector<RecordLine> TrustedRecord(const InstalledEntry& installation);
+
+// The places a removal may touch besides the installation's own folders.
+struct RemovalScope {
+    std::string root;         // the installation folder
+    std::string key;          // the entry, as the record names it: HKLM\...
+    std::string desktopLink;  // <Desktop>\<product>.lnk
+    std::string group;        // <Programs>\<product>
+    std::string groupLink;    // <Programs>\<product>\<product>.lnk
+    std::string windows;      // the Windows folder: never touched
+    std::string uninstaller;  // removed last, once the uninstaller has let go of it
+};
+
+// What the record says to remove, sorted into what may go and what is refused.
+struct RemovalPlan {
+    std::vector<std::string> files;    // files and shortcuts, in the record's order
+    std::vector<std::string> folders;  // created folders, deepest first; the group among them
+    bool removeEntry = false;
+    std::vector<std::string> refused;  // record lines, each with why
+};
+
+// Every refused line is said in `log` with why.
+RemovalPlan PlanRemoval(const std::vector<RecordLine>& lines, const RemovalScope& scope,
+                        RunLog& log);
+
+}  // namespace zelph

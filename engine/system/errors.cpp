@@ -1,0 +1,28 @@
+#include "engine/system/errors.h"
+
+namespace zelph {
+
+std::string InOutMessage(unsigned long code)
+{
+    switch (code) {
+    case 2: return "File not found";
+    case 3: return "Invalid filename";
+    case 4: return "Too many open files";
+    case 5: return "File access denied";
+    case 100: return "Read beyond end of file";
+    case 101: return "Disk full";
+    case 106: return "Invalid numeric input";
+    default: return "I/O error " + std::to_string(code);
+    }
+}
+
+EInOutError::EInOutError(unsigned long code) : SetupError(InOutMessage(code)), code_(code) {}
+
+EFOpenError::EFOpenError(const std::string& path) : SetupError("Cannot open file " + path) {}
+
+EListError::EListError(long long index)
+    : SetupError("List index out of bounds (" + std::to_string(index) + ")")
+{
+}
+
+}  // namespace zelph

@@ -1,0 +1,98 @@
+#include "engine/system/record.h"
+
+#include <set>
+
+#include "engine/system/errors.h"
+#include "engine/system/sha256.h"
+#include "engine/system/text_lines.h"
+
+namespace zelph {
+
+namespace {
+
+struct KindWord {
+    RecordKind kind;
+    const char* word;
+};
+
+constexpr KindWord kWords[] = {
+    {RecordKind::Folder, "folder"},     {RecordKind::File, "file"},
+    {RecordKind::Replaced, "replaced"}, {RecordKind::Shortcut, "shortcut"},
+    {RecordKind::Group, "group"},       {RecordKind::Key, "key"},
+};
+
+RecordLine Parse(const std::string& text)
+{
+    const std::size_t tab = text.find('\t');
+    if (tab != std::string::npos)
+        for (const KindWord& entry : kWords)
+            if (text.compare(0, tab, entry.word) == 0) return {entry.kind, text.substr(tab + 1)};
+    return {RecordKind::Unknown, text};
+}
+
+}  // namespace
+
+std::string RecordText(const RecordLine& line)
+{
+    for (const KindWord& entry : kWords)
+        if (entry.kind == line.kind) return std::string(entry.word) + "\t" + line.path;
+    return line.path;
+}
+
+std::vector<RecordLine> ParseRecord(const std::string& text)
+{
+    std::vector<RecordLine> lines;
+    std::set<std::string> seen;
+    for (const std::string& row : SplitRows(text)) {
+        if (row.empty() || !seen.insert(row).second) continue;
+        lines.push_back(Parse(row));
+    }
+    return lines;
+}
+
+std::string RecordHash(const std::string& path)
+{
+    return Sha256Hex(ReadWholeFile(path));
+}
+
+void RecordWriter::Add(RecordKind kind, const std::string& path)
+{
+    if (file_) Write({kind, path});
+    else waiting_.push_back({kind, path});
+}
+
+void RecordWriter::Open(const std::string& root, const std::string& trustedHash)
+{
+    const std::string path = root + "\\" + kRecordName;
+    if (file_ && path == path_) return;  // Install pressed again: the same record goes on
+    Close();
+    path_ = path;
+    bool keep = false;
+    if (!trustedHash.empty() && FileExists(path_)) {
+        try {
+            keep = RecordHash(path_) == trustedHash;
+        } catch (const SetupError&) {
+        }
+    }
+    // Opened for writing only, so that anybody may read it while Install goes on.
+    if (!keep) DeleteFileAt(path_);
+    file_.emplace(File::Append(path_));
+    for (const RecordLine& line : waiting_) Write(line);
+    waiting_.clear();
+}
+
+void RecordWriter::Write(const RecordLine& line)
+{
+    const std::string text = RecordText(line) + "\r\n";
+    file_->WriteAll(text.data(), text.size());
+}
+
+std::string RecordWriter::Close()
+{
+    if (!file_) return "";
+    file_->Close();
+    file_.reset();
+    return RecordHash(path_);
+}
+
+}  // namespace zelph

@@ -1,0 +1,63 @@
+// The install record: every thing an installation created, one line each, written into the
+// installation folder as Install goes, so that a run killed half-way still leaves a record of
+// what it did. Its SHA-256 goes into the uninstall entry, which only administrators may change;
+// the uninstaller trusts a record only when the two agree.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/system/file_services.h"
+
+namespace zelph {
+
+inline constexpr char kRecordName[] = "Install Record.txt";
+
+enum class RecordKind {
+    Folder,    // a folder the installation created
+    File,      // a file it copied where there was none
+    Replaced,  // a file it copied over an older one
+    Shortcut,  // a shortcut file
+    Group,     // the Start-menu group folder it created
+    Key,       // the uninstall entry, as HKLM\<path>
+    Unknown,   // a line that is none of these (kept whole in `path`)
+};
+
+struct RecordLine {
+    RecordKind kind;
+    std::string path;
+    bool operator==(const RecordLine&) const = default;
+};
+
+// One line of text: the kind's word, a tab, the full path verbatim.
+std::string RecordText(const RecordLine& line);
+// The lines of a record's text, in order, each once.
+std::vector<RecordLine> ParseRecord(const std::string& text);
+
+// Writes the record of this run. Lines said before the installation folder exists wait in
+// memory; from then on each is written to the file as it is said.
+class RecordWriter {
+public:
+    void Add(RecordKind kind, const std::string& path);
+    // Starts the file in `root`, with the lines that wait. An earlier record there whose SHA-256
+    // is `trustedHash` is kept and added to (a second installation of the product); any other
+    // is started anew. Opening the record that is open already changes nothing.
+    void Open(const std::string& root, const std::string& trustedHash);
+    bool IsOpen() const { return file_.has_value(); }
+    const std::string& Path() const { return path_; }
+    // Ends the file and gives its SHA-256, or "" when none was open.
+    std::string Close();
+
+private:
+    void Write(const RecordLine& line);
+
+    std::vector<RecordLine> waiting_;
+    std::optional<File> file_;
+    std::string path_;
+};
+
+// The SHA-256 of a record file; raises EInOutError when it cannot be read.
+std::string RecordHash(const std::string& path);
+
+}  // namespace zelph

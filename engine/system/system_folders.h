@@ -1,0 +1,13 @@
+// The user's folders that the shell publishes in the registry.
+#pragma once
+
+#include <string>
+
+namespace zelph {
+
+class TRegistry;
+
+// The user's desktop and Start-menu programs folders; false when their key cannot be opened.
+bool ReadShellFolders(TRegistry& registry, std::string& desktop, std::string& programs);
+
+}  // namespace zelph
