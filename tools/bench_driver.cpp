@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/system/errors.h"
 #include "engine/system/text_lines.h"
 #include "tests/e2e/setup_driver.h"
 
@@ -50,8 +51,11 @@ int RunProgram(std::string command, const std::string& folder, Memory memory = M
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &process))
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
+        std::fprintf(stderr, "cannot start %s: %s\n", command.c_str(),
+                     zelph::SystemMessage(GetLastError()).c_str());
         return -1;
+    }
     // The working set is sampled while the program runs: the system keeps no figures for a
     // process that has ended. Only in runs that are not timed: each sample is a trip to Wine's
     // server, which the copy waits on too (every 5 ms, a silent run of 20,000 files took 9%

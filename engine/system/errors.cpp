@@ -1,5 +1,7 @@
 #include "engine/system/errors.h"
 
+#include <windows.h>
+
 namespace zelph {
 
 std::string InOutMessage(unsigned long code)
@@ -14,6 +16,18 @@ std::string InOutMessage(unsigned long code)
     case 106: return "Invalid numeric input";
     default: return "I/O error " + std::to_string(code);
     }
+}
+
+std::string SystemMessage(unsigned long code)
+{
+    char text[512] = "";
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, code, 0, text, sizeof text, nullptr);
+    std::string words(text, length);
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' '))
+        words.pop_back();
+    if (words.empty()) words = "Unknown error";
+    return words + " (error " + std::to_string(code) + ")";
 }
 
 EInOutError::EInOutError(unsigned long code) : SetupError(InOutMessage(code)), code_(code) {}

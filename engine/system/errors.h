@@ -67,5 +67,7 @@ public:
 
 // The text of a file error for a system error code.
 std::string InOutMessage(unsigned long code);
+// The system's own words for an error code, with the code: "Access denied. (error 5)".
+std::string SystemMessage(unsigned long code);
 
 }  // namespace zelph

@@ -6,6 +6,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "engine/system/errors.h"
+
 namespace zelph::test {
 
 namespace {
@@ -84,7 +86,8 @@ std::string StartSampleThroughShortcut(const std::string& link, const std::strin
     execute.cbSize = sizeof execute;
     execute.lpFile = link.c_str();
     execute.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExA(&execute)) return "";
+    if (!ShellExecuteExA(&execute))
+        return "(cannot start " + link + ": " + SystemMessage(GetLastError()) + ")";
     const std::string note = programFolder + "\\LastRun.txt";
     const bool started = WaitUntil([&] {
         WIN32_FILE_ATTRIBUTE_DATA data;
@@ -127,7 +130,9 @@ void SetupDriver::Start(std::string command, const std::string& folder, int show
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE write = nullptr;
-    CreatePipe(&output_, &write, &inherit, 1 << 20);
+    if (!CreatePipe(&output_, &write, &inherit, 1 << 20))
+        throw std::runtime_error("cannot make a pipe for " + command + ": " +
+                                 SystemMessage(GetLastError()));
     SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -137,8 +142,11 @@ void SetupDriver::Start(std::string command, const std::string& folder, int show
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
                                         nullptr, folder.c_str(), &startup, &process_);
+    const DWORD error = GetLastError();
     CloseHandle(write);
-    if (!started) throw std::runtime_error("cannot start " + command);
+    if (!started)
+        throw std::runtime_error("cannot start " + command + " in " + folder + ": " +
+                                 SystemMessage(error));
 }
 
 std::string SetupDriver::Output()

@@ -102,8 +102,8 @@ inline HWND FocusOf(HWND window)
 }
 
 // Starts the sample program through a shortcut, as a double click does, waits for the note it
-// leaves beside itself and closes its message box; the path it noted it ran from, or "" when
-// it did not start.
+// leaves beside itself and closes its message box; the path it noted it ran from, "" when it
+// left no note, or why the shortcut could not be started.
 std::string StartSampleThroughShortcut(const std::string& link, const std::string& programFolder);
 
 // The build folder: the parent of the folder this program lies in (build\tests, build\tools).
