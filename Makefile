@@ -3,7 +3,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES = cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis bc \
-           googletest xvfb x11-utils imagemagick python3 procps
+           googletest xvfb x11-utils imagemagick python3 procps \
+           dpkg-dev zstd osslsigncode
 
 .PHONY: build test demo bench clean deps
 

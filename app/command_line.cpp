@@ -64,6 +64,9 @@ bool ReadArgument(CommandLine& line, const std::string& argument)
         line.logPath = value;
     } else if (name == "CHECK" && !hasValue) {
         line.action = CommandLine::Action::Check;
+    } else if (name == "EXTRACT" && hasValue && !value.empty()) {
+        if (line.action != CommandLine::Action::Check) line.action = CommandLine::Action::Extract;
+        line.extractTo = value;
     } else if (name == "NOICONS" && !hasValue) {
         line.noIcons = true;
     } else if (!AcceptedAndIgnored(name, hasValue)) {
@@ -85,8 +88,9 @@ const char kUsage[] =
     "  /DIR=\"X:\\...\"       the drive root or the product's folder on a drive\n"
     "  /NOICONS            no Start-menu group (the desktop shortcut stays)\n"
     "  /LOG[=\"file\"]       write a log (default: a file in the temporary folder)\n"
-    "  /CHECK              check the medium in the working directory, install nothing\n"
-    "                      (whatever else is given)\n"
+    "  /CHECK              check the medium (carried, or in the working directory),\n"
+    "                      install nothing (whatever else is given)\n"
+    "  /EXTRACT=\"folder\"   a one-file setup writes its medium there, installs nothing\n"
     "  /SP- /NORESTART /NOCANCEL /LANG=x /RESTARTEXITCODE=n and the\n"
     "  /...CLOSEAPPLICATIONS, /...RESTARTAPPLICATIONS switches   accepted, change nothing\n"
     "  /? /HELP            this text\n"
@@ -142,6 +146,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     if (line.error.empty() && line.action == CommandLine::Action::Check &&
         (line.drive || !line.dir.empty()))
         line.error = "/CHECK installs nothing: /DRIVE and /DIR do not go with it";
+    if (line.error.empty() && line.action == CommandLine::Action::Extract &&
+        (line.drive || !line.dir.empty()))
+        line.error = "/EXTRACT installs nothing: /DRIVE and /DIR do not go with it";
     return line;
 }
 

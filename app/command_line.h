@@ -11,7 +11,7 @@
 namespace zelph {
 
 struct CommandLine {
-    enum class Action { Install, Check, Help };
+    enum class Action { Install, Check, Extract, Help };
     enum class Talk { Windows, Silent, VerySilent };
     Action action = Action::Install;
     Talk talk = Talk::Windows;
@@ -20,6 +20,7 @@ struct CommandLine {
     bool log = false;
     std::string logPath;  // empty: a file in the temporary folder
     std::string dir;      // /DIR=, checked against the medium once it is known
+    std::string extractTo;  // /EXTRACT=: where a one-file setup writes its medium
     bool noIcons = false; // /NOICONS: no Start-menu group
     std::string error;    // a switch that is not understood, or switches that conflict, in words
 

@@ -11,7 +11,10 @@
 #include "engine/system/file_services.h"
 #include "engine/install/install.h"
 #include "engine/install/installation.h"
+#include "engine/medium/extract.h"
 #include "engine/medium/medium_source.h"
+#include "engine/medium/payload_source.h"
+#include "engine/medium/payload_writer.h"
 #include "engine/medium/medium_check.h"
 #include "engine/system/run_log.h"
 #include "engine/install/unattended.h"
@@ -45,8 +48,7 @@ std::string DefaultLogPath()
 class Program {
 public:
     Program(HINSTANCE instance, int showCommand, CommandLine line)
-        : instance_(instance), showCommand_(showCommand), line_(std::move(line)),
-          source_(CurrentDirectory()), run_(source_)
+        : instance_(instance), showCommand_(showCommand), line_(std::move(line))
     {
     }
 
@@ -58,7 +60,7 @@ public:
         } catch (const std::exception& error) {
             if (BoxesWait()) ShowError(error.what());
             else Report(MessageKind::Error, error.what());
-            return Finish(RunFailureCode(run_));
+            return Finish(run_ ? RunFailureCode(*run_) : kCouldNotStart);
         }
     }
 
@@ -70,10 +72,14 @@ private:
     {
         if (!line_.error.empty()) return Refuse(line_.error);
         if (line_.action == Action::Help) return Help();
+        // The log is open before the medium is: a damaged one-file setup is said there too.
+        if (line_.action != Action::Check && line_.log && !OpenLog()) return kCouldNotStart;
+        if (!OpenMedium()) return Finish(kMediumUnreadable);
+        run_.emplace(*source_, log_);
         if (line_.action == Action::Check) return Check();
+        if (line_.action == Action::Extract) return Finish(Extract());
         if (!ChooseDrive()) return kCouldNotStart;
-        run_.NoIcons = line_.noIcons;
-        if (line_.log && !OpenLog()) return kCouldNotStart;
+        run_->NoIcons = line_.noIcons;
         if (line_.talk == Talk::VerySilent) return RunWithoutWindows();
         return RunInWindows();
     }
@@ -96,7 +102,7 @@ private:
     {
         drive_ = line_.drive.value_or('C');
         if (line_.dir.empty()) return true;
-        const char dirDrive = DriveOfDir(line_.dir, TheMedium(run_).ProductName());
+        const char dirDrive = DriveOfDir(line_.dir, TheMedium(*run_).ProductName());
         if (!dirDrive) {
             Refuse("/DIR must name a drive root or the product's own folder on a drive: " +
                    line_.dir);
@@ -115,7 +121,7 @@ private:
     {
         const std::string line = (kind == MessageKind::Warning ? "Warning: " : "Error: ") + text;
         console_.Err(line + "\n");
-        run_.Log.Note(line);
+        log_.Note(line);
     }
 
     int Refuse(const std::string& problem)
@@ -133,9 +139,50 @@ private:
         return kSucceeded;
     }
 
+    // The medium this program carries, checked whole, or the one in the working directory.
+    bool OpenMedium()
+    {
+        const PayloadTable table = OwnPayloadTable();
+        if (!table.Present()) {
+            source_ = std::make_unique<FolderSource>(CurrentDirectory());
+            return true;
+        }
+        try {
+            auto payload = std::make_unique<PayloadSource>(OwnProgramPath(), table);
+            payload_ = payload.get();
+            source_ = std::move(payload);
+            return true;
+        } catch (const EPayloadDamaged& damage) {
+            log_.Note("The payload cannot be used: " + damage.Detail());
+            if (line_.action == Action::Install && BoxesWait()) ShowError(damage.what());
+            else Report(MessageKind::Error, damage.what());
+            return false;
+        }
+    }
+
+    int Extract()
+    {
+        if (!payload_) return Refuse("/EXTRACT needs a setup that carries its medium; this one reads " +
+                                     source_->Where());
+        const std::string folder = FullPath(line_.extractTo);
+        try {
+            ExtractMedium(*payload_, OwnImageWithoutPayload(), folder);
+        } catch (const SetupError& error) {
+            Report(MessageKind::Error, "Cannot write the medium to " + folder + ": " + error.what());
+            return kInstallFailed;
+        }
+        log_.Note("Medium written to " + folder);
+        console_.Out("Medium written to " + folder + "\n");
+        return kSucceeded;
+    }
+
     int Check()
     {
-        const MediumReport report = CheckMedium(TheMedium(run_), source_, CheckLogo, kDefaultDrive);
+        if (payload_)
+            console_.Out("One-file setup: " + std::to_string(payload_->Table().fileCount) + " files, " +
+                         std::to_string(payload_->Table().totalBytes) + " bytes in " +
+                         std::to_string(payload_->Table().size) + " compressed bytes, intact\n");
+        const MediumReport report = CheckMedium(TheMedium(*run_), *source_, CheckLogo, kDefaultDrive);
         for (const std::string& line : report.lines) console_.Out(line + "\n");
         return report.WouldInstall() ? kSucceeded : kCouldNotStart;
     }
@@ -144,20 +191,20 @@ private:
     {
         const std::string path = line_.logPath.empty() ? DefaultLogPath() : line_.logPath;
         try {
-            run_.Log.Open(path);
+            log_.Open(path);
         } catch (const SetupError& error) {
             console_.Err("Cannot write the log " + path + ": " + error.what() + "\n");
             return false;
         }
-        run_.Log.Note(std::string(kTitle) + " started: " + GetCommandLineA());
+        log_.Note(std::string(kTitle) + " started: " + GetCommandLineA());
         return true;
     }
 
     int Finish(int exitCode)
     {
-        if (run_.RegistryError) exitCode = kCouldNotStart;
-        run_.Log.Note("Exit code " + std::to_string(exitCode));
-        run_.Log.Close();
+        if (run_ && run_->RegistryError) exitCode = kCouldNotStart;
+        log_.Note("Exit code " + std::to_string(exitCode));
+        log_.Close();
         return exitCode;
     }
 
@@ -170,10 +217,10 @@ private:
         });
         install.DefaultDrive = kDefaultDrive;
         try {
-            install.Execute(run_);
+            install.Execute(*run_);
         } catch (const std::exception& error) {
             Report(MessageKind::Error, error.what());
-            exitCode = RunFailureCode(run_);
+            exitCode = RunFailureCode(*run_);
         }
         return Finish(exitCode);
     }
@@ -182,13 +229,13 @@ private:
     {
         ui::Application application(instance_);
         application.SetTitle(kTitle);
-        application.SetLog(run_.Log);
+        application.SetLog(log_);
         if (line_.suppressMessageBoxes && Silent())
             application.SetMessageSink(
                 [this](MessageKind kind, const std::string& text) { Report(kind, text); });
         int exitCode = kSucceeded;
         const ui::Autopilot autopilot{drive_, &exitCode};
-        ui::TMainForm mainForm(run_, Silent() ? &autopilot : nullptr);
+        ui::TMainForm mainForm(*run_, Silent() ? &autopilot : nullptr);
         mainForm.Show(showCommand_);
         application.Run();
         if (!Silent()) return kSucceeded;  // the windows said everything there was to say
@@ -200,8 +247,10 @@ private:
     CommandLine line_;
     char drive_ = 'C';
     Console console_;
-    FolderSource source_;  // the medium: the folder the program is started in
-    Installation run_;
+    RunLog log_;
+    std::unique_ptr<MediumSource> source_;  // carried in this program, or the working directory
+    const PayloadSource* payload_ = nullptr;  // the source, when this program carries it
+    std::optional<Installation> run_;
 };
 
 // The arguments after the program's own name.

@@ -1,6 +1,6 @@
 // MakeMedium: from a product folder to a checked medium, in one command.
 //   MakeMedium.exe <product folder> <medium folder> [/NAME="My Tool"] [/PROGRAM=bin\App.exe]
-//                  [/LICENSE=file] [/LOGO=file.bmp] [/QUIET]
+//                  [/LICENSE=file] [/LOGO=file.bmp] [/ONEFILE=file] [/QUIET]
 // Exit codes: 0 written and checked, 1 bad arguments, 2 the medium check failed, 3 a file could
 // not be read or written.
 #include <windows.h>
@@ -12,6 +12,7 @@
 #include "engine/system/errors.h"
 #include "engine/system/file_services.h"
 #include "engine/medium/medium_builder.h"
+#include "engine/medium/payload_writer.h"
 #include "engine/system/text_case.h"
 #include "ui/bitmap.h"
 
@@ -27,25 +28,17 @@ const char kBuilderUsage[] =
     "  /PROGRAM=bin\\App.exe the program the shortcuts start (default: the only .exe at the top)\n"
     "  /LICENSE=file       the licence text (default: License.txt at the product folder's top)\n"
     "  /LOGO=file.bmp      the logo (default: a plain one with the product's name)\n"
+    "  /ONEFILE=Setup.exe  also write the medium as one program that installs from itself\n"
     "  /QUIET              print errors only\n"
     "Exit codes: 0 written and checked, 1 bad arguments, 2 the medium check failed, 3 a file\n"
     "could not be read or written.\n";
 
 struct Arguments {
     BuildRequest request;
+    std::string oneFile;  // where the one-file setup goes, if one is asked for
     bool quiet = false;
     std::string error;
 };
-
-// A folder as a full path, without a trailing "\" (except at a drive root).
-std::string FullPath(const std::string& path)
-{
-    char full[MAX_PATH * 4] = "";
-    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    std::string result = length && length < sizeof full ? std::string(full, length) : path;
-    while (result.size() > 3 && result.back() == '\\') result.pop_back();
-    return result;
-}
 
 Arguments Read(int argc, char** argv)
 {
@@ -61,6 +54,7 @@ Arguments Read(int argc, char** argv)
         else if (name == "/PROGRAM" && valued) read.request.program = value;
         else if (name == "/LICENSE" && valued) read.request.license = FullPath(value);
         else if (name == "/LOGO" && valued) read.request.logo = FullPath(value);
+        else if (name == "/ONEFILE" && valued) read.oneFile = FullPath(value);
         else if (name == "/QUIET" && equals == std::string::npos) read.quiet = true;
         else if (!argument.empty() && argument[0] != '/') folders.push_back(argument);
         else read.error = "Unknown switch: " + argument;
@@ -77,6 +71,19 @@ Arguments Read(int argc, char** argv)
 void Say(const Arguments& arguments, const std::string& text)
 {
     if (!arguments.quiet) std::fputs((text + "\n").c_str(), stdout);
+}
+
+void WriteOneFileOf(const Arguments& arguments, const std::string& mediumFolder,
+                    const std::string& program)
+{
+    const FolderSource medium(mediumFolder);
+    const OneFileResult written =
+        WriteOneFile(program, medium, MediumFileNames(ReadMedium(medium)), arguments.oneFile);
+    Say(arguments, "One-file setup written to " + arguments.oneFile + ": " + std::to_string(written.size) +
+                       " bytes (" + std::to_string(written.files) + " files, " +
+                       std::to_string(written.bytes) + " bytes compressed to " +
+                       std::to_string(written.payload) + " in " + std::to_string(written.frames) +
+                       " frames).");
 }
 
 int Build(const Arguments& arguments)
@@ -104,6 +111,7 @@ int Build(const Arguments& arguments)
     if (result.replaced) Say(arguments, "The medium that stood in " + request.mediumFolder + " was replaced.");
     for (const std::string& line : result.check.lines) Say(arguments, "  " + line);
     Say(arguments, "Medium written to " + request.mediumFolder + ".");
+    if (!arguments.oneFile.empty()) WriteOneFileOf(arguments, request.mediumFolder, services.setupProgram);
     return kWritten;
 }
 

@@ -1,6 +1,8 @@
 #include "engine/install/install.h"
 
 #include "engine/install/copy.h"
+#include "engine/medium/payload.h"
+#include "engine/medium/payload_writer.h"
 #include "engine/system/errors.h"
 #include "engine/system/file_services.h"
 #include "engine/system/run_log.h"
@@ -62,7 +64,15 @@ void WriteOwnUninstaller(Installation& run)
     run.OwnUninstaller = !MediumInstalls(run, target);
     if (!run.OwnUninstaller) return;
     const bool existed = FileExists(target);
-    CopyFileAt(OwnProgramPath(), target);
+    if (OwnPayloadTable().Present()) {
+        // The setup carries its medium: the uninstaller is its program alone.
+        const std::string image = OwnImageWithoutPayload();
+        File file = File::Create(target);
+        file.WriteAll(image.data(), image.size());
+        file.Close();
+    } else {
+        CopyFileAt(OwnProgramPath(), target);
+    }
     run.Record.Add(existed ? RecordKind::Replaced : RecordKind::File, target);
     run.Log.Note("Uninstaller written: " + target);
 }

@@ -16,7 +16,12 @@
 namespace zelph {
 
 struct Installation {
-    explicit Installation(const MediumSource& source) : Source(source) {}
+private:
+    RunLog ownLog_;  // the log of a run that was given none: it says nothing until opened
+
+public:
+    explicit Installation(const MediumSource& source) : Installation(source, ownLog_) {}
+    Installation(const MediumSource& source, RunLog& log) : Source(source), Log(log) {}
     Installation(const Installation&) = delete;
     Installation& operator=(const Installation&) = delete;
 
@@ -38,7 +43,7 @@ struct Installation {
     std::string IconFile = kIconFile;
     std::string DriveLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     std::int64_t CopiedSize = 0;  // bytes the last copy wrote, for the uninstall entry
-    RunLog Log;                        // the install log; says nothing until one is opened
+    RunLog& Log;                       // the install log; says nothing until one is opened
     std::optional<Medium> MediumRead;  // the medium as read once for this run
     bool MediumLoaded = false;         // the loading sequence read every list and size
     bool NoIcons = false;              // no Start-menu group, only the desktop shortcut

@@ -104,6 +104,17 @@ std::size_t File::Read(void* buffer, std::size_t size)
     return done;
 }
 
+std::size_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t size) const
+{
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD done = 0;
+    if (!ReadFile(handle_, buffer, ChunkOf(size), &done, &at) && GetLastError() != ERROR_HANDLE_EOF)
+        RaiseLastError();
+    return done;
+}
+
 std::size_t File::Write(const void* buffer, std::size_t size)
 {
     DWORD done = 0;
@@ -279,6 +290,15 @@ std::string ReadWholeFile(const std::string& path)
     std::string bytes = file.ReadAll();
     file.Close();
     return bytes;
+}
+
+std::string FullPath(const std::string& path)
+{
+    char full[MAX_PATH * 4] = "";
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    std::string result = length && length < sizeof full ? std::string(full, length) : path;
+    while (result.size() > 3 && result.back() == '\\') result.pop_back();
+    return result;
 }
 
 }  // namespace zelph

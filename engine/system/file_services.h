@@ -32,6 +32,9 @@ public:
 
     // Up to `size` bytes; 0 at the end. A short count is no error.
     std::size_t Read(void* buffer, std::size_t size);
+    // Up to `size` bytes from `offset`, leaving the file's position alone; several threads may
+    // read one file so at once. 0 at the end.
+    std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t size) const;
     // The count written; a short count is no error.
     std::size_t Write(const void* buffer, std::size_t size);
     // All of it, or "Disk full": a write that moves fewer bytes than asked means the disk is.
@@ -56,6 +59,9 @@ private:
     void* handle_;
 };
 
+// A path made full against the working directory, without a trailing "\" (except at a drive
+// root).
+std::string FullPath(const std::string& path);
 // The working directory, with no trailing "\" except at a drive root such as C:\.
 std::string CurrentDirectory();
 // True for an existing file; false for a missing path or a folder.

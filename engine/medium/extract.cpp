@@ -1,0 +1,52 @@
+#include "engine/medium/extract.h"
+
+#include <windows.h>
+
+#include "engine/medium/medium_builder.h"
+
+namespace zelph {
+
+namespace {
+
+// Creates the folders of a file's path below `root`, one level at a time.
+void MakeFoldersFor(const std::string& root, const std::string& name)
+{
+    for (std::size_t slash = name.find('\\'); slash != std::string::npos; slash = name.find('\\', slash + 1)) {
+        const std::string folder = root + "\\" + name.substr(0, slash);
+        if (!CreateDirectoryAt(folder) && GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
+            throw EInOutError(GetLastError());
+    }
+}
+
+void WriteEntry(const PayloadSource& source, const PayloadEntry& entry, const std::string& root)
+{
+    MakeFoldersFor(root, entry.name);
+    const std::unique_ptr<SourceFile> in = source.Open(entry.name);
+    File out = File::Create(root + "\\" + entry.name);
+    std::string buffer(1 << 20, '\0');
+    while (const std::size_t got = in->Read(buffer.data(), buffer.size())) out.WriteAll(buffer.data(), got);
+    out.SetStamp(entry.stamp);
+    out.Close();
+}
+
+}  // namespace
+
+void ExtractMedium(const PayloadSource& source, const std::string& programImage,
+                   const std::string& folder)
+{
+    const std::string fresh = folder + ".zelph-new";
+    RemoveTreeAt(fresh);  // what an extraction that was stopped left behind
+    try {
+        if (!CreateDirectoryAt(fresh)) throw EInOutError(GetLastError());
+        for (const PayloadEntry& entry : source.Index().files) WriteEntry(source, entry, fresh);
+        File program = File::Create(fresh + "\\Setup.exe");
+        program.WriteAll(programImage.data(), programImage.size());
+        program.Close();
+        PutFolderInPlace(fresh, folder);
+    } catch (...) {
+        RemoveTreeAt(fresh);
+        throw;
+    }
+}
+
+}  // namespace zelph

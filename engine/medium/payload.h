@@ -1,0 +1,101 @@
+// The one-file setup's payload: the whole medium, compressed, after the program's own image.
+//
+// Layout: [program image][index frame][frame 0][frame 1]...[anything a signing tool appends].
+// The program's image carries a table (a raw-data resource) that says where the payload lies,
+// how long it is, its hash, and the counts and sizes it must have. The index frame lists the
+// frames (compressed and uncompressed sizes) and the files (name, size, stamp) in the order
+// their bytes follow each other in the uncompressed stream; the stream is cut into frames of at
+// most kFrameBytes, each compressed on its own, so that they can be decoded side by side and a
+// frame holding only files not installed is never decoded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/system/errors.h"
+#include "engine/system/file_services.h"
+
+namespace zelph {
+
+inline constexpr unsigned kPayloadTableId = 7711;
+inline constexpr std::size_t kPayloadTableSize = 128;
+// The largest frame and index a payload may have: what a decoder holds at once.
+inline constexpr std::uint64_t kFrameBytes = 8 << 20;
+inline constexpr std::uint64_t kLargestIndex = 64 << 20;
+
+// A payload that is cut short, changed, or says what it must not: nothing was written.
+class EPayloadDamaged : public SetupError {
+public:
+    explicit EPayloadDamaged(std::string detail);
+    // What exactly was wrong, for the log.
+    const std::string& Detail() const { return detail_; }
+
+private:
+    std::string detail_;
+};
+
+struct PayloadTable {
+    std::uint64_t offset = 0;      // where the payload starts in the file
+    std::uint64_t size = 0;        // its bytes: the index frame and every frame
+    std::uint64_t hash = 0;        // XXH64 of those bytes
+    std::uint64_t indexSize = 0;   // the index frame's compressed bytes
+    std::uint64_t indexBytes = 0;  // and uncompressed
+    std::uint64_t frameCount = 0;
+    std::uint64_t fileCount = 0;
+    std::uint64_t totalBytes = 0;  // every file's bytes
+
+    bool Present() const { return size != 0; }
+};
+
+// kPayloadTableSize bytes; a table of zeros, or of anything else that is no table, is absent.
+std::string EncodeTable(const PayloadTable& table);
+PayloadTable DecodeTable(const std::string& bytes);
+// The table in this program's own image; absent when it carries no payload.
+PayloadTable OwnPayloadTable();
+
+struct PayloadFrame {
+    std::uint64_t at = 0;          // where its compressed bytes start, from the payload's start
+    std::uint64_t compressed = 0;
+    std::uint64_t start = 0;       // where its bytes start in the uncompressed stream
+    std::uint64_t bytes = 0;
+};
+
+struct PayloadEntry {
+    std::string name;  // as the medium names it: "License.txt", "files\App.exe"
+    std::uint64_t at = 0;  // in the uncompressed stream
+    std::uint64_t size = 0;
+    PackedStamp stamp = kNoStamp;
+};
+
+struct PayloadIndex {
+    std::vector<PayloadFrame> frames;
+    std::vector<PayloadEntry> files;
+};
+
+// The index's uncompressed bytes; frames and files need only their sizes, names and stamps.
+std::string EncodeIndex(const PayloadIndex& index);
+// Reads the index and checks it against the table: counts, sizes and offsets that add up,
+// frames no larger than kFrameBytes, names that pass the path rules, each once. Raises
+// EPayloadDamaged.
+PayloadIndex DecodeIndex(const std::string& bytes, const PayloadTable& table);
+
+// XXH64 of bytes, carried on from `hash` (0 to start).
+class PayloadHash {
+public:
+    PayloadHash();
+    ~PayloadHash();
+    PayloadHash(const PayloadHash&) = delete;
+    PayloadHash& operator=(const PayloadHash&) = delete;
+    void Add(const void* data, std::size_t size);
+    std::uint64_t Value() const;
+
+private:
+    void* state_;
+};
+
+// Compressed and uncompressed bytes of one frame; raises EPayloadDamaged when the frame does
+// not decode to exactly `bytes`.
+std::string DecodeFrame(const std::string& compressed, std::uint64_t bytes);
+
+}  // namespace zelph

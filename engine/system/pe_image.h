@@ -1,0 +1,23 @@
+// Where a program's resource lies in its file: the medium builder fills a resource of a copy of
+// Setup.exe in place, so the program finds it with the system's own resource calls.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace zelph {
+
+struct ResourceBytes {
+    std::size_t offset = 0;  // in the file
+    std::size_t size = 0;
+};
+
+// The file position of the raw-data resource `id` (its first language) in a 64-bit program's
+// bytes; raises SetupError when the bytes are no such program or hold no such resource.
+ResourceBytes FindRawResource(const std::string& image, unsigned id);
+
+// Empties the entry that points at a signature appended to the file, for a copy of the program
+// without what followed its image.
+void DropCertificateEntry(std::string& image);
+
+}  // namespace zelph
