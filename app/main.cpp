@@ -14,7 +14,7 @@
 #include "engine/medium/extract.h"
 #include "engine/medium/medium_source.h"
 #include "engine/medium/payload_source.h"
-#include "engine/medium/payload_writer.h"
+#include "engine/medium/payload_image.h"
 #include "engine/medium/medium_check.h"
 #include "engine/system/run_log.h"
 #include "engine/install/unattended.h"

@@ -2,7 +2,7 @@
 
 #include "engine/install/copy.h"
 #include "engine/medium/payload.h"
-#include "engine/medium/payload_writer.h"
+#include "engine/medium/payload_image.h"
 #include "engine/system/errors.h"
 #include "engine/system/file_services.h"
 #include "engine/system/run_log.h"
@@ -69,6 +69,7 @@ void WriteOwnUninstaller(Installation& run)
         const std::string image = OwnImageWithoutPayload();
         File file = File::Create(target);
         file.WriteAll(image.data(), image.size());
+        file.SetStamp(File::OpenRead(OwnProgramPath()).Stamp());
         file.Close();
     } else {
         CopyFileAt(OwnProgramPath(), target);

@@ -32,11 +32,4 @@ OneFileResult WriteOneFile(const std::string& program, const MediumSource& mediu
 // each once, in the order of the rows (the order the installation reads them in).
 std::vector<std::string> MediumFileNames(const Medium& medium);
 
-// This program's own image without its payload (the table emptied), read from its file.
-std::string OwnImageWithoutPayload();
-
-// A copy of a program's image without its payload: the table emptied, nothing after the image.
-// What the uninstaller and an extracted medium get.
-std::string ImageWithoutPayload(const std::string& programBytes);
-
 }  // namespace zelph

@@ -1,0 +1,316 @@
+// The one-file setup of the sample product, started as a user or a package manager starts it,
+// from a folder that holds nothing else: in every way of starting it installs what the loose
+// medium installs, byte for byte and stamp for stamp, with the same shortcuts and entry; a cut
+// or changed download, and a crafted payload, are refused with nothing written.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <zstd.h>
+
+#include "engine/medium/payload.h"
+#include "engine/system/pe_image.h"
+#include "tests/e2e/setup_driver.h"
+#include "tests/support.h"
+
+namespace zelph {
+namespace {
+
+using test::SetupDriver;
+using Lines = std::vector<std::string>;
+
+const char kProduct[] = "Zelph Demo";
+const char kInstalled[] = "D:\\Zelph Demo";
+const char kEntry[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zelph Demo";
+const char kDamaged[] = "This setup file is damaged or incomplete. Download it again.";
+
+std::string OneFile()
+{
+    return test::BuildFolder() + "\\Zelph Demo Setup.exe";
+}
+
+void ListTree(const std::string& folder, const std::string& prefix, Lines& lines, bool stamps = true)
+{
+    for (const std::string& name : test::FolderNames(folder)) {
+        const std::string path = folder + "\\" + name;
+        if (test::IsFolder(path)) {
+            lines.push_back(prefix + name + "\\");
+            ListTree(path, prefix + name + "\\", lines, stamps);
+        } else if (name == "Unset.exe" || !stamps) {  // the uninstaller's bytes are compared apart
+            lines.push_back(prefix + name + (stamps ? "" : " " + std::to_string(std::hash<std::string>{}(test::ReadBytes(path)))));
+        } else if (name != "Install Record.txt") {  // it names the time of the run
+            lines.push_back(prefix + name + " " + std::to_string(std::hash<std::string>{}(test::ReadBytes(path))) +
+                            " " + test::LocalWriteTime(path));
+        }
+    }
+}
+
+// What an installation left: its folder's files with their bytes and stamps, the shortcuts'
+// bytes, and the entry as the system's registry tool prints it (less the day).
+Lines Installed()
+{
+    Lines lines;
+    if (test::Exists(kInstalled)) ListTree(kInstalled, "", lines);
+    for (const std::string& link : {test::ShellFolder("Desktop") + "\\Zelph Demo.lnk",
+                                    test::ShellFolder("Programs") + "\\Zelph Demo\\Zelph Demo.lnk"})
+        lines.push_back(link + (test::Exists(link) ? " " + std::to_string(std::hash<std::string>{}(test::ReadBytes(link))) : " none"));
+    SetupDriver query(test::OtherProgram{std::string("reg.exe query \"HKLM\\") + kEntry + "\""}, "C:\\");
+    query.WaitForExit();
+    for (std::string line; const char c : query.Output() + "\n") {
+        if (c != '\n') {
+            if (c != '\r') line += c;
+            continue;
+        }
+        if (!line.empty() && line.find("InstallDate") == std::string::npos &&
+            line.find("InstallRecordSHA256") == std::string::npos)
+            lines.push_back(line);
+        line.clear();
+    }
+    return lines;
+}
+
+// Removes the installation with the entry's own quiet command, as a package manager does.
+void Uninstall()
+{
+    const std::string quiet = test::RegistryText(HKEY_LOCAL_MACHINE, kEntry, "QuietUninstallString");
+    ASSERT_FALSE(quiet.empty());
+    SetupDriver remove(test::OtherProgram{quiet}, "C:\\");
+    ASSERT_EQ(remove.WaitForExit(), 0) << remove.Output();
+    ASSERT_TRUE(remove.WaitForStartedPrograms());
+    ASSERT_TRUE(test::WaitUntil([] { return !test::Exists(kInstalled); }));
+}
+
+enum class Way { Windows, Silent, VerySilent, Check };
+
+struct Start {
+    const char* name;
+    Way way;
+    const char* arguments;
+};
+
+const Start kStarts[] = {
+    {"Windows", Way::Windows, ""},
+    {"Silent", Way::Silent, "/SILENT /SUPPRESSMSGBOXES /DRIVE=D"},
+    {"VerySilent", Way::VerySilent, "/VERYSILENT /SUPPRESSMSGBOXES /DRIVE=D"},
+    {"Check", Way::Check, "/CHECK"},
+};
+
+// Runs `program` in `folder` (by default an empty one) the way `start` says; a person at the
+// windows picks D: and presses Install, then Close. The exit code, and the program's output in
+// `said`.
+int RunSetup(const std::string& program, const Start& start, std::string& said,
+             const std::string& folder = "")
+{
+    test::ScratchFolder empty("E:\\empty");
+    SetupDriver setup(test::OtherProgram{"\"" + program + "\" " + start.arguments},
+                      folder.empty() ? empty.Path() : folder);
+    if (start.way == Way::Windows) {
+        // Either the setup window comes, or a box that says why it does not.
+        test::WaitUntil([&] {
+            return setup.MessageBoxOpen() || setup.WaitForSetupWindow(std::chrono::milliseconds(0));
+        });
+        if (!setup.WaitForSetupWindow(std::chrono::milliseconds(0))) {
+            said = setup.AnswerMessageBox().text;
+            return setup.WaitForExit();
+        }
+        HWND install = setup.ControlAt(312, 248), close = setup.ControlAt(407, 248),
+             label2 = setup.ControlAt(312, 200);
+        setup.PickDrive('D');
+        setup.Click(install);
+        EXPECT_TRUE(test::WaitUntil([&] { return setup.Text(label2) == "Zelph Demo Installation Finished."; }))
+            << setup.Text(label2);
+        setup.Click(close);
+    }
+    const int code = setup.WaitForExit(std::chrono::seconds(60));
+    said = setup.Output();
+    return code;
+}
+
+class OneFileTest : public ::testing::TestWithParam<Start> {
+protected:
+    void SetUp() override
+    {
+        test::RemoveTree(kInstalled);
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kEntry);
+    }
+};
+
+TEST_P(OneFileTest, InstallsWhatTheLooseMediumInstalls)
+{
+    const Start start = GetParam();
+    std::string said;
+    const std::string medium = test::BuildFolder() + "\\medium";
+    const int loose = RunSetup(medium + "\\Setup.exe", start, said, medium);
+    // The loose medium is checked in the folder it is started in, not beside the program.
+    if (start.way == Way::Check) {
+        ASSERT_EQ(RunSetup(OneFile(), start, said), 0) << said;
+        EXPECT_NE(said.find("One-file setup: 9 files"), std::string::npos) << said;
+        EXPECT_NE(said.find("The medium would install."), std::string::npos) << said;
+        EXPECT_FALSE(test::Exists(kInstalled));
+        return;
+    }
+    ASSERT_EQ(loose, 0) << said;
+    const Lines fromFolder = Installed();
+    Uninstall();
+    ASSERT_EQ(RunSetup(OneFile(), start, said), 0) << said;
+    EXPECT_EQ(Installed(), fromFolder);
+    EXPECT_EQ(test::ReadBytes(std::string(kInstalled) + "\\Unset.exe"),
+              test::ReadBytes(test::BuildFolder() + "\\Setup.exe"))
+        << "the uninstaller is the program's image alone";
+    Uninstall();
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, OneFileTest, ::testing::ValuesIn(kStarts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The one-file setup's bytes, its table and where the table lies.
+struct Program {
+    std::string bytes;
+    ResourceBytes slot;
+    PayloadTable table;
+};
+
+Program ReadProgram(const std::string& path)
+{
+    Program program{test::ReadBytes(path), {}, {}};
+    program.slot = FindRawResource(program.bytes, kPayloadTableId);
+    program.table = DecodeTable(program.bytes.substr(program.slot.offset, program.slot.size));
+    return program;
+}
+
+struct Damage {
+    const char* name;
+    std::function<std::string(const Program&)> make;
+};
+
+std::string Compressed(const std::string& bytes)
+{
+    std::string out(ZSTD_compressBound(bytes.size()), '\0');
+    out.resize(ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), 3));
+    return out;
+}
+
+// A payload written as a crafted one would be: hash and counts right, the index saying what
+// `entries` say, one frame holding `stream`.
+std::string Crafted(const Program& program, const std::vector<PayloadEntry>& entries,
+                    const std::string& stream, std::uint64_t tableBytes)
+{
+    PayloadIndex index;
+    index.files = entries;
+    const std::string frame = Compressed(stream);
+    index.frames.push_back({0, frame.size(), 0, stream.size()});
+    const std::string rawIndex = EncodeIndex(index);
+    const std::string packedIndex = Compressed(rawIndex);
+    PayloadTable table;
+    table.offset = program.table.offset;
+    table.indexSize = packedIndex.size();
+    table.indexBytes = rawIndex.size();
+    table.frameCount = 1;
+    table.fileCount = entries.size();
+    table.totalBytes = tableBytes;
+    table.size = packedIndex.size() + frame.size();
+    PayloadHash hash;
+    hash.Add(packedIndex.data(), packedIndex.size());
+    hash.Add(frame.data(), frame.size());
+    table.hash = hash.Value();
+    std::string bytes = program.bytes.substr(0, program.table.offset) + packedIndex + frame;
+    bytes.replace(program.slot.offset, kPayloadTableSize, EncodeTable(table));
+    return bytes;
+}
+
+std::vector<PayloadEntry> SampleNamedAs(const std::string& file)
+{
+    return {{"License.txt", 0, 1, kNoStamp}, {"Logo.bmp", 0, 0, kNoStamp}, {"Target.inf", 0, 14, kNoStamp},
+            {"Source.inf", 0, 8, kNoStamp},  {"Folders.inf", 0, 7, kNoStamp}, {"Icon.inf", 0, 0, kNoStamp},
+            {file, 0, 4, kNoStamp}};
+}
+const std::string kSampleStream = std::string("L") + "Evil\\a.txt\r\n" + "evil.txt" + "Evil\r\n" + "DATA";
+
+const Damage kDamages[] = {
+    {"CutByOneByte", [](const Program& p) { return p.bytes.substr(0, p.bytes.size() - 1); }},
+    {"CutInHalf", [](const Program& p) { return p.bytes.substr(0, p.table.offset + p.table.size / 2); }},
+    {"CutAtTheTable", [](const Program& p) { return p.bytes.substr(0, p.table.offset); }},
+    {"OnePayloadByteFlipped", [](const Program& p) {
+         std::string bytes = p.bytes;
+         bytes[p.table.offset + p.table.size / 2] ^= 0x20;
+         return bytes;
+     }},
+    {"NameClimbsOut", [](const Program& p) { return Crafted(p, SampleNamedAs("..\\evil.txt"), kSampleStream, kSampleStream.size()); }},
+    {"AbsoluteName", [](const Program& p) { return Crafted(p, SampleNamedAs("C:\\evil.txt"), kSampleStream, kSampleStream.size()); }},
+    {"FileLargerThanTheTable", [](const Program& p) {
+         std::vector<PayloadEntry> entries = SampleNamedAs("evil.txt");
+         entries.back().size = 1 << 20;
+         return Crafted(p, entries, kSampleStream, kSampleStream.size());
+     }},
+};
+
+class DamagedTest : public ::testing::TestWithParam<std::tuple<Damage, Start>> {
+protected:
+    void SetUp() override
+    {
+        test::RemoveTree(kInstalled);
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kEntry);
+    }
+};
+
+TEST_P(DamagedTest, SaysSoEndsWithThreeAndWritesNothing)
+{
+    const auto& [damage, start] = GetParam();
+    const std::string path = "E:\\Damaged Setup.exe";
+    test::WriteBytes(path, damage.make(ReadProgram(OneFile())));
+    std::string said;
+    EXPECT_EQ(RunSetup(path, start, said), 3);
+    EXPECT_NE(said.find(kDamaged), std::string::npos) << said;
+    EXPECT_EQ(test::FolderNames("D:\\"), Lines{}) << "nothing on the drive";
+    EXPECT_FALSE(test::Exists(test::ShellFolder("Desktop") + "\\Zelph Demo.lnk"));
+    EXPECT_FALSE(test::Exists(test::ShellFolder("Programs") + "\\Zelph Demo"));
+    HKEY key;
+    EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kEntry, 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_FALSE(test::Exists("D:\\Evil"));
+    EXPECT_FALSE(test::Exists("C:\\evil.txt"));
+    EXPECT_FALSE(test::Exists("E:\\evil.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedTest,
+                         ::testing::Combine(::testing::ValuesIn(kDamages), ::testing::ValuesIn(kStarts)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+TEST(Extract, WritesAMediumThatChecksAndInstallsAsTheOneFileDoes)
+{
+    test::RemoveTree(kInstalled);
+    test::RemoveTree("E:\\extracted");
+    test::ScratchFolder empty("E:\\empty");
+    SetupDriver extract(test::OtherProgram{"\"" + OneFile() + "\" /EXTRACT=\"E:\\extracted\""}, empty.Path());
+    ASSERT_EQ(extract.WaitForExit(), 0) << extract.Output();
+    Lines medium, loose;
+    ListTree("E:\\extracted", "", medium, false);
+    ListTree(test::BuildFolder() + "\\medium", "", loose, false);
+    EXPECT_EQ(medium, loose) << "the extracted medium holds the builder's files, byte for byte";
+
+    std::string said;
+    ASSERT_EQ(RunSetup("E:\\extracted\\Setup.exe", kStarts[3], said, "E:\\extracted"), 0) << said;
+    SetupDriver install(test::OtherProgram{"\"E:\\extracted\\Setup.exe\" /VERYSILENT /DRIVE=D"}, "E:\\extracted");
+    ASSERT_EQ(install.WaitForExit(), 0) << install.Output();
+    const Lines fromExtracted = Installed();
+    Uninstall();
+    ASSERT_EQ(RunSetup(OneFile(), kStarts[2], said), 0) << said;
+    EXPECT_EQ(Installed(), fromExtracted);
+    Uninstall();
+}
+
+TEST(Extract, IsRefusedByASetupWithoutPayload)
+{
+    SetupDriver extract(test::OtherProgram{"\"" + test::BuildFolder() + "\\Setup.exe\" /EXTRACT=\"E:\\x\""},
+                        test::BuildFolder() + "\\medium");
+    EXPECT_EQ(extract.WaitForExit(), 1);
+    EXPECT_NE(extract.Output().find("/EXTRACT needs a setup that carries its medium"), std::string::npos)
+        << extract.Output();
+    EXPECT_FALSE(test::Exists("E:\\x"));
+}
+
+}  // namespace
+}  // namespace zelph
