@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES = cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis bc \
            googletest xvfb x11-utils imagemagick python3 procps \
-           dpkg-dev zstd osslsigncode
+           dpkg-dev zstd osslsigncode openssl
 
 .PHONY: build test demo bench clean deps
 

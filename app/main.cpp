@@ -7,17 +7,17 @@
 #include "app/command_line.h"
 #include "app/console.h"
 #include "app/uninstaller.h"
-#include "engine/system/errors.h"
-#include "engine/system/file_services.h"
 #include "engine/install/install.h"
 #include "engine/install/installation.h"
-#include "engine/medium/extract.h"
-#include "engine/medium/medium_source.h"
-#include "engine/medium/payload_source.h"
-#include "engine/medium/payload_image.h"
-#include "engine/medium/medium_check.h"
-#include "engine/system/run_log.h"
 #include "engine/install/unattended.h"
+#include "engine/medium/extract.h"
+#include "engine/medium/medium_check.h"
+#include "engine/medium/medium_source.h"
+#include "engine/medium/payload_image.h"
+#include "engine/medium/payload_source.h"
+#include "engine/system/errors.h"
+#include "engine/system/file_services.h"
+#include "engine/system/run_log.h"
 #include "ui/application.h"
 #include "ui/bitmap.h"
 #include "ui/main_form.h"
@@ -148,9 +148,7 @@ private:
             return true;
         }
         try {
-            auto payload = std::make_unique<PayloadSource>(OwnProgramPath(), table);
-            payload_ = payload.get();
-            source_ = std::move(payload);
+            source_ = std::make_unique<PayloadSource>(OwnProgramPath(), table);
             return true;
         } catch (const EPayloadDamaged& damage) {
             log_.Note("The payload cannot be used: " + damage.Detail());
@@ -160,13 +158,17 @@ private:
         }
     }
 
+    // The medium this program carries, or nullptr when it reads a folder.
+    const PayloadSource* Payload() const { return dynamic_cast<const PayloadSource*>(source_.get()); }
+
     int Extract()
     {
-        if (!payload_) return Refuse("/EXTRACT needs a setup that carries its medium; this one reads " +
+        const PayloadSource* payload = Payload();
+        if (!payload) return Refuse("/EXTRACT needs a setup that carries its medium; this one reads " +
                                      source_->Where());
         const std::string folder = FullPath(line_.extractTo);
         try {
-            ExtractMedium(*payload_, OwnImageWithoutPayload(), folder);
+            ExtractMedium(*payload, OwnImageWithoutPayload(), folder);
         } catch (const SetupError& error) {
             Report(MessageKind::Error, "Cannot write the medium to " + folder + ": " + error.what());
             return kInstallFailed;
@@ -178,10 +180,10 @@ private:
 
     int Check()
     {
-        if (payload_)
-            console_.Out("One-file setup: " + std::to_string(payload_->Table().fileCount) + " files, " +
-                         std::to_string(payload_->Table().totalBytes) + " bytes in " +
-                         std::to_string(payload_->Table().size) + " compressed bytes, intact\n");
+        if (const PayloadSource* payload = Payload())
+            console_.Out("One-file setup: " + std::to_string(payload->Table().fileCount) + " files, " +
+                         std::to_string(payload->Table().totalBytes) + " bytes in " +
+                         std::to_string(payload->Table().size) + " compressed bytes, intact\n");
         const MediumReport report = CheckMedium(TheMedium(*run_), *source_, CheckLogo, kDefaultDrive);
         for (const std::string& line : report.lines) console_.Out(line + "\n");
         return report.WouldInstall() ? kSucceeded : kCouldNotStart;
@@ -249,7 +251,6 @@ private:
     Console console_;
     RunLog log_;
     std::unique_ptr<MediumSource> source_;  // carried in this program, or the working directory
-    const PayloadSource* payload_ = nullptr;  // the source, when this program carries it
     std::optional<Installation> run_;
 };
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/system/errors.h"
-#include "engine/system/file_services.h"
 #include "engine/medium/medium_builder.h"
 #include "engine/medium/payload_writer.h"
+#include "engine/system/errors.h"
+#include "engine/system/file_services.h"
 #include "engine/system/text_case.h"
 #include "ui/bitmap.h"
 

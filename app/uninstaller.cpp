@@ -6,14 +6,15 @@
 
 #include "app/command_line.h"
 #include "app/console.h"
+#include "engine/removal/carry_out.h"
+#include "engine/removal/plan.h"
+#include "engine/system/errors.h"
+#include "engine/system/exit_codes.h"
 #include "engine/system/file_services.h"
 #include "engine/system/run_log.h"
 #include "engine/system/scoped_handle.h"
-#include "engine/system/exit_codes.h"
 #include "engine/system/system_folders.h"
 #include "engine/system/text_case.h"
-#include "engine/removal/carry_out.h"
-#include "engine/removal/plan.h"
 #include "ui/application.h"
 #include "ui/uninstall_form.h"
 
@@ -285,7 +286,7 @@ private:
         if (MoveFileExA(self.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
             log_.Note("Removed when Windows restarts: " + self);
         else
-            log_.Note("Cannot schedule the removal of " + self + ": " + InOutMessage(GetLastError()));
+            log_.Note("Cannot schedule the removal of " + self + ": " + SystemMessage(GetLastError()));
     }
 
     HINSTANCE instance_;
@@ -337,7 +338,7 @@ int HandToCopy(const std::string& arguments, const std::string& ownPath)
                         temporary.c_str(), &startup, &started)) {
         const DWORD error = GetLastError();
         DeleteFileA(copy.c_str());
-        throw EInOutError(error);
+        throw SetupError("cannot start " + copy + ": " + SystemMessage(error));
     }
     const ScopedHandle process(started.hProcess), thread(started.hThread);
     // Only the copy may hold the pipe's writing end: its end then ends the read below.

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/system/errors.h"
 #include "engine/install/install.h"
 #include "engine/install/registration.h"
+#include "engine/system/errors.h"
 #include "engine/system/uninstall_entry.h"
 #include "tests/fake_view.h"
 #include "tests/support.h"

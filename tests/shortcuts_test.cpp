@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/system/errors.h"
 #include "engine/install/install.h"
 #include "engine/medium/shortcut_template.h"
+#include "engine/system/errors.h"
 #include "tests/fake_view.h"
 #include "tests/support.h"
 

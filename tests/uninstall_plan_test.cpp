@@ -2,10 +2,10 @@
 // is refused even in a record whose hash is right.
 #include <gtest/gtest.h>
 
+#include "engine/removal/plan.h"
 #include "engine/system/path_rules.h"
 #include "engine/system/record.h"
 #include "engine/system/sha256.h"
-#include "engine/removal/plan.h"
 #include "tests/support.h"
 
 namespace zelph {

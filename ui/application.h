@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/setup_view.h"
 #include "engine/install/unattended.h"
+#include "engine/setup_view.h"
 #include "engine/system/run_log.h"
 
 namespace zelph::ui {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "engine/install/copy_pipeline.h"
-#include "engine/system/file_services.h"
 #include "engine/install/free_space.h"
 #include "engine/install/installation.h"
+#include "engine/system/file_services.h"
 #include "engine/system/run_log.h"
 
 namespace zelph {
@@ -94,8 +94,8 @@ void CopyFiles(Installation& run)
         const CopyItem& item = items[file.index];
         run.Record.Add(file.replaced ? RecordKind::Replaced : RecordKind::File, item.destination);
         run.CopiedSize += file.bytes;
-        run.Log.Note("Copied " + run.Source.PathOf(item.source) + " to " + item.destination + ", " +
-             std::to_string(file.bytes) + " bytes, stamp " + StampText(file.stamp));
+        run.Log.Note("Copied " + run.Source.PathOf(item.source) + " to " + item.destination +
+                     ", " + std::to_string(file.bytes) + " bytes, stamp " + StampText(file.stamp));
     });
     run.Log.Note(run.ProductName + " Installation Finished.");
     form.SetCaption(LabelId::Label2, run.ProductName + " Installation Finished.");

@@ -1,7 +1,7 @@
 #include "engine/install/free_space.h"
 
-#include "engine/system/file_services.h"
 #include "engine/install/installation.h"
+#include "engine/system/file_services.h"
 #include "engine/system/run_log.h"
 
 namespace zelph {

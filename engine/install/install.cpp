@@ -1,13 +1,13 @@
 #include "engine/install/install.h"
 
 #include "engine/install/copy.h"
+#include "engine/install/registration.h"
+#include "engine/install/shortcuts.h"
 #include "engine/medium/payload.h"
 #include "engine/medium/payload_image.h"
 #include "engine/system/errors.h"
 #include "engine/system/file_services.h"
 #include "engine/system/run_log.h"
-#include "engine/install/shortcuts.h"
-#include "engine/install/registration.h"
 #include "engine/system/text_case.h"
 
 namespace zelph {
@@ -51,7 +51,7 @@ bool MediumInstalls(const Installation& run, const std::string& path)
 {
     SetupView& form = *run.SetForm;
     for (std::size_t i = 0; i < form.RowCount(ListId::FileNames); ++i)
-        if (form.Checked(i) && ToLower(run.InstallDrive + form.Row(ListId::FileNames, i)) == ToLower(path))
+        if (form.Checked(i) && SameText(run.InstallDrive + form.Row(ListId::FileNames, i), path))
             return true;
     return false;
 }
@@ -66,11 +66,7 @@ void WriteOwnUninstaller(Installation& run)
     const bool existed = FileExists(target);
     if (OwnPayloadTable().Present()) {
         // The setup carries its medium: the uninstaller is its program alone.
-        const std::string image = OwnImageWithoutPayload();
-        File file = File::Create(target);
-        file.WriteAll(image.data(), image.size());
-        file.SetStamp(File::OpenRead(OwnProgramPath()).Stamp());
-        file.Close();
+        WriteWholeFile(target, OwnImageWithoutPayload(), File::OpenRead(OwnProgramPath()).Stamp());
     } else {
         CopyFileAt(OwnProgramPath(), target);
     }

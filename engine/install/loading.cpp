@@ -1,11 +1,11 @@
 #include "engine/install/loading.h"
 
-#include "engine/system/file_services.h"
 #include "engine/install/free_space.h"
 #include "engine/install/install.h"
 #include "engine/install/installation.h"
-#include "engine/system/run_log.h"
 #include "engine/install/registration.h"
+#include "engine/system/file_services.h"
+#include "engine/system/run_log.h"
 
 namespace zelph {
 

@@ -4,15 +4,15 @@
 
 #include <cstdio>
 
-#include "engine/system/errors.h"
 #include "engine/install/installation.h"
 #include "engine/medium/shortcut_template.h"
+#include "engine/system/errors.h"
+#include "engine/system/file_services.h"
 #include "engine/system/registry.h"
 #include "engine/system/run_log.h"
-#include "engine/system/file_services.h"
 #include "engine/system/system_folders.h"
-#include "engine/system/uninstall_entry.h"
 #include "engine/system/text_case.h"
+#include "engine/system/uninstall_entry.h"
 #include "engine/system/version_info.h"
 
 namespace zelph {
@@ -152,7 +152,7 @@ std::string TrustedRecordHash(Installation& run)
     if (!registry.OpenKey(ProductKey(run))) return "";
     std::string hash;
     try {
-        if (ToLower(registry.ReadString("InstallRoot")) == ToLower(run.InstallRoot))
+        if (SameText(registry.ReadString("InstallRoot"), run.InstallRoot))
             hash = registry.ReadString(kRecordHashValue);
     } catch (const ERegistryException&) {
         // An entry whose values are not text vouches for nothing.

@@ -1,9 +1,9 @@
 #include "engine/install/shortcuts.h"
 
-#include "engine/system/errors.h"
-#include "engine/system/file_services.h"
 #include "engine/install/installation.h"
 #include "engine/medium/shortcut_template.h"
+#include "engine/system/errors.h"
+#include "engine/system/file_services.h"
 #include "engine/system/run_log.h"
 
 namespace zelph {
@@ -12,9 +12,7 @@ namespace {
 
 void WriteShortcut(Installation& run, const std::string& path, const std::string& bytes)
 {
-    File file = File::Create(path);
-    file.WriteAll(bytes.data(), bytes.size());
-    file.Close();
+    WriteWholeFile(path, bytes);
     run.Record.Add(RecordKind::Shortcut, path);
     run.Log.Note("Shortcut written: " + path + ", " + std::to_string(bytes.size()) + " bytes");
 }

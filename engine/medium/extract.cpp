@@ -1,7 +1,5 @@
 #include "engine/medium/extract.h"
 
-#include <windows.h>
-
 #include "engine/medium/medium_builder.h"
 
 namespace zelph {
@@ -11,11 +9,8 @@ namespace {
 // Creates the folders of a file's path below `root`, one level at a time.
 void MakeFoldersFor(const std::string& root, const std::string& name)
 {
-    for (std::size_t slash = name.find('\\'); slash != std::string::npos; slash = name.find('\\', slash + 1)) {
-        const std::string folder = root + "\\" + name.substr(0, slash);
-        if (!CreateDirectoryAt(folder) && GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
-            throw EInOutError(GetLastError());
-    }
+    for (std::size_t slash = name.find('\\'); slash != std::string::npos; slash = name.find('\\', slash + 1))
+        EnsureFolder(root + "\\" + name.substr(0, slash));
 }
 
 void WriteEntry(const PayloadSource& source, const PayloadEntry& entry, const std::string& root)
@@ -37,11 +32,9 @@ void ExtractMedium(const PayloadSource& source, const std::string& programImage,
     const std::string fresh = folder + ".zelph-new";
     RemoveTreeAt(fresh);  // what an extraction that was stopped left behind
     try {
-        if (!CreateDirectoryAt(fresh)) throw EInOutError(GetLastError());
+        EnsureFolder(fresh);
         for (const PayloadEntry& entry : source.Index().files) WriteEntry(source, entry, fresh);
-        File program = File::Create(fresh + "\\Setup.exe");
-        program.WriteAll(programImage.data(), programImage.size());
-        program.Close();
+        WriteWholeFile(fresh + "\\Setup.exe", programImage);
         PutFolderInPlace(fresh, folder);
     } catch (...) {
         RemoveTreeAt(fresh);

@@ -1,8 +1,8 @@
 #include "engine/medium/medium.h"
 
+#include "engine/medium/medium_source.h"
 #include "engine/system/errors.h"
 #include "engine/system/file_services.h"
-#include "engine/medium/medium_source.h"
 #include "engine/system/path_rules.h"
 #include "engine/system/text_lines.h"
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "engine/system/file_services.h"
-#include "engine/medium/medium_source.h"
 #include "engine/medium/medium.h"
+#include "engine/medium/medium_source.h"
+#include "engine/system/file_services.h"
 #include "engine/system/path_rules.h"
 #include "engine/system/shell_link.h"
 #include "engine/system/text_case.h"
@@ -76,18 +76,6 @@ std::string Rows(const std::vector<std::string>& rows)
     return text;
 }
 
-void WriteText(const std::string& path, const std::string& text)
-{
-    File file = File::Create(path);
-    file.WriteAll(text.data(), text.size());
-    file.Close();
-}
-
-void MakeFolder(const std::string& path)
-{
-    if (!CreateDirectoryAt(path) && !IsFolderAt(path)) throw EInOutError(GetLastError());
-}
-
 // The installation folder on the drive the template is made for.
 std::string TemplateRoot(const BuildRequest& request)
 {
@@ -113,25 +101,25 @@ void RefuseLongPaths(const BuildRequest& request, const ProductTree& tree)
 void WriteContents(const std::string& folder, const BuildRequest& request,
                    const ProductTree& tree, const BuildServices& services)
 {
-    MakeFolder(folder);
+    EnsureFolder(folder);
     const std::string files = Join(folder, kFilesFolder);
-    MakeFolder(files);
+    EnsureFolder(files);
     std::vector<std::string> folders{request.name}, targets, sources;
     for (const std::string& sub : tree.folders) {
         folders.push_back(Join(request.name, sub));
-        MakeFolder(Join(files, sub));
+        EnsureFolder(Join(files, sub));
     }
     for (const std::string& file : tree.files) {
         targets.push_back(Join(request.name, file));
         sources.push_back(Join(kFilesFolder, file));
         CopyFileAt(Join(request.productFolder, file), Join(files, file));  // with its stamp
     }
-    WriteText(Join(folder, "Folders.inf"), Rows(folders));
-    WriteText(Join(folder, "Target.inf"), Rows(targets));
-    WriteText(Join(folder, "Source.inf"), Rows(sources));
-    if (request.license.empty()) WriteText(Join(folder, "License.txt"), "");
+    WriteWholeFile(Join(folder, "Folders.inf"), Rows(folders));
+    WriteWholeFile(Join(folder, "Target.inf"), Rows(targets));
+    WriteWholeFile(Join(folder, "Source.inf"), Rows(sources));
+    if (request.license.empty()) WriteWholeFile(Join(folder, "License.txt"), "");
     else CopyFileAt(request.license, Join(folder, "License.txt"));
-    if (request.logo.empty()) WriteText(Join(folder, "Logo.bmp"), services.drawLogo(request.name));
+    if (request.logo.empty()) WriteWholeFile(Join(folder, "Logo.bmp"), services.drawLogo(request.name));
     else CopyFileAt(request.logo, Join(folder, "Logo.bmp"));
     const std::string root = TemplateRoot(request);
     WriteShellLink(Join(folder, "Icon.inf"), Join(root, request.program), root, request.name);
@@ -233,7 +221,7 @@ BuildRequest Resolve(BuildRequest request, const ProductTree& tree)
         request.program = programs[0];
     }
     if (std::none_of(tree.files.begin(), tree.files.end(),
-                     [&](const std::string& file) { return ToLower(file) == ToLower(request.program); }))
+                     [&](const std::string& file) { return SameText(file, request.program); }))
         throw EBuildRefused("The program " + request.program + " is not in the product folder");
     if (request.license.empty() && FileExists(Join(request.productFolder, "License.txt")))
         request.license = Join(request.productFolder, "License.txt");

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/system/errors.h"
 #include "engine/medium/medium_check.h"
+#include "engine/system/errors.h"
 
 namespace zelph {
 

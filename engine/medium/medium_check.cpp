@@ -2,9 +2,9 @@
 
 #include <set>
 
+#include "engine/medium/shortcut_template.h"
 #include "engine/system/errors.h"
 #include "engine/system/file_services.h"
-#include "engine/medium/shortcut_template.h"
 #include "engine/system/text_case.h"
 
 namespace zelph {

@@ -118,8 +118,6 @@ std::string EncodeIndex(const PayloadIndex& index)
 
 PayloadIndex DecodeIndex(const std::string& bytes, const PayloadTable& table)
 {
-    Check(table.frameCount <= table.totalBytes + 1 && table.fileCount <= bytes.size(),
-          "the table's counts cannot be");
     Reader reader(bytes);
     PayloadIndex index;
     std::uint64_t at = table.indexSize, start = 0;

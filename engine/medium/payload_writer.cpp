@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <deque>
 #include <set>
-#include <atomic>
 #include <thread>
 
 #include <zstd.h>
@@ -18,37 +18,54 @@ namespace zelph {
 
 namespace {
 
-struct Input {
-    std::string name;
-    std::uint64_t size;
-    PackedStamp stamp;
-};
-
-// The bytes of the stream from `start`, `bytes` long, read from the files that hold them.
-std::string StreamBytes(const MediumSource& medium, const std::vector<Input>& inputs,
-                        const std::vector<std::uint64_t>& starts, std::uint64_t start, std::uint64_t bytes)
-{
-    std::string out;
-    out.reserve(bytes);
-    std::size_t file = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), start) - starts.begin()) - 1;
-    while (out.size() < bytes) {
-        while (inputs[file].size == 0 || starts[file] + inputs[file].size <= start + out.size()) ++file;
-        const std::unique_ptr<SourceFile> source = medium.Open(inputs[file].name);
-        std::uint64_t skip = start + out.size() - starts[file];
-        std::string buffer(1 << 20, '\0');
-        std::uint64_t left = std::min<std::uint64_t>(inputs[file].size - skip, bytes - out.size());
-        while (left > 0) {
-            const std::size_t got = source->Read(buffer.data(), buffer.size());
-            if (got == 0) throw EInOutError(ERROR_HANDLE_EOF);  // the file shrank while it was read
-            std::size_t from = static_cast<std::size_t>(std::min<std::uint64_t>(skip, got));
-            skip -= from;
-            const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(got - from, left));
-            out.append(buffer, from, take);
-            left -= take;
-        }
+// The medium's files one after the other as one stream, each file opened once, its size and
+// stamp taken as it is read.
+class StreamReader {
+public:
+    StreamReader(const MediumSource& medium, const std::vector<std::string>& names)
+        : medium_(medium), names_(names)
+    {
     }
-    return out;
-}
+
+    // The next `size` bytes of the stream, fewer at its end, none after it.
+    std::string Next(std::size_t size)
+    {
+        std::string bytes(size, '\0');
+        std::size_t filled = 0;
+        while (filled < size) {
+            if (!current_ && !OpenNext()) break;
+            const std::size_t got = current_->Read(bytes.data() + filled, size - filled);
+            if (got == 0) {
+                current_.reset();
+                continue;
+            }
+            files_.back().size += got;
+            filled += got;
+        }
+        bytes.resize(filled);
+        return bytes;
+    }
+
+    // The files read so far, with where each starts in the stream, its size and its stamp.
+    std::vector<PayloadEntry> Files() const { return files_; }
+
+private:
+    bool OpenNext()
+    {
+        if (next_ == names_.size()) return false;
+        current_ = medium_.Open(names_[next_]);
+        const std::uint64_t at = files_.empty() ? 0 : files_.back().at + files_.back().size;
+        files_.push_back({names_[next_], at, 0, current_->Stamp()});
+        ++next_;
+        return true;
+    }
+
+    const MediumSource& medium_;
+    const std::vector<std::string>& names_;
+    std::size_t next_ = 0;
+    std::unique_ptr<SourceFile> current_;
+    std::vector<PayloadEntry> files_;
+};
 
 std::string Compress(const std::string& bytes, int level)
 {
@@ -64,38 +81,44 @@ std::string Compress(const std::string& bytes, int level)
     return out;
 }
 
-// Compresses every frame of the stream, as many at once as there are processors.
-std::vector<std::string> CompressFrames(const MediumSource& medium, const std::vector<Input>& inputs,
-                                        const std::vector<std::uint64_t>& starts, std::uint64_t total)
+// The stream cut into frames, read in order on this thread while as many threads as there are
+// processors compress the frames read before: no more than that many frames are in memory.
+std::deque<std::string> CompressFrames(StreamReader& reader, std::vector<PayloadFrame>& frames)
 {
-    const std::size_t count = static_cast<std::size_t>((total + kFrameBytes - 1) / kFrameBytes);
-    std::vector<std::string> frames(count);
-    std::vector<std::exception_ptr> failures(count);
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i; (i = next++) < count;) {
-            try {
-                const std::uint64_t start = i * kFrameBytes;
-                frames[i] = Compress(StreamBytes(medium, inputs, starts, start,
-                                                 std::min(kFrameBytes, total - start)),
-                                     kOneFileLevel);
-            } catch (...) {
-                failures[i] = std::current_exception();
-            }
+    // Deques: a thread writes into its own element while later ones are added.
+    std::deque<std::string> packed;
+    std::deque<std::exception_ptr> failures;
+    std::deque<std::thread> running;
+    struct JoinAll {
+        std::deque<std::thread>& threads;
+        ~JoinAll()
+        {
+            for (std::thread& thread : threads) thread.join();
         }
-    };
-    std::vector<std::thread> threads;
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < processors; ++i) threads.emplace_back(work);
-    for (std::thread& thread : threads) thread.join();
+    } joinAll{running};
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    for (std::string bytes; !(bytes = reader.Next(kFrameBytes)).empty();) {
+        const std::uint64_t start = frames.empty() ? 0 : frames.back().start + frames.back().bytes;
+        frames.push_back({0, 0, start, bytes.size()});
+        if (running.size() == processors) {
+            running.front().join();
+            running.pop_front();
+        }
+        running.emplace_back([bytes = std::move(bytes), &out = packed.emplace_back(),
+                              &failure = failures.emplace_back()] {
+            try {
+                out = Compress(bytes, kOneFileLevel);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+    }
+    for (std::thread& thread : running) thread.join();
+    running.clear();
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
-    return frames;
-}
-
-void WriteAllTo(File& file, const std::string& bytes)
-{
-    file.WriteAll(bytes.data(), bytes.size());
+    for (std::size_t i = 0; i < packed.size(); ++i) frames[i].compressed = packed[i].size();
+    return packed;
 }
 
 }  // namespace
@@ -117,22 +140,11 @@ OneFileResult WriteOneFile(const std::string& program, const MediumSource& mediu
     const ResourceBytes slot = FindRawResource(image, kPayloadTableId);
     if (slot.size < kPayloadTableSize) throw SetupError("The program's payload table is too small");
 
-    std::vector<Input> inputs;
-    std::vector<std::uint64_t> starts;
+    StreamReader reader(medium, names);
     PayloadIndex index;
-    std::uint64_t total = 0;
-    for (const std::string& name : names) {
-        const std::unique_ptr<SourceFile> file = medium.Open(name);
-        inputs.push_back({name, static_cast<std::uint64_t>(file->Size()), file->Stamp()});
-        starts.push_back(total);
-        index.files.push_back({name, total, inputs.back().size, inputs.back().stamp});
-        total += inputs.back().size;
-    }
-    const std::vector<std::string> frames = CompressFrames(medium, inputs, starts, total);
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        const std::uint64_t start = i * kFrameBytes;
-        index.frames.push_back({0, frames[i].size(), start, std::min(kFrameBytes, total - start)});
-    }
+    const std::deque<std::string> frames = CompressFrames(reader, index.frames);
+    index.files = reader.Files();
+    const std::uint64_t total = index.frames.empty() ? 0 : index.frames.back().start + index.frames.back().bytes;
     const std::string rawIndex = EncodeIndex(index);
     const std::string packedIndex = Compress(rawIndex, kOneFileLevel);
 
@@ -156,9 +168,9 @@ OneFileResult WriteOneFile(const std::string& program, const MediumSource& mediu
     const std::string fresh = target + ".zelph-new";
     try {
         File out = File::Create(fresh);
-        WriteAllTo(out, image);
-        WriteAllTo(out, packedIndex);
-        for (const std::string& frame : frames) WriteAllTo(out, frame);
+        out.WriteAll(image.data(), image.size());
+        out.WriteAll(packedIndex.data(), packedIndex.size());
+        for (const std::string& frame : frames) out.WriteAll(frame.data(), frame.size());
         out.Close();
     } catch (...) {
         DeleteFileAt(fresh);  // never half a setup where the whole one is expected

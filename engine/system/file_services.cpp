@@ -230,6 +230,24 @@ bool CreateDirectoryAt(const std::string& path)
     return CreateDirectoryA(path.c_str(), nullptr) != 0;
 }
 
+void EnsureFolder(const std::string& path)
+{
+    RefuseTooLong(path);
+    if (CreateDirectoryA(path.c_str(), nullptr)) return;
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    throw EInOutError(error);
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes, PackedStamp stamp)
+{
+    File file = File::Create(path);
+    file.WriteAll(bytes.data(), bytes.size());
+    file.SetStamp(stamp);
+    file.Close();
+}
+
 bool CheckWritable(const std::string& path)
 {
     RefuseTooLong(path);

@@ -83,5 +83,11 @@ void CopyFileAt(const std::string& from, const std::string& to);
 std::string OwnProgramPath();
 // A whole file's bytes; raises EFOpenError with the path when it cannot be opened.
 std::string ReadWholeFile(const std::string& path);
+// Creates (or empties) a file with `bytes` in it, with `stamp` unless that is kNoStamp; raises
+// EInOutError.
+void WriteWholeFile(const std::string& path, const std::string& bytes, PackedStamp stamp = kNoStamp);
+// A folder that is there when this returns: created one level, or found; raises EInOutError with
+// the creation's reason otherwise.
+void EnsureFolder(const std::string& path);
 
 }  // namespace zelph

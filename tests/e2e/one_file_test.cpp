@@ -72,17 +72,17 @@ Lines Installed()
 }
 
 // Removes the installation with the entry's own quiet command, as a package manager does.
-void Uninstall()
+void Uninstall(const std::string& entry = kEntry, const std::string& folder = kInstalled)
 {
-    const std::string quiet = test::RegistryText(HKEY_LOCAL_MACHINE, kEntry, "QuietUninstallString");
+    const std::string quiet = test::RegistryText(HKEY_LOCAL_MACHINE, entry, "QuietUninstallString");
     ASSERT_FALSE(quiet.empty());
     SetupDriver remove(test::OtherProgram{quiet}, "C:\\");
     ASSERT_EQ(remove.WaitForExit(), 0) << remove.Output();
     ASSERT_TRUE(remove.WaitForStartedPrograms());
-    ASSERT_TRUE(test::WaitUntil([] { return !test::Exists(kInstalled); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return !test::Exists(folder); }));
 }
 
-enum class Way { Windows, Silent, VerySilent, Check };
+enum class Way { Windows, Silent, VerySilent, Check, Extract };
 
 struct Start {
     const char* name;
@@ -96,6 +96,9 @@ const Start kStarts[] = {
     {"VerySilent", Way::VerySilent, "/VERYSILENT /SUPPRESSMSGBOXES /DRIVE=D"},
     {"Check", Way::Check, "/CHECK"},
 };
+// Every way of starting a one-file setup: those above, and writing its medium out.
+const Start kEveryStart[] = {kStarts[0], kStarts[1], kStarts[2], kStarts[3],
+                             {"Extract", Way::Extract, "/EXTRACT=\"E:\\x\""}};
 
 // Runs `program` in `folder` (by default an empty one) the way `start` says; a person at the
 // windows picks D: and presses Install, then Close. The exit code, and the program's output in
@@ -143,11 +146,14 @@ TEST_P(OneFileTest, InstallsWhatTheLooseMediumInstalls)
     std::string said;
     const std::string medium = test::BuildFolder() + "\\medium";
     const int loose = RunSetup(medium + "\\Setup.exe", start, said, medium);
-    // The loose medium is checked in the folder it is started in, not beside the program.
     if (start.way == Way::Check) {
+        ASSERT_EQ(loose, 0) << said;
+        const std::string looseReport = said;
         ASSERT_EQ(RunSetup(OneFile(), start, said), 0) << said;
-        EXPECT_NE(said.find("One-file setup: 9 files"), std::string::npos) << said;
-        EXPECT_NE(said.find("The medium would install."), std::string::npos) << said;
+        EXPECT_NE(said.find("One-file setup: 9 files, "), std::string::npos) << said;
+        // The same report but for the first lines, which say where the medium is.
+        const auto fromLicence = [](const std::string& report) { return report.substr(report.find("License.txt:")); };
+        EXPECT_EQ(fromLicence(said), fromLicence(looseReport));
         EXPECT_FALSE(test::Exists(kInstalled));
         return;
     }
@@ -192,13 +198,28 @@ std::string Compressed(const std::string& bytes)
     return out;
 }
 
-// A payload written as a crafted one would be: hash and counts right, the index saying what
-// `entries` say, one frame holding `stream`.
-std::string Crafted(const Program& program, const std::vector<PayloadEntry>& entries,
-                    const std::string& stream, std::uint64_t tableBytes)
+using Parts = std::vector<std::pair<std::string, std::string>>;
+
+// A small medium, name and bytes in stream order, whose one file is `source`: Source.inf names
+// it and Target.inf installs it as D:\Evil\a.txt.
+Parts CraftedMedium(const std::string& source)
+{
+    return {{"License.txt", "L"}, {"Logo.bmp", ""}, {"Target.inf", "Evil\\a.txt\r\n"},
+            {"Source.inf", source + "\r\n"}, {"Folders.inf", "Evil\r\n"}, {"Icon.inf", ""},
+            {source, "DATA"}};
+}
+
+// `parts` as a crafted payload would carry them: hash, table and frame all right, so only what
+// the index says can be refused; `grow` adds to the last file's size in the index.
+std::string Crafted(const Program& program, const Parts& parts, std::uint64_t grow = 0)
 {
     PayloadIndex index;
-    index.files = entries;
+    std::string stream;
+    for (const auto& [name, bytes] : parts) {
+        index.files.push_back({name, stream.size(), bytes.size(), kNoStamp});
+        stream += bytes;
+    }
+    index.files.back().size += grow;
     const std::string frame = Compressed(stream);
     index.frames.push_back({0, frame.size(), 0, stream.size()});
     const std::string rawIndex = EncodeIndex(index);
@@ -208,8 +229,8 @@ std::string Crafted(const Program& program, const std::vector<PayloadEntry>& ent
     table.indexSize = packedIndex.size();
     table.indexBytes = rawIndex.size();
     table.frameCount = 1;
-    table.fileCount = entries.size();
-    table.totalBytes = tableBytes;
+    table.fileCount = index.files.size();
+    table.totalBytes = stream.size();
     table.size = packedIndex.size() + frame.size();
     PayloadHash hash;
     hash.Add(packedIndex.data(), packedIndex.size());
@@ -220,14 +241,6 @@ std::string Crafted(const Program& program, const std::vector<PayloadEntry>& ent
     return bytes;
 }
 
-std::vector<PayloadEntry> SampleNamedAs(const std::string& file)
-{
-    return {{"License.txt", 0, 1, kNoStamp}, {"Logo.bmp", 0, 0, kNoStamp}, {"Target.inf", 0, 14, kNoStamp},
-            {"Source.inf", 0, 8, kNoStamp},  {"Folders.inf", 0, 7, kNoStamp}, {"Icon.inf", 0, 0, kNoStamp},
-            {file, 0, 4, kNoStamp}};
-}
-const std::string kSampleStream = std::string("L") + "Evil\\a.txt\r\n" + "evil.txt" + "Evil\r\n" + "DATA";
-
 const Damage kDamages[] = {
     {"CutByOneByte", [](const Program& p) { return p.bytes.substr(0, p.bytes.size() - 1); }},
     {"CutInHalf", [](const Program& p) { return p.bytes.substr(0, p.table.offset + p.table.size / 2); }},
@@ -237,13 +250,9 @@ const Damage kDamages[] = {
          bytes[p.table.offset + p.table.size / 2] ^= 0x20;
          return bytes;
      }},
-    {"NameClimbsOut", [](const Program& p) { return Crafted(p, SampleNamedAs("..\\evil.txt"), kSampleStream, kSampleStream.size()); }},
-    {"AbsoluteName", [](const Program& p) { return Crafted(p, SampleNamedAs("C:\\evil.txt"), kSampleStream, kSampleStream.size()); }},
-    {"FileLargerThanTheTable", [](const Program& p) {
-         std::vector<PayloadEntry> entries = SampleNamedAs("evil.txt");
-         entries.back().size = 1 << 20;
-         return Crafted(p, entries, kSampleStream, kSampleStream.size());
-     }},
+    {"NameClimbsOut", [](const Program& p) { return Crafted(p, CraftedMedium("..\\evil.txt")); }},
+    {"AbsoluteName", [](const Program& p) { return Crafted(p, CraftedMedium("C:\\evil.txt")); }},
+    {"FileLargerThanTheTable", [](const Program& p) { return Crafted(p, CraftedMedium("evil.txt"), 1 << 20); }},
 };
 
 class DamagedTest : public ::testing::TestWithParam<std::tuple<Damage, Start>> {
@@ -271,10 +280,22 @@ TEST_P(DamagedTest, SaysSoEndsWithThreeAndWritesNothing)
     EXPECT_FALSE(test::Exists("D:\\Evil"));
     EXPECT_FALSE(test::Exists("C:\\evil.txt"));
     EXPECT_FALSE(test::Exists("E:\\evil.txt"));
+    EXPECT_FALSE(test::Exists("E:\\x"));
+}
+
+// The control for the crafted payloads above: the same crafting with a plain name installs, so
+// what they are refused for is what their index says.
+TEST(CraftedPayload, WithAPlainNameInstalls)
+{
+    test::WriteBytes("E:\\Crafted Setup.exe", Crafted(ReadProgram(OneFile()), CraftedMedium("evil.txt")));
+    std::string said;
+    ASSERT_EQ(RunSetup("E:\\Crafted Setup.exe", kStarts[2], said), 0) << said;
+    EXPECT_EQ(test::ReadBytes("D:\\Evil\\a.txt"), "DATA");
+    Uninstall("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Evil", "D:\\Evil");
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedTest,
-                         ::testing::Combine(::testing::ValuesIn(kDamages), ::testing::ValuesIn(kStarts)),
+                         ::testing::Combine(::testing::ValuesIn(kDamages), ::testing::ValuesIn(kEveryStart)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
