@@ -82,8 +82,7 @@ void WriteOneFileOf(const Arguments& arguments, const std::string& mediumFolder,
     Say(arguments, "One-file setup written to " + arguments.oneFile + ": " + std::to_string(written.size) +
                        " bytes (" + std::to_string(written.files) + " files, " +
                        std::to_string(written.bytes) + " bytes compressed to " +
-                       std::to_string(written.payload) + " in " + std::to_string(written.frames) +
-                       " frames).");
+                       std::to_string(written.payload) + ").");
 }
 
 int Build(const Arguments& arguments)

@@ -387,7 +387,8 @@ private:
     void Prepare(const CopyItem& item, Slot& slot, char* buffer)
     {
         Open(item, slot);
-        if (slot.source->Size() > kCopiedAhead) return;  // the copying thread streams it
+        // The copying thread streams a large file, and every file of a medium read in order.
+        if (medium_.ReadsInOrder() || slot.source->Size() > kCopiedAhead) return;
         slot.bytes = CopyThrough(*slot.source, *slot.output, buffer);
         slot.output->SetStamp(slot.stamp);
         slot.copied = true;

@@ -35,6 +35,9 @@ public:
     virtual std::int64_t SizeOf(const std::string& name) const = 0;
     // Raises EInOutError. May be called from several threads at once.
     virtual std::unique_ptr<SourceFile> Open(const std::string& name) const = 0;
+    // True when files are best read one after the other, each whole, in the order of the medium's
+    // rows (a compressed stream); false when they may be read side by side (a folder).
+    virtual bool ReadsInOrder() const { return false; }
 
     // A whole file read as the copy reads one: raises the file errors (EInOutError), as a file
     // the installation copies does, where ReadWhole says it cannot open the file.

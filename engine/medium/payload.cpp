@@ -120,22 +120,23 @@ PayloadIndex DecodeIndex(const std::string& bytes, const PayloadTable& table)
 {
     Reader reader(bytes);
     PayloadIndex index;
-    std::uint64_t at = table.indexSize, start = 0;
+    const std::uint64_t framesEnd = table.size - table.indexSize;
+    std::uint64_t at = 0, start = 0;
     for (std::uint64_t i = 0; i < table.frameCount; ++i) {
         PayloadFrame frame;
         frame.compressed = reader.Number();
         frame.bytes = reader.Number();
-        Check(frame.bytes > 0 && frame.bytes <= kFrameBytes && frame.compressed > 0,
-              "frame " + std::to_string(i) + " has an impossible size");
-        Check(frame.compressed <= table.size - at, "frame " + std::to_string(i) + " lies past the payload");
+        Check(frame.compressed > 0 && frame.compressed <= framesEnd - at,
+              "frame " + std::to_string(i) + " lies past the payload");
         Check(frame.bytes <= table.totalBytes - start, "the frames hold more than the table says");
+        Check(i > 0 || frame.bytes <= kLargestIndex, "frame 0 is larger than a decoder may hold");
         frame.at = at;
         frame.start = start;
         at += frame.compressed;
         start += frame.bytes;
         index.frames.push_back(frame);
     }
-    Check(at == table.size && start == table.totalBytes, "the frames do not fill the payload");
+    Check(at == framesEnd && start == table.totalBytes, "the frames do not fill the payload");
     std::set<std::string> names;
     std::uint64_t stream = 0;
     for (std::uint64_t i = 0; i < table.fileCount; ++i) {

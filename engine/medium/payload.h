@@ -1,12 +1,15 @@
 // The one-file setup's payload: the whole medium, compressed, after the program's own image.
 //
-// Layout: [program image][index frame][frame 0][frame 1]...[anything a signing tool appends].
+// Layout: [program image][frame 0][stream frames...][index frame][what a signing tool appends].
 // The program's image carries a table (a raw-data resource) that says where the payload lies,
-// how long it is, its hash, and the counts and sizes it must have. The index frame lists the
-// frames (compressed and uncompressed sizes) and the files (name, size, stamp) in the order
-// their bytes follow each other in the uncompressed stream; the stream is cut into frames of at
-// most kFrameBytes, each compressed on its own, so that they can be decoded side by side and a
-// frame holding only files not installed is never decoded.
+// how long it is, its hash, and the counts and sizes it must have. The files' bytes follow each
+// other in one uncompressed stream: first the medium's description files (the lists, licence,
+// logo and shortcut template), which frame 0 holds alone and which are decoded whole when the
+// payload is opened; then the product's files in the order the installation reads them, as one
+// solid stream with a long window (one frame, or several decoded one after the other), which is
+// decoded as it is read: solid, because the product's files repeat each other over far more
+// than any frame that could be decoded on its own. The index frame lists the frames
+// (compressed and uncompressed sizes) and the files (name, size, stamp) in stream order.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +23,11 @@ namespace zelph {
 
 inline constexpr unsigned kPayloadTableId = 7711;
 inline constexpr std::size_t kPayloadTableSize = 128;
-// The largest frame and index a payload may have: what a decoder holds at once.
-inline constexpr std::uint64_t kFrameBytes = 8 << 20;
+// The most the index and frame 0 may hold: both are decoded whole.
 inline constexpr std::uint64_t kLargestIndex = 64 << 20;
+// The longest window the stream may use: the memory its decoder holds, whatever the payload's
+// size.
+inline constexpr int kLargestWindowLog = 26;
 
 // A payload that is cut short, changed, or says what it must not: nothing was written.
 class EPayloadDamaged : public SetupError {
@@ -37,7 +42,7 @@ private:
 
 struct PayloadTable {
     std::uint64_t offset = 0;      // where the payload starts in the file
-    std::uint64_t size = 0;        // its bytes: the index frame and every frame
+    std::uint64_t size = 0;        // its bytes: every frame and the index frame after them
     std::uint64_t hash = 0;        // XXH64 of those bytes
     std::uint64_t indexSize = 0;   // the index frame's compressed bytes
     std::uint64_t indexBytes = 0;  // and uncompressed
@@ -75,8 +80,8 @@ struct PayloadIndex {
 
 // The index's uncompressed bytes; frames and files need only their sizes, names and stamps.
 std::string EncodeIndex(const PayloadIndex& index);
-// Reads the index and checks it against the table: counts, sizes and offsets that add up,
-// frames no larger than kFrameBytes, names that pass the path rules, each once. Raises
+// Reads the index and checks it against the table: counts, sizes and offsets that add up, a
+// frame 0 no larger than kLargestIndex, names that pass the path rules, each once. Raises
 // EPayloadDamaged.
 PayloadIndex DecodeIndex(const std::string& bytes, const PayloadTable& table);
 

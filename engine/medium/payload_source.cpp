@@ -4,10 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
-#include <map>
 #include <mutex>
-#include <thread>
 
 #include <zstd.h>
 
@@ -18,11 +15,7 @@ namespace zelph {
 
 namespace {
 
-// Frames decoded ahead of the one a reader asks for, and how many decoded frames are kept:
-// with kFrameBytes each, this bounds the payload's memory, whatever its size.
-constexpr std::size_t kAhead = 3;
-constexpr std::size_t kKept = kAhead + 3;
-constexpr int kDecoders = 2;
+constexpr std::size_t kInputChunk = 1 << 20;
 
 // Reads `size` bytes at `offset` of the file whole; raises EPayloadDamaged when it ends first.
 std::string ReadExactly(const File& file, std::uint64_t offset, std::uint64_t size)
@@ -38,182 +31,7 @@ std::string ReadExactly(const File& file, std::uint64_t offset, std::uint64_t si
     return bytes;
 }
 
-}  // namespace
-
-// The decoded frames: a reader's thread decodes the frame it needs when nobody has, and two
-// threads decode the next frames meanwhile; a few are kept, the least recently used go.
-class PayloadSource::Frames {
-public:
-    Frames(const File& file, const PayloadTable& table, const PayloadIndex& index)
-        : file_(file), table_(table), index_(index)
-    {
-        for (int i = 0; i < kDecoders; ++i) decoders_.emplace_back([this] { DecodeAhead(); });
-    }
-    ~Frames()
-    {
-        {
-            std::lock_guard<SlimLock> lock(mutex_);
-            quit_ = true;
-        }
-        changed_.WakeAll();
-        for (std::thread& decoder : decoders_) decoder.join();
-    }
-
-    // The frame's bytes; raises EPayloadDamaged.
-    std::shared_ptr<const std::string> Get(std::size_t frame)
-    {
-        std::unique_lock<SlimLock> lock(mutex_);
-        Ask(frame + 1, lock);
-        for (;;) {
-            Slot& slot = slots_[frame];
-            slot.lastUse = ++clock_;
-            if (slot.failure) std::rethrow_exception(slot.failure);
-            if (slot.data) return slot.data;
-            if (!slot.decoding) break;
-            changed_.Wait(lock, [&] { return !slots_[frame].decoding; });
-        }
-        Decode(frame, lock);
-        Slot& slot = slots_[frame];
-        if (slot.failure) std::rethrow_exception(slot.failure);
-        return slot.data;
-    }
-
-private:
-    struct Slot {
-        std::shared_ptr<const std::string> data;
-        std::exception_ptr failure;
-        bool decoding = false;
-        std::uint64_t lastUse = 0;
-    };
-
-    // Asks the decoders for the frames from `first` on that are not there yet.
-    void Ask(std::size_t first, std::unique_lock<SlimLock>&)
-    {
-        const std::size_t last = std::min(first + kAhead, index_.frames.size());
-        for (std::size_t frame = first; frame < last; ++frame) {
-            const auto found = slots_.find(frame);
-            if (found != slots_.end() && (found->second.data || found->second.decoding)) continue;
-            if (std::find(wanted_.begin(), wanted_.end(), frame) == wanted_.end()) wanted_.push_back(frame);
-        }
-        changed_.WakeAll();
-    }
-
-    // Decodes a frame with the lock let go meanwhile, then keeps it.
-    void Decode(std::size_t frame, std::unique_lock<SlimLock>& lock)
-    {
-        slots_[frame].decoding = true;
-        lock.unlock();
-        std::shared_ptr<const std::string> data;
-        std::exception_ptr failure;
-        try {
-            const PayloadFrame& at = index_.frames[frame];
-            data = std::make_shared<const std::string>(
-                DecodeFrame(ReadExactly(file_, table_.offset + at.at, at.compressed), at.bytes));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        lock.lock();
-        Slot& slot = slots_[frame];
-        slot.decoding = false;
-        slot.data = std::move(data);
-        slot.failure = failure;
-        slot.lastUse = std::max(slot.lastUse, clock_);
-        LetGoOfOld();
-        changed_.WakeAll();
-    }
-
-    void LetGoOfOld()
-    {
-        std::size_t kept = 0;
-        for (const auto& [frame, slot] : slots_) kept += slot.data != nullptr;
-        while (kept > kKept) {
-            auto oldest = slots_.end();
-            for (auto it = slots_.begin(); it != slots_.end(); ++it)
-                if (it->second.data && (oldest == slots_.end() || it->second.lastUse < oldest->second.lastUse))
-                    oldest = it;
-            slots_.erase(oldest);  // a reader that holds it keeps its bytes
-            --kept;
-        }
-    }
-
-    void DecodeAhead()
-    {
-        std::unique_lock<SlimLock> lock(mutex_);
-        for (;;) {
-            changed_.Wait(lock, [this] { return quit_ || !wanted_.empty(); });
-            if (quit_) return;
-            const std::size_t frame = wanted_.front();
-            wanted_.pop_front();
-            const auto found = slots_.find(frame);
-            if (found != slots_.end() && (found->second.data || found->second.decoding)) continue;
-            Decode(frame, lock);
-        }
-    }
-
-    const File& file_;
-    const PayloadTable& table_;
-    const PayloadIndex& index_;
-    SlimLock mutex_;
-    SlimCondition changed_;
-    std::map<std::size_t, Slot> slots_;
-    std::deque<std::size_t> wanted_;
-    std::uint64_t clock_ = 0;
-    bool quit_ = false;
-    std::vector<std::thread> decoders_;
-};
-
-namespace {
-
-// One file of the payload: its bytes, taken from the frames that hold them.
-class PackedFile : public SourceFile {
-public:
-    PackedFile(PayloadSource::Frames& frames, const PayloadIndex& index, const PayloadEntry& entry)
-        : frames_(frames), index_(index), entry_(entry), at_(entry.at)
-    {
-    }
-
-    std::size_t Read(void* buffer, std::size_t size) override
-    {
-        const std::uint64_t end = entry_.at + entry_.size;
-        std::size_t done = 0;
-        while (done < size && at_ < end) {
-            const PayloadFrame& frame = FrameAt(at_);
-            const std::uint64_t inFrame = at_ - frame.start;
-            const std::size_t take = static_cast<std::size_t>(
-                std::min<std::uint64_t>({size - done, end - at_, frame.bytes - inFrame}));
-            std::memcpy(static_cast<char*>(buffer) + done, current_->data() + inFrame, take);
-            done += take;
-            at_ += take;
-        }
-        return done;
-    }
-    std::int64_t Size() override { return static_cast<std::int64_t>(entry_.size); }
-    PackedStamp Stamp() const override { return entry_.stamp; }
-
-private:
-    const PayloadFrame& FrameAt(std::uint64_t at)
-    {
-        const auto next = std::upper_bound(index_.frames.begin(), index_.frames.end(), at,
-                                           [](std::uint64_t offset, const PayloadFrame& frame) {
-                                               return offset < frame.start;
-                                           });
-        const std::size_t number = static_cast<std::size_t>(next - index_.frames.begin()) - 1;
-        if (number != currentFrame_ || !current_) {
-            current_ = frames_.Get(number);
-            currentFrame_ = number;
-        }
-        return index_.frames[number];
-    }
-
-    PayloadSource::Frames& frames_;
-    const PayloadIndex& index_;
-    const PayloadEntry& entry_;
-    std::uint64_t at_;
-    std::shared_ptr<const std::string> current_;
-    std::size_t currentFrame_ = 0;
-};
-
-// The program's own file stays open for the run: the frames are read from it as they are needed.
+// The program's own file stays open for the run: the stream is read from it as it is decoded.
 File OpenProgram(const std::string& program)
 {
     try {
@@ -222,6 +40,125 @@ File OpenProgram(const std::string& program)
         throw EPayloadDamaged("the program's own file cannot be read: " + std::string(error.what()));
     }
 }
+
+}  // namespace
+
+// The frames after frame 0, decoded one after the other as they are read. A read goes on from
+// where the last one ended, passing over the bytes of files nobody reads; a read behind it
+// starts the decoding again from the beginning (a source named by two rows, a file copied
+// again after a full disk).
+class PayloadSource::Stream {
+public:
+    Stream(const File& file, const PayloadTable& table, const PayloadIndex& index)
+        : file_(file), context_(ZSTD_createDCtx()),
+          start_(index.frames.size() > 1 ? index.frames[1].start : table.totalBytes),
+          end_(table.totalBytes),
+          compressedStart_(table.offset + (index.frames.size() > 1 ? index.frames[1].at : 0)),
+          compressedEnd_(table.offset + table.size - table.indexSize)
+    {
+        ZSTD_DCtx_setParameter(context_, ZSTD_d_windowLogMax, kLargestWindowLog);
+        Restart();
+    }
+    ~Stream() { ZSTD_freeDCtx(context_); }
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    // Up to `size` bytes of the whole stream from `at`, which lies past frame 0; at least one
+    // unless `at` is its end. Raises EPayloadDamaged.
+    std::size_t Read(std::uint64_t at, void* buffer, std::size_t size)
+    {
+        std::lock_guard<SlimLock> lock(mutex_);
+        if (at < position_) Restart();
+        while (position_ < at) {
+            const std::size_t skip = static_cast<std::size_t>(std::min<std::uint64_t>(at - position_, kInputChunk));
+            if (scratch_.size() < skip) scratch_.resize(kInputChunk);
+            Decode(scratch_.data(), skip);
+        }
+        return Decode(buffer, static_cast<std::size_t>(std::min<std::uint64_t>(size, end_ - at)));
+    }
+
+private:
+    void Restart()
+    {
+        ZSTD_DCtx_reset(context_, ZSTD_reset_session_only);
+        position_ = start_;
+        next_ = compressedStart_;
+        input_.clear();
+        in_ = {input_.data(), 0, 0};
+    }
+
+    // Decodes into `buffer` until something came out, or `size` is 0.
+    std::size_t Decode(void* buffer, std::size_t size)
+    {
+        ZSTD_outBuffer out{buffer, size, 0};
+        while (out.pos == 0 && size > 0) {
+            if (in_.pos == in_.size) Refill();
+            const std::size_t result = ZSTD_decompressStream(context_, &out, &in_);
+            if (ZSTD_isError(result))
+                throw EPayloadDamaged(std::string("the stream does not decode: ") + ZSTD_getErrorName(result));
+        }
+        position_ += out.pos;
+        return out.pos;
+    }
+
+    void Refill()
+    {
+        if (next_ == compressedEnd_) throw EPayloadDamaged("the stream ends before its files do");
+        const std::uint64_t size = std::min<std::uint64_t>(kInputChunk, compressedEnd_ - next_);
+        input_ = ReadExactly(file_, next_, size);
+        next_ += size;
+        in_ = {input_.data(), input_.size(), 0};
+    }
+
+    const File& file_;
+    ZSTD_DCtx* context_;
+    const std::uint64_t start_, end_;                     // in the uncompressed stream
+    const std::uint64_t compressedStart_, compressedEnd_;  // in the file
+    SlimLock mutex_;
+    std::uint64_t position_ = 0;  // what the next decoded byte is
+    std::uint64_t next_ = 0;      // where the next input is read from
+    std::string input_, scratch_;
+    ZSTD_inBuffer in_{};
+};
+
+namespace {
+
+// One file of the payload: frame 0's bytes held in memory, the stream's decoded as they are read.
+class PackedFile : public SourceFile {
+public:
+    PackedFile(const std::string& head, PayloadSource::Stream& stream, const PayloadEntry& entry)
+        : head_(head), stream_(stream), entry_(entry), at_(entry.at)
+    {
+    }
+
+    std::size_t Read(void* buffer, std::size_t size) override
+    {
+        const std::uint64_t end = entry_.at + entry_.size;
+        char* into = static_cast<char*>(buffer);
+        std::size_t done = 0;
+        while (done < size && at_ < end) {
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, end - at_));
+            std::size_t got;
+            if (at_ < head_.size()) {
+                got = static_cast<std::size_t>(std::min<std::uint64_t>(want, head_.size() - at_));
+                std::memcpy(into + done, head_.data() + at_, got);
+            } else {
+                got = stream_.Read(at_, into + done, want);
+            }
+            done += got;
+            at_ += got;
+        }
+        return done;
+    }
+    std::int64_t Size() override { return static_cast<std::int64_t>(entry_.size); }
+    PackedStamp Stamp() const override { return entry_.stamp; }
+
+private:
+    const std::string& head_;
+    PayloadSource::Stream& stream_;
+    const PayloadEntry& entry_;
+    std::uint64_t at_;
+};
 
 }  // namespace
 
@@ -235,7 +172,7 @@ PayloadSource::PayloadSource(std::string program, const PayloadTable& table)
     if (table_.indexSize == 0 || table_.indexSize > table_.size || table_.indexBytes > kLargestIndex)
         throw EPayloadDamaged("the table's index cannot be");
     PayloadHash hash;
-    std::string chunk(1 << 20, '\0');
+    std::string chunk(kInputChunk, '\0');
     for (std::uint64_t done = 0; done < table_.size;) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), table_.size - done));
         const std::size_t got = file_.ReadAt(static_cast<std::int64_t>(table_.offset + done), chunk.data(), want);
@@ -244,10 +181,14 @@ PayloadSource::PayloadSource(std::string program, const PayloadTable& table)
         done += got;
     }
     if (hash.Value() != table_.hash) throw EPayloadDamaged("the payload's hash differs from the table's");
-    index_ = DecodeIndex(DecodeFrame(ReadExactly(file_, table_.offset, table_.indexSize), table_.indexBytes),
-                         table_);
+    const std::uint64_t indexAt = table_.offset + table_.size - table_.indexSize;
+    index_ = DecodeIndex(DecodeFrame(ReadExactly(file_, indexAt, table_.indexSize), table_.indexBytes), table_);
+    if (!index_.frames.empty()) {
+        const PayloadFrame& first = index_.frames.front();
+        head_ = DecodeFrame(ReadExactly(file_, table_.offset + first.at, first.compressed), first.bytes);
+    }
     for (std::size_t i = 0; i < index_.files.size(); ++i) byName_.emplace(ToLower(index_.files[i].name), i);
-    frames_ = std::make_unique<Frames>(file_, table_, index_);
+    stream_ = std::make_unique<Stream>(file_, table_, index_);
 }
 
 PayloadSource::~PayloadSource() = default;
@@ -275,7 +216,7 @@ std::unique_ptr<SourceFile> PayloadSource::Open(const std::string& name) const
 {
     const PayloadEntry* entry = Find(name);
     if (!entry) throw EInOutError(ERROR_FILE_NOT_FOUND);
-    return std::make_unique<PackedFile>(*frames_, index_, *entry);
+    return std::make_unique<PackedFile>(head_, *stream_, *entry);
 }
 
 }  // namespace zelph

@@ -1,6 +1,6 @@
-// The medium inside a one-file setup: read from the program's own file, checked whole before
-// anything else, and decoded frame by frame as the run reads it, a few frames ahead of the
-// reader on two threads, never the whole payload in memory.
+// The medium inside a one-file setup: read from the program's own file and checked whole before
+// anything else; the medium's description files decoded at once, the product's files decoded as
+// the run reads them, in order, never the whole payload in memory.
 #pragma once
 
 #include <map>
@@ -25,11 +25,13 @@ public:
     std::string ReadWhole(const std::string& name) const override;
     std::int64_t SizeOf(const std::string& name) const override;
     std::unique_ptr<SourceFile> Open(const std::string& name) const override;
+    // The product's files are one stream: read out of order, it is decoded again.
+    bool ReadsInOrder() const override { return true; }
 
     const PayloadIndex& Index() const { return index_; }
     const PayloadTable& Table() const { return table_; }
 
-    class Frames;
+    class Stream;
 
 private:
     // The entry of a name, compared without regard to case; nullptr when there is none.
@@ -40,7 +42,8 @@ private:
     File file_;
     PayloadIndex index_;
     std::map<std::string, std::size_t> byName_;  // lower-case name -> entry
-    std::unique_ptr<Frames> frames_;
+    std::string head_;                           // frame 0, decoded
+    std::unique_ptr<Stream> stream_;
 };
 
 }  // namespace zelph

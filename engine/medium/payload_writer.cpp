@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <deque>
 #include <set>
 #include <thread>
 
@@ -22,8 +21,10 @@ namespace {
 // stamp taken as it is read.
 class StreamReader {
 public:
-    StreamReader(const MediumSource& medium, const std::vector<std::string>& names)
-        : medium_(medium), names_(names)
+    // `start`: where the first file lies in the payload's whole stream.
+    StreamReader(const MediumSource& medium, const std::vector<std::string>& names,
+                 std::uint64_t start = 0)
+        : medium_(medium), names_(names), start_(start)
     {
     }
 
@@ -54,7 +55,7 @@ private:
     {
         if (next_ == names_.size()) return false;
         current_ = medium_.Open(names_[next_]);
-        const std::uint64_t at = files_.empty() ? 0 : files_.back().at + files_.back().size;
+        const std::uint64_t at = files_.empty() ? start_ : files_.back().at + files_.back().size;
         files_.push_back({names_[next_], at, 0, current_->Stamp()});
         ++next_;
         return true;
@@ -62,116 +63,158 @@ private:
 
     const MediumSource& medium_;
     const std::vector<std::string>& names_;
+    std::uint64_t start_;
     std::size_t next_ = 0;
     std::unique_ptr<SourceFile> current_;
     std::vector<PayloadEntry> files_;
 };
 
-std::string Compress(const std::string& bytes, int level)
-{
-    ZSTD_CCtx* context = ZSTD_createCCtx();
-    ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, level);
-    ZSTD_CCtx_setParameter(context, ZSTD_c_enableLongDistanceMatching, 1);
-    ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 1);
-    std::string out(ZSTD_compressBound(bytes.size()), '\0');
-    const std::size_t size = ZSTD_compress2(context, out.data(), out.size(), bytes.data(), bytes.size());
-    ZSTD_freeCCtx(context);
-    if (ZSTD_isError(size)) throw SetupError(std::string("Compression failed: ") + ZSTD_getErrorName(size));
-    out.resize(size);
-    return out;
-}
-
-// The stream cut into frames, read in order on this thread while as many threads as there are
-// processors compress the frames read before: no more than that many frames are in memory.
-std::deque<std::string> CompressFrames(StreamReader& reader, std::vector<PayloadFrame>& frames)
-{
-    // Deques: a thread writes into its own element while later ones are added.
-    std::deque<std::string> packed;
-    std::deque<std::exception_ptr> failures;
-    std::deque<std::thread> running;
-    struct JoinAll {
-        std::deque<std::thread>& threads;
-        ~JoinAll()
-        {
-            for (std::thread& thread : threads) thread.join();
-        }
-    } joinAll{running};
-    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-    for (std::string bytes; !(bytes = reader.Next(kFrameBytes)).empty();) {
-        const std::uint64_t start = frames.empty() ? 0 : frames.back().start + frames.back().bytes;
-        frames.push_back({0, 0, start, bytes.size()});
-        if (running.size() == processors) {
-            running.front().join();
-            running.pop_front();
-        }
-        running.emplace_back([bytes = std::move(bytes), &out = packed.emplace_back(),
-                              &failure = failures.emplace_back()] {
-            try {
-                out = Compress(bytes, kOneFileLevel);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
+// A compression context for the payload: the level, long distance matching, the sizes in the
+// frame headers; raises SetupError with the library's words for a failure.
+class Compressor {
+public:
+    explicit Compressor(int workers = 0) : context_(ZSTD_createCCtx())
+    {
+        Set(ZSTD_c_compressionLevel, kOneFileLevel);
+        Set(ZSTD_c_enableLongDistanceMatching, 1);
+        Set(ZSTD_c_windowLog, kLargestWindowLog);
+        Set(ZSTD_c_contentSizeFlag, 1);
+        if (workers > 1) Set(ZSTD_c_nbWorkers, workers);
     }
-    for (std::thread& thread : running) thread.join();
-    running.clear();
-    for (const std::exception_ptr& failure : failures)
-        if (failure) std::rethrow_exception(failure);
-    for (std::size_t i = 0; i < packed.size(); ++i) frames[i].compressed = packed[i].size();
-    return packed;
+    ~Compressor() { ZSTD_freeCCtx(context_); }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+
+    // One whole frame.
+    std::string Frame(const std::string& bytes)
+    {
+        std::string out(ZSTD_compressBound(bytes.size()), '\0');
+        out.resize(Checked(ZSTD_compress2(context_, out.data(), out.size(), bytes.data(), bytes.size())));
+        return out;
+    }
+    // A frame fed a part at a time: what is ready of it; `last` ends the frame.
+    std::string Part(const std::string& bytes, bool last)
+    {
+        std::string out;
+        ZSTD_inBuffer in{bytes.data(), bytes.size(), 0};
+        const ZSTD_EndDirective mode = last ? ZSTD_e_end : ZSTD_e_continue;
+        for (std::size_t left = 1; left != 0;) {
+            std::string chunk(ZSTD_CStreamOutSize(), '\0');
+            ZSTD_outBuffer buffer{chunk.data(), chunk.size(), 0};
+            left = Checked(ZSTD_compressStream2(context_, &buffer, &in, mode));
+            out.append(chunk.data(), buffer.pos);
+            if (!last && in.pos == in.size) break;
+        }
+        return out;
+    }
+
+private:
+    void Set(ZSTD_cParameter parameter, int value) { Checked(ZSTD_CCtx_setParameter(context_, parameter, value)); }
+    static std::size_t Checked(std::size_t result)
+    {
+        if (ZSTD_isError(result)) throw SetupError(std::string("Compression failed: ") + ZSTD_getErrorName(result));
+        return result;
+    }
+
+    ZSTD_CCtx* context_;
+};
+
+// Writes the payload's parts as they come, keeping count of where they lie and their hash.
+class PayloadOut {
+public:
+    explicit PayloadOut(File& file) : file_(file) {}
+
+    void Frame(PayloadIndex& index, std::uint64_t start, std::uint64_t bytes, const std::string& compressed)
+    {
+        index.frames.push_back({written_, compressed.size(), start, bytes});
+        Write(compressed);
+    }
+    void Write(const std::string& bytes)
+    {
+        file_.WriteAll(bytes.data(), bytes.size());
+        hash_.Add(bytes.data(), bytes.size());
+        written_ += bytes.size();
+    }
+    std::uint64_t Written() const { return written_; }
+    std::uint64_t Hash() const { return hash_.Value(); }
+
+private:
+    File& file_;
+    PayloadHash hash_;
+    std::uint64_t written_ = 0;
+};
+
+// The product's files as one frame, compressed by every processor while the next part is
+// read, and written as it comes.
+void WriteStream(PayloadOut& out, PayloadIndex& index, StreamReader& reader, std::uint64_t start)
+{
+    std::string part = reader.Next(1 << 20);
+    if (part.empty()) return;  // no product bytes: no frame
+    Compressor compressor(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    const std::uint64_t at = out.Written();
+    std::uint64_t bytes = 0;
+    while (!part.empty()) {
+        std::string next = reader.Next(1 << 20);
+        out.Write(compressor.Part(part, next.empty()));
+        bytes += part.size();
+        part = std::move(next);
+    }
+    index.frames.push_back({at, out.Written() - at, start, bytes});
 }
 
 }  // namespace
 
-std::vector<std::string> MediumFileNames(const Medium& medium)
+MediumFiles MediumFileNames(const Medium& medium)
 {
-    std::vector<std::string> names = {kLicenseFile, kLogoFile, kTargetFile, kSourceFile, kFoldersFile, kIconFile};
+    MediumFiles files;
+    files.description = {kLicenseFile, kLogoFile, kTargetFile, kSourceFile, kFoldersFile, kIconFile};
     std::set<std::string> seen;
-    for (const std::string& name : names) seen.insert(ToLower(name));
+    for (const std::string& name : files.description) seen.insert(ToLower(name));
     for (const std::string& source : medium.sources.Get())
-        if (seen.insert(ToLower(source)).second) names.push_back(source);
-    return names;
+        if (seen.insert(ToLower(source)).second) files.product.push_back(source);
+    return files;
 }
 
 OneFileResult WriteOneFile(const std::string& program, const MediumSource& medium,
-                           const std::vector<std::string>& names, const std::string& target)
+                           const MediumFiles& files, const std::string& target)
 {
     std::string image = ImageWithoutPayload(ReadWholeFile(program));
     const ResourceBytes slot = FindRawResource(image, kPayloadTableId);
     if (slot.size < kPayloadTableSize) throw SetupError("The program's payload table is too small");
-
-    StreamReader reader(medium, names);
-    PayloadIndex index;
-    const std::deque<std::string> frames = CompressFrames(reader, index.frames);
-    index.files = reader.Files();
-    const std::uint64_t total = index.frames.empty() ? 0 : index.frames.back().start + index.frames.back().bytes;
-    const std::string rawIndex = EncodeIndex(index);
-    const std::string packedIndex = Compress(rawIndex, kOneFileLevel);
-
-    PayloadTable table;
-    table.offset = image.size();
-    table.indexSize = packedIndex.size();
-    table.indexBytes = rawIndex.size();
-    table.frameCount = frames.size();
-    table.fileCount = index.files.size();
-    table.totalBytes = total;
-    PayloadHash hash;
-    hash.Add(packedIndex.data(), packedIndex.size());
-    table.size = packedIndex.size();
-    for (const std::string& frame : frames) {
-        hash.Add(frame.data(), frame.size());
-        table.size += frame.size();
-    }
-    table.hash = hash.Value();
-    image.replace(slot.offset, kPayloadTableSize, EncodeTable(table));
-
     const std::string fresh = target + ".zelph-new";
+    OneFileResult result;
     try {
-        File out = File::Create(fresh);
-        out.WriteAll(image.data(), image.size());
-        out.WriteAll(packedIndex.data(), packedIndex.size());
-        for (const std::string& frame : frames) out.WriteAll(frame.data(), frame.size());
-        out.Close();
+        File file = File::Create(fresh);
+        file.WriteAll(image.data(), image.size());
+        PayloadOut out(file);
+        PayloadIndex index;
+
+        StreamReader described(medium, files.description);
+        const std::string head = described.Next(kLargestIndex + 1);
+        if (head.size() > kLargestIndex)
+            throw SetupError("The medium's lists, licence, logo and shortcut template are larger than " +
+                             std::to_string(kLargestIndex >> 20) + " MiB together");
+        out.Frame(index, 0, head.size(), Compressor().Frame(head));
+        StreamReader product(medium, files.product, head.size());
+        WriteStream(out, index, product, head.size());
+        index.files = described.Files();
+        for (const PayloadEntry& entry : product.Files()) index.files.push_back(entry);
+
+        const std::string rawIndex = EncodeIndex(index);
+        PayloadTable table;
+        table.offset = image.size();
+        table.frameCount = index.frames.size();
+        table.fileCount = index.files.size();
+        table.totalBytes = index.files.empty() ? 0 : index.files.back().at + index.files.back().size;
+        table.indexBytes = rawIndex.size();
+        const std::uint64_t framesEnd = out.Written();
+        out.Write(Compressor().Frame(rawIndex));
+        table.indexSize = out.Written() - framesEnd;
+        table.size = out.Written();
+        table.hash = out.Hash();
+        file.WriteAllAt(static_cast<std::int64_t>(slot.offset), EncodeTable(table));
+        file.Close();
+        result = {table.fileCount, table.totalBytes, table.size, table.offset + table.size};
     } catch (...) {
         DeleteFileAt(fresh);  // never half a setup where the whole one is expected
         throw;
@@ -181,7 +224,7 @@ OneFileResult WriteOneFile(const std::string& program, const MediumSource& mediu
         DeleteFileAt(fresh);
         throw EInOutError(error);
     }
-    return {index.files.size(), total, table.size, frames.size(), table.offset + table.size};
+    return result;
 }
 
 }  // namespace zelph

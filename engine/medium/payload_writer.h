@@ -13,23 +13,27 @@ namespace zelph {
 
 struct OneFileResult {
     std::uint64_t files = 0;
-    std::uint64_t bytes = 0;       // the medium's files, uncompressed
-    std::uint64_t payload = 0;     // compressed
-    std::uint64_t frames = 0;
-    std::uint64_t size = 0;        // the whole one-file setup
+    std::uint64_t bytes = 0;    // the medium's files, uncompressed
+    std::uint64_t payload = 0;  // compressed, with the index
+    std::uint64_t size = 0;     // the whole one-file setup
 };
 
-// The compression level of the frames (Zstandard's scale).
-inline constexpr int kOneFileLevel = 19;
+// Zstandard's level for the payload, and the stream's window (2^26 bytes: what the decoder
+// holds). Chosen by measurement: see the README's "One file".
+inline constexpr int kOneFileLevel = 22;
 
-// Writes `program` (a Setup.exe without a payload) followed by every file `medium` names in
-// `names`, in that order, compressed, to `target`: into a new file beside it first, put in place
-// only when whole. Raises EInOutError, or SetupError when `program` has no payload table.
+// What a one-file setup carries of a medium, by name, in stream order.
+struct MediumFiles {
+    std::vector<std::string> description;  // the lists, licence, logo and shortcut template
+    std::vector<std::string> product;       // every source Source.inf names, once, in row order
+};
+MediumFiles MediumFileNames(const Medium& medium);
+
+// Writes `program` (a Setup.exe without a payload) followed by `files` of `medium`, compressed,
+// to `target`: into a new file beside it first, put in place only when whole. Raises
+// EInOutError, or SetupError when `program` has no payload table or the description files are
+// larger than a decoder may hold.
 OneFileResult WriteOneFile(const std::string& program, const MediumSource& medium,
-                           const std::vector<std::string>& names, const std::string& target);
-
-// What a one-file setup carries of a medium: its six files, then every source Source.inf names,
-// each once, in the order of the rows (the order the installation reads them in).
-std::vector<std::string> MediumFileNames(const Medium& medium);
+                           const MediumFiles& files, const std::string& target);
 
 }  // namespace zelph

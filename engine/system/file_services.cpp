@@ -115,6 +115,16 @@ std::size_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t size) co
     return done;
 }
 
+void File::WriteAllAt(std::int64_t offset, const std::string& bytes)
+{
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD done = 0;
+    if (!WriteFile(handle_, bytes.data(), ChunkOf(bytes.size()), &done, &at)) RaiseLastError();
+    if (done != bytes.size()) throw EInOutError(kShortWrite);
+}
+
 std::size_t File::Write(const void* buffer, std::size_t size)
 {
     DWORD done = 0;

@@ -35,6 +35,8 @@ public:
     // Up to `size` bytes from `offset`, leaving the file's position alone; several threads may
     // read one file so at once. 0 at the end.
     std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t size) const;
+    // All of `bytes` at `offset`, leaving the file's position alone.
+    void WriteAllAt(std::int64_t offset, const std::string& bytes);
     // The count written; a short count is no error.
     std::size_t Write(const void* buffer, std::size_t size);
     // All of it, or "Disk full": a write that moves fewer bytes than asked means the disk is.

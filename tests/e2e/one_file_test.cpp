@@ -209,8 +209,8 @@ Parts CraftedMedium(const std::string& source)
             {source, "DATA"}};
 }
 
-// `parts` as a crafted payload would carry them: hash, table and frame all right, so only what
-// the index says can be refused; `grow` adds to the last file's size in the index.
+// `parts` as a crafted payload would carry them, all in frame 0: hash, table and frame right, so
+// only what the index says can be refused; `grow` adds to the last file's size in the index.
 std::string Crafted(const Program& program, const Parts& parts, std::uint64_t grow = 0)
 {
     PayloadIndex index;
@@ -233,10 +233,10 @@ std::string Crafted(const Program& program, const Parts& parts, std::uint64_t gr
     table.totalBytes = stream.size();
     table.size = packedIndex.size() + frame.size();
     PayloadHash hash;
-    hash.Add(packedIndex.data(), packedIndex.size());
     hash.Add(frame.data(), frame.size());
+    hash.Add(packedIndex.data(), packedIndex.size());
     table.hash = hash.Value();
-    std::string bytes = program.bytes.substr(0, program.table.offset) + packedIndex + frame;
+    std::string bytes = program.bytes.substr(0, program.table.offset) + frame + packedIndex;
     bytes.replace(program.slot.offset, kPayloadTableSize, EncodeTable(table));
     return bytes;
 }

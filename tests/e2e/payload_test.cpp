@@ -1,0 +1,121 @@
+// The payload of a one-file setup read back through the medium source the run uses, judged
+// against the folder it was written from: every file's bytes and stamp, read in order, out of
+// order, twice, or not at all, and a copy with a row left out and a source named twice.
+#include "engine/medium/payload_source.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/install/copy_pipeline.h"
+#include "engine/medium/payload_writer.h"
+#include "engine/system/pe_image.h"
+#include "tests/e2e/setup_driver.h"
+#include "tests/support.h"
+
+namespace zelph {
+namespace {
+
+std::string RandomBytes(std::size_t size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(generator() % 7);  // compressible, not trivially
+    return bytes;
+}
+
+const std::vector<std::string> kProduct = {"files\\big.bin", "files\\a.txt", "files\\empty.txt",
+                                           "files\\sub\\b.bin", "files\\c.txt"};
+
+class PayloadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new test::ScratchFolder("E:\\medium");
+        for (const char* name : {"License.txt", "Logo.bmp", "Target.inf", "Source.inf", "Folders.inf", "Icon.inf"})
+            test::WriteBytes(*folder / name, std::string(name) + " bytes\r\n");
+        CreateDirectoryA((*folder / "files").c_str(), nullptr);
+        CreateDirectoryA((*folder / "files\\sub").c_str(), nullptr);
+        // Larger than a read and than the decoder's input, so that a file spans many of both.
+        test::WriteBytes(*folder / kProduct[0], RandomBytes(3 << 20, 1));
+        test::WriteBytes(*folder / kProduct[1], "first small file");
+        test::WriteBytes(*folder / kProduct[2], "");
+        test::WriteBytes(*folder / kProduct[3], RandomBytes(300'000, 2));
+        test::WriteBytes(*folder / kProduct[4], "last small file");
+        test::SetLocalWriteTime(*folder / kProduct[1], 2021, 3, 4, 5, 6, 8);
+        const FolderSource source(folder->Path());
+        MediumFiles files;
+        files.description = {"License.txt", "Logo.bmp", "Target.inf", "Source.inf", "Folders.inf", "Icon.inf"};
+        files.product = kProduct;
+        WriteOneFile(test::BuildFolder() + "\\Setup.exe", source, files, kOneFile);
+    }
+    static void TearDownTestSuite() { delete folder; }
+
+    void SetUp() override
+    {
+        const std::string bytes = test::ReadBytes(kOneFile);
+        const ResourceBytes slot = FindRawResource(bytes, kPayloadTableId);
+        payload = std::make_unique<PayloadSource>(kOneFile, DecodeTable(bytes.substr(slot.offset, slot.size)));
+    }
+
+    std::string Read(const std::string& name, std::size_t chunk = 1 << 20)
+    {
+        const std::unique_ptr<SourceFile> file = payload->Open(name);
+        std::string bytes, buffer(chunk, '\0');
+        while (const std::size_t got = file->Read(buffer.data(), buffer.size())) bytes.append(buffer, 0, got);
+        return bytes;
+    }
+
+    static inline const std::string kOneFile = "E:\\One.exe";
+    static inline test::ScratchFolder* folder = nullptr;
+    std::unique_ptr<PayloadSource> payload;
+};
+
+TEST_F(PayloadTest, EveryFileComesBackWithItsBytesAndStamp)
+{
+    const FolderSource loose(folder->Path());
+    for (const std::string& name : kProduct) {
+        EXPECT_EQ(Read(name), test::ReadBytes(*folder / name)) << name;
+        EXPECT_EQ(payload->SizeOf(name), loose.SizeOf(name)) << name;
+        EXPECT_EQ(payload->Open(name)->Stamp(), loose.Open(name)->Stamp()) << name;
+    }
+    EXPECT_EQ(payload->ReadWhole("Folders.inf"), "Folders.inf bytes\r\n");
+}
+
+TEST_F(PayloadTest, OutOfOrderTwiceAndInSmallReadsGiveTheSameBytes)
+{
+    for (const std::size_t i : {4u, 0u, 3u, 3u, 1u, 0u})
+        EXPECT_EQ(Read(kProduct[i], i == 0 ? 4096 : 7), test::ReadBytes(*folder / kProduct[i])) << kProduct[i];
+}
+
+TEST_F(PayloadTest, NamesAreFoundWithoutRegardToCaseAndMissingOnesFailAsAFolderWould)
+{
+    EXPECT_EQ(Read("FILES\\A.TXT"), "first small file");
+    EXPECT_THROW(payload->Open("files\\missing.txt"), EInOutError);
+    EXPECT_THROW(payload->ReadWhole("Missing.inf"), EFOpenError);
+}
+
+class NoProgress : public CopyProgress {
+    void BytesRead(std::int64_t, std::int64_t) override {}
+    void EmptyRead() override {}
+    void Waiting() override {}
+};
+
+TEST_F(PayloadTest, TheCopyLeavesOutARowAndCopiesASourceNamedTwice)
+{
+    test::ScratchFolder target("E:\\target");
+    // big.bin is left out (its bytes are passed over); a.txt goes to two places, the second time
+    // behind where the stream stands.
+    const std::vector<CopyItem> items = {{kProduct[1], target / "a1.txt"}, {kProduct[3], target / "b.bin"},
+                                         {kProduct[1], target / "a2.txt"}, {kProduct[4], target / "c.txt"}};
+    NoProgress progress;
+    CopyInOrder(*payload, items, progress, [](const PlacedFile&) {});
+    for (const CopyItem& item : items) {
+        EXPECT_EQ(test::ReadBytes(item.destination), test::ReadBytes(*folder / item.source)) << item.destination;
+        EXPECT_EQ(test::LocalWriteTime(item.destination).substr(0, 16),
+                  test::LocalWriteTime(*folder / item.source).substr(0, 16)) << item.destination;
+    }
+}
+
+}  // namespace
+}  // namespace zelph
