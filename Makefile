@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES = cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis bc \
            googletest xvfb x11-utils imagemagick python3 procps \
-           dpkg-dev zstd osslsigncode openssl
+           dpkg-dev zstd osslsigncode openssl python3-yaml python3-jsonschema
 
 .PHONY: build test demo bench clean deps
 
@@ -34,3 +34,4 @@ deps:
 
 bench: build
 	tools/bench $(BUILD)
+	tools/bench-one-file $(BUILD)

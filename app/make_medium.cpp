@@ -1,6 +1,8 @@
 // MakeMedium: from a product folder to a checked medium, in one command.
 //   MakeMedium.exe <product folder> <medium folder> [/NAME="My Tool"] [/PROGRAM=bin\App.exe]
 //                  [/LICENSE=file] [/LOGO=file.bmp] [/ONEFILE=file] [/QUIET]
+//                  [/WINGET=folder /ID=Publisher.Package /URL=https://... [/LICENSETYPE=x]
+//                   [/DESCRIPTION=x]]
 // Exit codes: 0 written and checked, 1 bad arguments, 2 the medium check failed, 3 a file could
 // not be read or written.
 #include <windows.h>
@@ -11,6 +13,9 @@
 
 #include "engine/medium/medium_builder.h"
 #include "engine/medium/payload_writer.h"
+#include "engine/medium/winget_manifest.h"
+#include "engine/system/pe_image.h"
+#include "engine/system/sha256.h"
 #include "engine/system/errors.h"
 #include "engine/system/file_services.h"
 #include "engine/system/text_case.h"
@@ -29,6 +34,11 @@ const char kBuilderUsage[] =
     "  /LICENSE=file       the licence text (default: License.txt at the product folder's top)\n"
     "  /LOGO=file.bmp      the logo (default: a plain one with the product's name)\n"
     "  /ONEFILE=Setup.exe  also write the medium as one program that installs from itself\n"
+    "  /WINGET=folder      with /ONEFILE: also write winget's manifest of it there, with\n"
+    "  /ID=Pub.Package     its identifier, and\n"
+    "  /URL=https://...    the address it will be downloaded from;\n"
+    "  /LICENSETYPE=x      the licence it names (default: Proprietary), and\n"
+    "  /DESCRIPTION=x      its description when the program's version resource has none\n"
     "  /QUIET              print errors only\n"
     "Exit codes: 0 written and checked, 1 bad arguments, 2 the medium check failed, 3 a file\n"
     "could not be read or written.\n";
@@ -36,6 +46,7 @@ const char kBuilderUsage[] =
 struct Arguments {
     BuildRequest request;
     std::string oneFile;  // where the one-file setup goes, if one is asked for
+    WingetRequest winget;  // its manifest, when a folder is given
     bool quiet = false;
     std::string error;
 };
@@ -55,12 +66,22 @@ Arguments Read(int argc, char** argv)
         else if (name == "/LICENSE" && valued) read.request.license = FullPath(value);
         else if (name == "/LOGO" && valued) read.request.logo = FullPath(value);
         else if (name == "/ONEFILE" && valued) read.oneFile = FullPath(value);
+        else if (name == "/WINGET" && valued) read.winget.folder = FullPath(value);
+        else if (name == "/ID" && valued) read.winget.identifier = value;
+        else if (name == "/URL" && valued) read.winget.url = value;
+        else if (name == "/LICENSETYPE" && valued) read.winget.licenseType = value;
+        else if (name == "/DESCRIPTION" && valued) read.winget.description = value;
         else if (name == "/QUIET" && equals == std::string::npos) read.quiet = true;
         else if (!argument.empty() && argument[0] != '/') folders.push_back(argument);
         else read.error = "Unknown switch: " + argument;
     }
     if (read.error.empty() && folders.size() != 2)
         read.error = "Name the product folder and the medium folder";
+    if (read.error.empty() && !read.winget.folder.empty() && read.oneFile.empty())
+        read.error = "winget's manifest describes a one-file setup: give /ONEFILE= with /WINGET=";
+    if (read.error.empty() && !read.winget.folder.empty() &&
+        (read.winget.identifier.empty() || read.winget.url.empty()))
+        read.error = "/WINGET= needs the package's /ID= and its download address /URL=";
     if (read.error.empty()) {
         read.request.productFolder = FullPath(folders[0]);
         read.request.mediumFolder = FullPath(folders[1]);
@@ -85,10 +106,29 @@ void WriteOneFileOf(const Arguments& arguments, const std::string& mediumFolder,
                        std::to_string(written.payload) + ").");
 }
 
+// What the manifest will say of the package; raises EBuildRefused for what winget would refuse.
+PackageFacts CheckedFacts(const Arguments& arguments, const BuildRequest& request)
+{
+    const std::string program = request.productFolder + "\\" + request.program;
+    const PackageFacts facts{request.name, ReadProgramVersion(program), MachineOf(ReadWholeFile(program))};
+    const std::string refusal = WingetRefusal(arguments.winget, facts);
+    if (!refusal.empty()) throw EBuildRefused(refusal);
+    return facts;
+}
+
+void WriteManifestOf(const Arguments& arguments, const PackageFacts& facts)
+{
+    WriteWingetManifest(arguments.winget, facts, Sha256Hex(ReadWholeFile(arguments.oneFile)));
+    Say(arguments, "winget's manifest written to " + arguments.winget.folder + " (" +
+                       arguments.winget.identifier + ".yaml, .installer.yaml, .locale.en-US.yaml).");
+}
+
 int Build(const Arguments& arguments)
 {
     const ProductTree tree = ScanProduct(arguments.request.productFolder);
     const BuildRequest request = Resolve(arguments.request, tree);
+    const bool manifest = !arguments.winget.folder.empty();
+    const PackageFacts facts = manifest ? CheckedFacts(arguments, request) : PackageFacts{};
     Say(arguments, "Product " + request.name + " from " + request.productFolder + ": " +
                        std::to_string(tree.files.size()) + " files in " +
                        std::to_string(tree.folders.size() + 1) + " folders, " +
@@ -111,6 +151,7 @@ int Build(const Arguments& arguments)
     for (const std::string& line : result.check.lines) Say(arguments, "  " + line);
     Say(arguments, "Medium written to " + request.mediumFolder + ".");
     if (!arguments.oneFile.empty()) WriteOneFileOf(arguments, request.mediumFolder, services.setupProgram);
+    if (manifest) WriteManifestOf(arguments, facts);
     return kWritten;
 }
 

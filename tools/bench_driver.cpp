@@ -205,6 +205,7 @@ int main(int argc, char** argv)
     if (mode == "copy") code = RunProgram("\"" + SelfPath() + "\" copy-inline \"" + medium + "\" " + drive, "");
     if (mode == "copy-inline") return PlainCopy(medium, root);
     if (mode == "program") code = RunProgram(medium, "");
+    if (mode == "program-peak") code = RunProgram(medium, "", Memory::Watched);
     if (mode == "windowup") {
         SetupDriver setup(medium);
         code = setup.WaitForSetupWindow(std::chrono::seconds(60)) ? 0 : 1;

@@ -12,7 +12,7 @@ namespace {
 
 [[noreturn]] void NotAProgram(const char* why)
 {
-    throw SetupError(std::string("Not a 64-bit Windows program: ") + why);
+    throw SetupError(std::string("Not a Windows program: ") + why);
 }
 
 template <class T>
@@ -37,6 +37,22 @@ const IMAGE_RESOURCE_DIRECTORY_ENTRY* EntryOf(const std::string& image, std::siz
 }
 
 }  // namespace
+
+std::string MachineOf(const std::string& image)
+{
+    const auto& dos = At<IMAGE_DOS_HEADER>(image, 0);
+    if (dos.e_magic != IMAGE_DOS_SIGNATURE) NotAProgram("no MZ header");
+    const auto& nt = At<IMAGE_NT_HEADERS32>(image, static_cast<std::size_t>(dos.e_lfanew));
+    if (nt.Signature != IMAGE_NT_SIGNATURE) NotAProgram("no PE header");
+    switch (nt.FileHeader.Machine) {
+    case IMAGE_FILE_MACHINE_AMD64: return "x64";
+    case IMAGE_FILE_MACHINE_I386: return "x86";
+    case IMAGE_FILE_MACHINE_ARM64: return "arm64";
+    case IMAGE_FILE_MACHINE_ARMNT: return "arm";
+    }
+    throw SetupError("The program is made for a processor package managers do not name (machine " +
+                     std::to_string(nt.FileHeader.Machine) + ")");
+}
 
 void DropCertificateEntry(std::string& image)
 {

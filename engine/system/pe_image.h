@@ -16,6 +16,10 @@ struct ResourceBytes {
 // bytes; raises SetupError when the bytes are no such program or hold no such resource.
 ResourceBytes FindRawResource(const std::string& image, unsigned id);
 
+// The processor a 64- or 32-bit program is made for, as package managers name it: "x64",
+// "x86", "arm64" or "arm"; raises SetupError for another or for bytes that are no program.
+std::string MachineOf(const std::string& image);
+
 // Empties the entry that points at a signature appended to the file, for a copy of the program
 // without what followed its image.
 void DropCertificateEntry(std::string& image);

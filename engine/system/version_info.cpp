@@ -47,6 +47,7 @@ ProgramVersion ReadProgramVersion(const std::string& path)
     version.version = StringValue(block, translation, "ProductVersion");
     if (version.version.empty()) version.version = StringValue(block, translation, "FileVersion");
     version.company = StringValue(block, translation, "CompanyName");
+    version.description = StringValue(block, translation, "FileDescription");
     return version;
 }
 

@@ -8,6 +8,7 @@ namespace zelph {
 struct ProgramVersion {
     std::string version;  // ProductVersion, else FileVersion; "" when neither is there
     std::string company;  // CompanyName, "" when absent
+    std::string description;  // FileDescription, "" when absent
 };
 
 // Reads the version resource of the program at `path`; empty values when it has none.
