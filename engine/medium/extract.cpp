@@ -1,6 +1,5 @@
 #include "engine/medium/extract.h"
 
-#include "engine/medium/medium_builder.h"
 
 namespace zelph {
 

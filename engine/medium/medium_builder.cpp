@@ -149,44 +149,6 @@ void SayWhereItStands(MediumReport& report, const std::string& made, const std::
 
 }  // namespace
 
-void RemoveTreeAt(const std::string& folder)
-{
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = entry.cFileName;
-            if (name == "." || name == "..") continue;
-            const std::string path = folder + "\\" + name;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTreeAt(path);
-            } else {
-                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(path.c_str());
-            }
-        } while (FindNextFileA(search, &entry));
-        FindClose(search);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
-
-static void Rename(const std::string& from, const std::string& to)
-{
-    if (!MoveFileExA(from.c_str(), to.c_str(), 0)) throw EInOutError(GetLastError());
-}
-
-bool PutFolderInPlace(const std::string& fresh, const std::string& target)
-{
-    const std::string old = target + ".zelph-old";
-    const bool replaced = IsFolderAt(target);
-    if (replaced) {
-        RemoveTreeAt(old);
-        Rename(target, old);
-    }
-    Rename(fresh, target);
-    if (replaced) RemoveTreeAt(old);
-    return replaced;
-}
 
 
 ProductTree ScanProduct(const std::string& productFolder)

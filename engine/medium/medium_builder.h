@@ -54,12 +54,6 @@ struct BuildResult {
     bool replaced = false;  // an earlier medium stood in the folder and was replaced
 };
 
-// Removes a folder and everything in it, as far as it can.
-void RemoveTreeAt(const std::string& folder);
-// Puts a folder written whole beside `target` in its place, replacing what stood there; true
-// when something was replaced. Raises EInOutError.
-bool PutFolderInPlace(const std::string& fresh, const std::string& target);
-
 // Writes the medium into a new folder beside the medium folder, checks it, and only then puts
 // it in place of whatever stood there. A medium that would not install is not put in place.
 BuildResult BuildMedium(const BuildRequest& request, const ProductTree& tree,

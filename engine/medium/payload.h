@@ -27,7 +27,7 @@ inline constexpr std::size_t kPayloadTableSize = 128;
 inline constexpr std::uint64_t kLargestIndex = 64 << 20;
 // The longest window the stream may use: the memory its decoder holds, whatever the payload's
 // size.
-inline constexpr int kLargestWindowLog = 26;
+inline constexpr int kLargestWindowLog = 27;
 
 // A payload that is cut short, changed, or says what it must not: nothing was written.
 class EPayloadDamaged : public SetupError {

@@ -73,12 +73,21 @@ private:
 // frame headers; raises SetupError with the library's words for a failure.
 class Compressor {
 public:
-    explicit Compressor(int workers = 0) : context_(ZSTD_createCCtx())
+    Compressor() : context_(ZSTD_createCCtx())
     {
         Set(ZSTD_c_compressionLevel, kOneFileLevel);
         Set(ZSTD_c_enableLongDistanceMatching, 1);
         Set(ZSTD_c_windowLog, kLargestWindowLog);
         Set(ZSTD_c_contentSizeFlag, 1);
+    }
+    // For the product's stream: longer match searches than the level's own (measured on a tree
+    // of programs: 0.3 % smaller, the builder holding 3 GiB of tables), on every processor.
+    // `bytes`: what the stream will hold, so that a small one gets tables its size.
+    void ForTheStream(int workers, std::uint64_t bytes)
+    {
+        Checked(ZSTD_CCtx_setPledgedSrcSize(context_, bytes));
+        Set(ZSTD_c_chainLog, 29);
+        Set(ZSTD_c_hashLog, 28);
         if (workers > 1) Set(ZSTD_c_nbWorkers, workers);
     }
     ~Compressor() { ZSTD_freeCCtx(context_); }
@@ -145,18 +154,18 @@ private:
 };
 
 // The product's files as one frame, compressed by every processor while the next part is
-// read, and written as it comes.
-void WriteStream(PayloadOut& out, PayloadIndex& index, StreamReader& reader, std::uint64_t start)
+// read, and written as it comes; `bytes` is what they hold.
+void WriteStream(PayloadOut& out, PayloadIndex& index, StreamReader& reader, std::uint64_t start,
+                 std::uint64_t bytes)
 {
     std::string part = reader.Next(1 << 20);
     if (part.empty()) return;  // no product bytes: no frame
-    Compressor compressor(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    Compressor compressor;
+    compressor.ForTheStream(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), bytes);
     const std::uint64_t at = out.Written();
-    std::uint64_t bytes = 0;
     while (!part.empty()) {
         std::string next = reader.Next(1 << 20);
         out.Write(compressor.Part(part, next.empty()));
-        bytes += part.size();
         part = std::move(next);
     }
     index.frames.push_back({at, out.Written() - at, start, bytes});
@@ -196,7 +205,9 @@ OneFileResult WriteOneFile(const std::string& program, const MediumSource& mediu
                              std::to_string(kLargestIndex >> 20) + " MiB together");
         out.Frame(index, 0, head.size(), Compressor().Frame(head));
         StreamReader product(medium, files.product, head.size());
-        WriteStream(out, index, product, head.size());
+        std::uint64_t productBytes = 0;
+        for (const std::string& name : files.product) productBytes += static_cast<std::uint64_t>(medium.SizeOf(name));
+        WriteStream(out, index, product, head.size(), productBytes);
         index.files = described.Files();
         for (const PayloadEntry& entry : product.Files()) index.files.push_back(entry);
 

@@ -18,8 +18,8 @@ struct OneFileResult {
     std::uint64_t size = 0;     // the whole one-file setup
 };
 
-// Zstandard's level for the payload, and the stream's window (2^26 bytes: what the decoder
-// holds). Chosen by measurement: see the README's "One file".
+// Zstandard's level for the payload (with the stream's window, kLargestWindowLog). Chosen by
+// measurement: see the README's "One file".
 inline constexpr int kOneFileLevel = 22;
 
 // What a one-file setup carries of a medium, by name, in stream order.

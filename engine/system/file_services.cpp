@@ -240,6 +240,44 @@ bool CreateDirectoryAt(const std::string& path)
     return CreateDirectoryA(path.c_str(), nullptr) != 0;
 }
 
+void RemoveTreeAt(const std::string& folder)
+{
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = entry.cFileName;
+            if (name == "." || name == "..") continue;
+            const std::string path = folder + "\\" + name;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTreeAt(path);
+            } else {
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(path.c_str());
+            }
+        } while (FindNextFileA(search, &entry));
+        FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+bool PutFolderInPlace(const std::string& fresh, const std::string& target)
+{
+    const auto rename = [](const std::string& from, const std::string& to) {
+        if (!MoveFileExA(from.c_str(), to.c_str(), 0)) throw EInOutError(GetLastError());
+    };
+    const std::string old = target + ".zelph-old";
+    const DWORD attributes = GetFileAttributesA(target.c_str());
+    const bool replaced = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (replaced) {
+        RemoveTreeAt(old);
+        rename(target, old);
+    }
+    rename(fresh, target);
+    if (replaced) RemoveTreeAt(old);
+    return replaced;
+}
+
 void EnsureFolder(const std::string& path)
 {
     RefuseTooLong(path);

@@ -88,6 +88,11 @@ std::string ReadWholeFile(const std::string& path);
 // Creates (or empties) a file with `bytes` in it, with `stamp` unless that is kNoStamp; raises
 // EInOutError.
 void WriteWholeFile(const std::string& path, const std::string& bytes, PackedStamp stamp = kNoStamp);
+// Removes a folder and everything in it, as far as it can.
+void RemoveTreeAt(const std::string& folder);
+// Puts a folder written whole beside `target` in its place, replacing what stood there; true
+// when something was replaced. Raises EInOutError.
+bool PutFolderInPlace(const std::string& fresh, const std::string& target);
 // A folder that is there when this returns: created one level, or found; raises EInOutError with
 // the creation's reason otherwise.
 void EnsureFolder(const std::string& path);

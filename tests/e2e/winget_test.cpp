@@ -140,9 +140,15 @@ TEST_F(WingetTest, EveryExpectedReturnCodeComesFromARealFailure)
     CreateDirectoryA((std::string(kInstalled) + "\\Demo.exe").c_str(), nullptr);
     produced[std::to_string(Install(kSetup, silent + " /DRIVE=D"))] = "a file that cannot be written";
     test::RemoveTree(kInstalled);
-    // 7: the 1 MiB drive the harness mounts, where it can.
-    if (GetDriveTypeA("S:\\") != DRIVE_NO_ROOT_DIR)
-        produced[std::to_string(Install(kSetup, silent + " /DRIVE=S"))] = "a full drive";
+    // 7: the 1 MiB drive the harness mounts, where it can, filled but for 10,000 bytes.
+    ULARGE_INTEGER free{};
+    if (GetDiskFreeSpaceExA("S:\\", &free, nullptr, nullptr)) {
+        test::WriteBytes("S:\\filler", std::string(static_cast<std::size_t>(free.QuadPart) - 10'000, 'F'));
+        const int code = Install(kSetup, silent + " /DRIVE=S");
+        DeleteFileA("S:\\filler");
+        EXPECT_EQ(code, 7);
+        produced[std::to_string(code)] = "a full drive";
+    }
     for (const auto& [code, cause] : produced)
         EXPECT_NE(installer["ExpectedReturnCodes." + code], "") << "exit code " << code << " (" << cause << ") is not in the manifest";
     EXPECT_EQ(installer["ExpectedReturnCodes.7"], "diskFull");
