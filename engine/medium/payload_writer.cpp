@@ -81,14 +81,18 @@ public:
         Set(ZSTD_c_contentSizeFlag, 1);
     }
     // For the product's stream: longer match searches than the level's own (measured on a tree
-    // of programs: 0.3 % smaller, the builder holding 3 GiB of tables), on every processor.
+    // of programs: 0.3 % smaller, the builder holding about 4.5 GiB of tables), on every
+    // processor in 64 MiB parts, each compressed with the whole window before it in view.
     // `bytes`: what the stream will hold, so that a small one gets tables its size.
     void ForTheStream(int workers, std::uint64_t bytes)
     {
         Checked(ZSTD_CCtx_setPledgedSrcSize(context_, bytes));
         Set(ZSTD_c_chainLog, 29);
         Set(ZSTD_c_hashLog, 28);
-        if (workers > 1) Set(ZSTD_c_nbWorkers, workers);
+        if (workers < 2) return;
+        Set(ZSTD_c_nbWorkers, workers);
+        Set(ZSTD_c_jobSize, 64 << 20);
+        Set(ZSTD_c_overlapLog, 9);
     }
     ~Compressor() { ZSTD_freeCCtx(context_); }
     Compressor(const Compressor&) = delete;
