@@ -3,10 +3,14 @@
 #include <shellapi.h>
 #include <tlhelp32.h>
 
+#include <memory>
 #include <set>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "engine/system/errors.h"
+#include "tests/support.h"
 
 namespace zelph::test {
 
@@ -77,6 +81,23 @@ HWND FindTopWindow(DWORD process, const char* className, bool visibleOnly)
     EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
+
+// Wine's desktop process quits a few seconds after the last program with a window has ended; a
+// program started while it quits ends before it has started, and CreateProcess fails with
+// "Internal error" (Wine's NtCreateUserProcess: the new process ended before it said it had
+// started). Seen between two cases of the uninstaller's table, after an uninstaller with windows
+// ended. So every program that drives programs keeps the desktop for its whole run.
+class DesktopForTheWholeRun : public ::testing::Environment {
+public:
+    void SetUp() override { desktop_ = std::make_unique<DesktopKept>(); }
+    void TearDown() override { desktop_.reset(); }
+
+private:
+    std::unique_ptr<DesktopKept> desktop_;
+};
+
+[[maybe_unused]] ::testing::Environment* const kDesktop =
+    ::testing::AddGlobalTestEnvironment(new DesktopForTheWholeRun);
 
 }  // namespace
 
