@@ -113,20 +113,17 @@ int PlainCopy(const std::string& medium, const std::string& root)
     return 0;
 }
 
-// As a person would, but at once: the automation looks every 2 ms and finds every control it
-// needs as soon as the window is there (while the program still paints it), so that what is
-// timed is the program and not the automation's pauses.
+// As a person would, but at once: the automation looks every 2 ms and finds the controls it
+// needs by their ids as soon as the window is there (while the program still paints it), so
+// that what is timed is the program and not the automation's pauses.
 int ThroughTheWindows(const std::string& medium, char drive)
 {
     constexpr auto kPoll = std::chrono::milliseconds(2);
     SetupDriver setup(medium);
     if (!setup.WaitForSetupWindow(std::chrono::seconds(60), kPoll)) return 1;
-    const auto controls = setup.Controls();
-    const auto at = [&](int left, int top) {
-        const auto found = controls.find({left, top});
-        return found == controls.end() ? nullptr : found->second;
-    };
-    HWND chooser = at(304, 168), label2 = at(312, 200), install = at(312, 248), close = at(407, 248);
+    using namespace zelph::ui::setup_controls;
+    HWND chooser = setup.Control(kDriveBox), label2 = setup.Control(kLabel2),
+         install = setup.Control(kInstall), close = setup.Control(kCancle);
     if (!chooser || !label2 || !install || !close) return 1;
     setup.PickDrive(drive, chooser);
     setup.Click(install);
@@ -209,14 +206,14 @@ int main(int argc, char** argv)
     if (mode == "windowup") {
         SetupDriver setup(medium);
         code = setup.WaitForSetupWindow(std::chrono::seconds(60)) ? 0 : 1;
-        HWND required = setup.ControlAt(408, 200);
+        HWND required = setup.Control(zelph::ui::setup_controls::kInstallSize);
         const bool totalled = zelph::test::WaitUntil([&] {
             const std::string text = setup.Text(required);
             return text.find("  kilo bytes") != std::string::npos;
         });
         const double up = Now();
         std::printf("%.3f\n", up - start);
-        setup.Click(setup.ControlAt(407, 248));
+        setup.Click(setup.Control(zelph::ui::setup_controls::kCancle));
         setup.WaitForExit();
         return code == 0 && totalled ? 0 : 1;
     }

@@ -64,9 +64,9 @@ int Install(const std::string& medium, char drive, const std::string& pictures)
     setup.PickDrive(drive);
     Sleep(500);
     if (setup.MessageBoxUp()) std::printf("  message: %s\n", setup.AnswerMessageBox().text.c_str());
-    HWND label2 = setup.ControlAt(312, 200);
+    HWND label2 = setup.Control(zelph::ui::setup_controls::kLabel2);
     std::printf("Pressing Install\n");
-    setup.Click(setup.ControlAt(312, 248));
+    setup.Click(setup.Control(zelph::ui::setup_controls::kInstall));
     const bool finished = WaitUntil([&] {
         if (setup.MessageBoxUp()) {
             std::printf("  message: %s\n", setup.AnswerMessageBox().text.c_str());
@@ -78,7 +78,7 @@ int Install(const std::string& medium, char drive, const std::string& pictures)
     TakePicture(pictures + "\\2-installed.bmp");
 
     std::printf("Pressing Close\n");
-    setup.Click(setup.ControlAt(407, 248));
+    setup.Click(setup.Control(zelph::ui::setup_controls::kCancle));
     const int code = setup.WaitForExit();
     std::printf("Setup.exe ended with exit code %d\n", code);
     return finished && code == 0 ? 0 : 1;

@@ -7,6 +7,7 @@
 #include "engine/system/errors.h"
 #include "ui/application.h"
 #include "ui/bitmap.h"
+#include "ui/control_ids.h"
 #include "ui/controls/check_list.h"
 #include "ui/controls/controls.h"
 #include "ui/controls/drive_chooser.h"
@@ -17,11 +18,7 @@ namespace zelph::ui {
 
 namespace {
 
-// Control ids, in the order of the form's fields.
-enum : int {
-    kFolders = 101, kImage1, kListBox1, kInstall, kCancle, kLabel1, kLabel3, kSourceFiles,
-    kGauge1, kInstallSize, kLabel2, kBevel2, kLabel4, kDiskSize, kFileNames, kDriveBox, kBevel1,
-};
+using namespace setup_controls;
 
 constexpr UINT kStartAutopilot = WM_APP + 2;
 // How often, in milliseconds, long work looks at the window's queue: often enough that the

@@ -1,5 +1,6 @@
 #include "ui/uninstall_form.h"
 
+#include "ui/control_ids.h"
 #include "ui/controls/controls.h"
 #include "ui/controls/gauge.h"
 
@@ -7,7 +8,7 @@ namespace zelph::ui {
 
 namespace {
 
-enum : int { kStatus = 101, kGauge, kFrame };
+using namespace uninstall_controls;
 
 const ControlDesign kControls[] = {
     {ControlKind::Label, kStatus, 16, 16, 288, 13, "", FontStyle::Bold},

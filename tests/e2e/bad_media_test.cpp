@@ -257,9 +257,9 @@ TEST_P(BadMediaTest, WindowsShowTheMessageAndStayUsable)
         else ASSERT_EQ(setup.WaitForExit(std::chrono::milliseconds(0)), -1) << "ended early";
     }
     setup.PickDrive('E');
-    setup.Click(setup.ControlAt(312, 248));
+    setup.Click(setup.Control(ui::setup_controls::kInstall));
     // Whatever Install says, it says before the window handles the Close that follows.
-    setup.Click(setup.ControlAt(407, 248));
+    setup.Click(setup.Control(ui::setup_controls::kCancle));
     int code = -1;
     test::WaitUntil([&] {
         if (setup.MessageBoxUp()) said.push_back(setup.AnswerMessageBox().text);

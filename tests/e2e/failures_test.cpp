@@ -45,10 +45,10 @@ TEST_F(FailuresTest, MissingLogoIsReportedBeforeTheWindowOpensWithTheLicence)
     EXPECT_EQ(box.caption, "Zelph Installer");
     EXPECT_EQ(box.text, "Cannot open file D:\\medium\\Logo.bmp.");
     ASSERT_TRUE(setup.WaitForSetupWindow());
-    EXPECT_EQ(setup.ListRows(setup.ControlAt(16, 152)), (Rows{"Licence line 1", "Licence line 2"}));
-    EXPECT_TRUE(setup.ListRows(setup.ControlAt(304, 64)).empty());
+    EXPECT_EQ(setup.ListRows(setup.Control(ui::setup_controls::kListBox1)), (Rows{"Licence line 1", "Licence line 2"}));
+    EXPECT_TRUE(setup.ListRows(setup.Control(ui::setup_controls::kFileNames)).empty());
     EXPECT_EQ(setup.Text(setup.SetupWindow()), "") << "no title before the product is known";
-    setup.Click(setup.ControlAt(407, 248));
+    setup.Click(setup.Control(ui::setup_controls::kCancle));
     EXPECT_EQ(setup.WaitForExit(), 0);
 }
 
@@ -58,12 +58,12 @@ TEST_F(FailuresTest, MissingShortcutTemplateStopsInstallBeforeAnythingIsCreated)
     SetupDriver setup(medium.Path());
     ASSERT_TRUE(setup.WaitForSetupWindow());
     setup.PickDrive('E');
-    setup.Click(setup.ControlAt(312, 248));
+    setup.Click(setup.Control(ui::setup_controls::kInstall));
     const test::MessageBoxSeen box = setup.AnswerMessageBox();
     EXPECT_EQ(box.caption, "Zelph Installer");
     EXPECT_EQ(box.text, "File not found.");
     EXPECT_TRUE(IsWindowVisible(setup.SetupWindow())) << "the window stays usable";
-    setup.Click(setup.ControlAt(407, 248));
+    setup.Click(setup.Control(ui::setup_controls::kCancle));
     EXPECT_EQ(setup.WaitForExit(), 0);
     EXPECT_TRUE(NothingInstalled());
 }
@@ -73,7 +73,7 @@ TEST_F(FailuresTest, TooLittleSpaceWarnsOncePerPickAndStillInstalls)
     test::WriteBytes(medium / "files\\App.exe", std::string(2 << 20, 'A'));  // over the 1 MiB S:
     SetupDriver setup(medium.Path());
     ASSERT_TRUE(setup.WaitForSetupWindow());
-    if (setup.ListRows(setup.ControlAt(304, 64)).empty() ||
+    if (setup.ListRows(setup.Control(ui::setup_controls::kFileNames)).empty() ||
         GetDriveTypeA("S:\\") == DRIVE_NO_ROOT_DIR)
         GTEST_SKIP() << "no small drive here";
     const std::string warning =
@@ -91,15 +91,15 @@ TEST_F(FailuresTest, TooLittleSpaceWarnsOncePerPickAndStillInstalls)
     }
     setup.PickDrive('S');
     setup.AnswerMessageBox();
-    EXPECT_EQ(setup.Text(setup.ControlAt(408, 216)), "1  mega bytes");
-    setup.Click(setup.ControlAt(312, 248));  // installing stays possible: it runs and fails
+    EXPECT_EQ(setup.Text(setup.Control(ui::setup_controls::kDiskSize)), "1  mega bytes");
+    setup.Click(setup.Control(ui::setup_controls::kInstall));  // installing stays possible: it runs and fails
     const test::MessageBoxSeen failure = setup.AnswerMessageBox();
     EXPECT_EQ(failure.caption, "Zelph Installer");
     EXPECT_TRUE(failure.text == "Disk full." || failure.text == "I/O error 112.") << failure.text;
     EXPECT_TRUE(test::Exists("S:\\My Tool")) << "the folders were created";
     EXPECT_EQ(test::FolderNames("S:\\My Tool"), (Rows{"Data", "Install Record.txt", "Unset.exe"}))
         << "no half-written file";
-    setup.Click(setup.ControlAt(407, 248));
+    setup.Click(setup.Control(ui::setup_controls::kCancle));
     EXPECT_EQ(setup.WaitForExit(), 0);
     EXPECT_EQ(test::UninstallValue("InstallRoot"), "S:\\My Tool")
         << "registered: the folders exist although the copy failed";

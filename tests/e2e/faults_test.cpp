@@ -61,9 +61,9 @@ TEST_F(FaultsTest, LongCopyKeepsTheWindowRespondingAndTheGaugeMoving)
     SetupDriver setup(medium.Path());
     ASSERT_TRUE(setup.WaitForSetupWindow());
     setup.PickDrive('E');
-    HWND gauge = setup.ControlAt(304, 288);
-    HWND label2 = setup.ControlAt(312, 200);
-    setup.Click(setup.ControlAt(312, 248));
+    HWND gauge = setup.Control(ui::setup_controls::kGauge1);
+    HWND label2 = setup.Control(ui::setup_controls::kLabel2);
+    setup.Click(setup.Control(ui::setup_controls::kInstall));
     std::set<LRESULT> positions;
     bool hung = false;
     test::WaitUntil([&] {
@@ -77,7 +77,7 @@ TEST_F(FaultsTest, LongCopyKeepsTheWindowRespondingAndTheGaugeMoving)
     EXPECT_EQ(setup.Text(label2), "My Tool Installation Finished.");
     positions.erase(0);
     EXPECT_GE(positions.size(), 1u) << "the gauge was seen between empty and done";
-    setup.Click(setup.ControlAt(407, 248));
+    setup.Click(setup.Control(ui::setup_controls::kCancle));
     EXPECT_EQ(setup.WaitForExit(), 0);
 }
 
@@ -109,13 +109,13 @@ TEST_F(FaultsTest, DriveThatDisappearsBeforeInstallIsReportedAndNothingIsWritten
     setup.PickDrive('E');
     setup.Settle();  // the pick is handled
     ASSERT_TRUE(MoveFileA(folder.c_str(), (folder + "-gone").c_str()));  // the drive goes away
-    setup.Click(setup.ControlAt(312, 248));
+    setup.Click(setup.Control(ui::setup_controls::kInstall));
     const test::MessageBoxSeen box = setup.AnswerMessageBox();
     MoveFileA((folder + "-gone").c_str(), folder.c_str());
     EXPECT_EQ(box.caption, "Zelph Installer");
     EXPECT_TRUE(box.text == "Invalid filename." || box.text == "File not found.") << box.text;
     EXPECT_TRUE(IsWindowVisible(setup.SetupWindow()));
-    setup.Click(setup.ControlAt(407, 248));
+    setup.Click(setup.Control(ui::setup_controls::kCancle));
     const int code = setup.WaitForExit();
     EXPECT_EQ(code, 0) << (setup.MessageBoxUp() ? "a box is up: " + setup.AnswerMessageBox().text
                                                  : std::string("no box is up"));

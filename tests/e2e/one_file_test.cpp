@@ -118,8 +118,8 @@ int RunSetup(const std::string& program, const Start& start, std::string& said,
             said = setup.AnswerMessageBox().text;
             return setup.WaitForExit();
         }
-        HWND install = setup.ControlAt(312, 248), close = setup.ControlAt(407, 248),
-             label2 = setup.ControlAt(312, 200);
+        HWND install = setup.Control(ui::setup_controls::kInstall), close = setup.Control(ui::setup_controls::kCancle),
+             label2 = setup.Control(ui::setup_controls::kLabel2);
         setup.PickDrive('D');
         setup.Click(install);
         EXPECT_TRUE(test::WaitUntil([&] { return setup.Text(label2) == "Zelph Demo Installation Finished."; }))

@@ -26,13 +26,13 @@ TEST_F(RoadTest, PickInstallClose)
     EXPECT_EQ(frame.left, 182);
     EXPECT_EQ(frame.top, 105);
 
-    HWND files = setup.ControlAt(304, 64);
-    HWND licence = setup.ControlAt(16, 152);
-    HWND install = setup.ControlAt(312, 248);
-    HWND close = setup.ControlAt(407, 248);
-    HWND label2 = setup.ControlAt(312, 200);
-    HWND required = setup.ControlAt(408, 200);
-    HWND free = setup.ControlAt(408, 216);
+    HWND files = setup.Control(ui::setup_controls::kFileNames);
+    HWND licence = setup.Control(ui::setup_controls::kListBox1);
+    HWND install = setup.Control(ui::setup_controls::kInstall);
+    HWND close = setup.Control(ui::setup_controls::kCancle);
+    HWND label2 = setup.Control(ui::setup_controls::kLabel2);
+    HWND required = setup.Control(ui::setup_controls::kInstallSize);
+    HWND free = setup.Control(ui::setup_controls::kDiskSize);
     ASSERT_TRUE(files && licence && install && close && label2 && required && free);
     EXPECT_EQ(setup.ListRows(files), (Rows{"My Tool\\App.exe", "My Tool\\Data\\Readme.txt"}));
     EXPECT_EQ(setup.CheckMarks(files), (std::vector<bool>{true, true}));
@@ -73,13 +73,13 @@ TEST_F(RoadTest, UncheckedRowIsNotInstalledAndASystemCloseActsLikeClose)
 {
     SetupDriver setup(medium.Path());
     ASSERT_TRUE(setup.WaitForSetupWindow());
-    HWND files = setup.ControlAt(304, 64);
+    HWND files = setup.Control(ui::setup_controls::kFileNames);
     SendMessageA(files, LB_SETCURSEL, 0, 0);
     SendMessageA(files, WM_KEYDOWN, VK_SPACE, 0);  // Space on the selected row
     EXPECT_EQ(setup.CheckMarks(files), (std::vector<bool>{false, true}));
     setup.PickDrive('E');
-    setup.Click(setup.ControlAt(312, 248));
-    HWND label2 = setup.ControlAt(312, 200);
+    setup.Click(setup.Control(ui::setup_controls::kInstall));
+    HWND label2 = setup.Control(ui::setup_controls::kLabel2);
     ASSERT_TRUE(test::WaitUntil([&] { return setup.Text(label2) == "My Tool Installation Finished."; }));
     EXPECT_FALSE(test::Exists("E:\\My Tool\\App.exe"));
     EXPECT_TRUE(test::Exists("E:\\My Tool\\Data\\Readme.txt"));
@@ -92,7 +92,7 @@ TEST_F(RoadTest, ClosingWithoutInstallLeavesNoTrace)
 {
     SetupDriver setup(medium.Path());
     ASSERT_TRUE(setup.WaitForSetupWindow());
-    setup.Click(setup.ControlAt(407, 248));
+    setup.Click(setup.Control(ui::setup_controls::kCancle));
     EXPECT_EQ(setup.WaitForExit(), 0);
     EXPECT_EQ(test::UninstallValue("DisplayName"), "(missing)");
     EXPECT_FALSE(test::Exists("E:\\My Tool"));
@@ -121,7 +121,7 @@ TEST_F(RoadTest, MinimisedStartWaitsForTheRestore)
     EXPECT_EQ(bounds.top, 405);
     EXPECT_EQ(bounds.right - bounds.left, 230);
     EXPECT_EQ(bounds.bottom - bounds.top, 151);
-    setup.Click(setup.ControlAt(407, 248));
+    setup.Click(setup.Control(ui::setup_controls::kCancle));
     EXPECT_EQ(setup.WaitForExit(), 0);
 }
 
@@ -139,9 +139,9 @@ TEST_F(RoadTest, DesignScalesWithTheScreensPixelsPerInch)
     GetClientRect(setup.SetupWindow(), &client);
     EXPECT_EQ(client.right, MulDiv(514, 144, 96));
     EXPECT_EQ(client.bottom, MulDiv(339, 144, 96));
-    EXPECT_TRUE(setup.ControlAt(MulDiv(312, 144, 96), MulDiv(248, 144, 96))) << "Install";
-    EXPECT_EQ(setup.Text(setup.ControlAt(MulDiv(304, 144, 96), MulDiv(168, 144, 96))).substr(0, 2), "C:");
-    setup.Click(setup.ControlAt(MulDiv(407, 144, 96), MulDiv(248, 144, 96)));
+    EXPECT_TRUE(setup.Control(ui::setup_controls::kInstall)) << "Install";
+    EXPECT_EQ(setup.Text(setup.Control(ui::setup_controls::kDriveBox)).substr(0, 2), "C:");
+    setup.Click(setup.Control(ui::setup_controls::kCancle));
     EXPECT_EQ(setup.WaitForExit(), 0);
 }
 

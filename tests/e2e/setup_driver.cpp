@@ -226,7 +226,7 @@ void SetupDriver::Settle() const
     // to the hidden folder list, whose horizontal extent nobody sees.
     static WPARAM round = 0;
     const WPARAM marker = 1000 + (++round % 1000);
-    HWND folders = ControlAt(688, 16);
+    HWND folders = Control(ui::setup_controls::kFolders);
     PostMessageA(folders, LB_SETHORIZONTALEXTENT, marker, 0);
     WaitUntil([&] { return static_cast<WPARAM>(SendMessageA(folders, LB_GETHORIZONTALEXTENT, 0, 0)) == marker; },
               std::chrono::seconds(60));
@@ -250,34 +250,6 @@ MessageBoxSeen SetupDriver::AnswerMessageBox(std::chrono::milliseconds timeout, 
     PostMessageA(ok, BM_CLICK, 0, 0);
     WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, std::chrono::seconds(10));
     return seen;
-}
-
-HWND SetupDriver::ControlAt(int left, int top) const
-{
-    const auto controls = Controls();
-    const auto found = controls.find({left, top});
-    return found == controls.end() ? nullptr : found->second;
-}
-
-std::map<std::pair<int, int>, HWND> SetupDriver::Controls() const
-{
-    struct Search {
-        HWND parent;
-        std::map<std::pair<int, int>, HWND> found;
-    } search{setup_, {}};
-    EnumChildWindows(
-        setup_,
-        [](HWND child, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            if (GetParent(child) != s->parent) return TRUE;
-            RECT box;
-            GetWindowRect(child, &box);
-            MapWindowPoints(nullptr, s->parent, reinterpret_cast<POINT*>(&box), 2);
-            s->found.emplace(std::pair{static_cast<int>(box.left), static_cast<int>(box.top)}, child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
 }
 
 // Texts are read as UTF-16 and turned into the system code page: Wine hands a list's rows
@@ -326,7 +298,7 @@ void SetupDriver::Click(HWND button) const
 
 void SetupDriver::PickDrive(char letter, HWND chooser) const
 {
-    if (!chooser) chooser = ControlAt(304, 168);
+    if (!chooser) chooser = Control(ui::setup_controls::kDriveBox);
     const wchar_t prefix[] = {static_cast<wchar_t>(letter), L':', L'\0'};
     const LRESULT index = SendMessageW(chooser, CB_FINDSTRING, static_cast<WPARAM>(-1),
                                        reinterpret_cast<LPARAM>(prefix));

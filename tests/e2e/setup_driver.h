@@ -5,9 +5,10 @@
 #include <windows.h>
 
 #include <chrono>
-#include <map>
 #include <string>
 #include <vector>
+
+#include "ui/control_ids.h"
 
 namespace zelph::test {
 
@@ -52,12 +53,8 @@ public:
     // True when the program has a message box, shown or about to be.
     bool MessageBoxOpen() const;
 
-    // The child window of the setup window whose top-left corner is at (left, top) of its
-    // client area, as the window's design places it.
-    HWND ControlAt(int left, int top) const;
-    // Every control of the setup window by the top left corner of its box in the client area,
-    // found in one pass.
-    std::map<std::pair<int, int>, HWND> Controls() const;
+    // The control of the setup window with this id (ui/control_ids.h), or null.
+    HWND Control(int id) const { return GetDlgItem(setup_, id); }
     std::string Text(HWND window) const;
     std::vector<std::string> ListRows(HWND list) const;
     std::vector<bool> CheckMarks(HWND list) const;
