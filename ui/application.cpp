@@ -12,20 +12,35 @@ namespace {
 
 Application* current = nullptr;
 
-// Keys the windows answer as dialogs do, except that Enter presses the focused button and
-// Esc does nothing: no button is the default or the cancel button.
+// Keys the windows answer as dialogs do: Tab and Shift+Tab move the focus, the arrows move in a
+// list or the drive chooser; Enter presses the focused button, or the form's default one; Esc
+// presses the form's cancel button; Alt with an underlined letter presses that button.
 bool HandleDialogKeys(MSG& msg)
 {
     HWND root = GetAncestor(msg.hwnd, GA_ROOT);
-    if (!root || !Form::FromHandle(root)) return false;
+    Form* form = root ? Form::FromHandle(root) : nullptr;
+    if (!form) return false;
     if (msg.message == WM_KEYDOWN || msg.message == WM_CHAR) {
-        if (msg.wParam == VK_ESCAPE) return true;
+        if (msg.wParam == VK_ESCAPE) {
+            if (msg.message == WM_KEYDOWN) form->PressCancelButton();
+            return true;
+        }
         if (msg.wParam == VK_RETURN) {
-            if (msg.message == WM_KEYDOWN) Form::FromHandle(root)->PressFocusedButton();
+            if (msg.message == WM_KEYDOWN) form->PressEnterButton();
             return true;
         }
     }
+    if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_MENU) form->ShowKeyboardCues();
+    if (msg.message == WM_SYSCHAR && form->PressMnemonic(static_cast<char>(msg.wParam))) return true;
     return IsDialogMessageA(root, &msg) != 0;
+}
+
+template <class Function>
+Function* Find(HMODULE library, const char* name)
+{
+    // Through a function type without parameters, which any function pointer may pass.
+    return reinterpret_cast<Function*>(
+        reinterpret_cast<void (*)()>(library ? GetProcAddress(library, name) : nullptr));
 }
 
 // The common controls are loaded with the first window, not linked: a run without windows would
@@ -34,11 +49,7 @@ bool HandleDialogKeys(MSG& msg)
 void LoadCommonControls()
 {
     HMODULE library = LoadLibraryExA("comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    // Through a function type without parameters, which any function pointer may pass.
-    const auto initialise = library ? reinterpret_cast<decltype(&InitCommonControlsEx)>(
-                                          reinterpret_cast<void (*)()>(
-                                              GetProcAddress(library, "InitCommonControlsEx")))
-                                    : nullptr;
+    const auto initialise = Find<decltype(InitCommonControlsEx)>(library, "InitCommonControlsEx");
     if (!initialise)
         throw SetupError("Cannot load the common controls (system error " +
                          std::to_string(GetLastError()) + ")");
@@ -80,7 +91,8 @@ std::string ExceptionText(const std::string& message)
     return message;
 }
 
-Application::Application(HINSTANCE instance) : instance_(instance)
+Application::Application(HINSTANCE instance)
+    : instance_(instance), highContrast_(SystemHighContrast())
 {
     current = this;
     LoadCommonControls();
@@ -118,6 +130,54 @@ int Application::Run()
     MSG quit;
     PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
     return static_cast<int>(quit.wParam);
+}
+
+bool Application::SystemHighContrast()
+{
+    HIGHCONTRASTA setting{};
+    setting.cbSize = sizeof setting;
+    return SystemParametersInfoA(SPI_GETHIGHCONTRAST, sizeof setting, &setting, 0) &&
+           (setting.dwFlags & HCF_HIGHCONTRASTON);
+}
+
+const ScreenReaderSupport* Application::SupportScreenReaders()
+{
+    if (screenReadersTried_) return screenReaders_.resultFromObject ? &screenReaders_ : nullptr;
+    screenReadersTried_ = true;
+    ScreenReaderSupport support;
+    support.oleacc = LoadLibraryExA("oleacc.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    support.oleaut = LoadLibraryExA("oleaut32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    support.createStandardObject = Find<decltype(CreateStdAccessibleObject)>(support.oleacc, "CreateStdAccessibleObject");
+    support.resultFromObject = Find<decltype(LresultFromObject)>(support.oleacc, "LresultFromObject");
+    support.allocString = Find<decltype(SysAllocString)>(support.oleaut, "SysAllocString");
+    // The objects are handed to readers in other processes through COM, in this thread's
+    // apartment; the libraries and the apartment stay for the life of the process, as the
+    // readers may keep the objects.
+    const HRESULT apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (!support.createStandardObject || !support.resultFromObject || !support.allocString ||
+        FAILED(apartment)) {
+        if (log_)
+            log_->Note("No answers for screen readers: " +
+                       (FAILED(apartment) ? "COM did not start (" + SystemMessage(static_cast<DWORD>(apartment)) + ")"
+                                          : std::string("the system's accessibility library is missing")));
+        return nullptr;
+    }
+    screenReaders_ = support;
+    return &screenReaders_;
+}
+
+void Application::ServeScreenReaders()
+{
+    if (!screenReaders_.resultFromObject) return;
+    if (!comWindow_ || !IsWindow(comWindow_)) {
+        comWindow_ = nullptr;
+        for (HWND window = FindWindowExA(HWND_MESSAGE, nullptr, "OleMainThreadWndClass", nullptr);
+             window; window = FindWindowExA(HWND_MESSAGE, window, "OleMainThreadWndClass", nullptr))
+            if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) comWindow_ = window;
+        if (!comWindow_) return;
+    }
+    MSG msg;
+    while (PeekMessageA(&msg, comWindow_, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
 }
 
 void Application::Terminate()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <oleacc.h>
 
 #include <exception>
 #include <stdexcept>
@@ -13,6 +14,16 @@
 #include "engine/system/run_log.h"
 
 namespace zelph::ui {
+
+// The system's support for screen readers, loaded when the first reader asks: a run nobody reads
+// aloud pays nothing for it.
+struct ScreenReaderSupport {
+    HMODULE oleacc = nullptr;
+    HMODULE oleaut = nullptr;
+    decltype(&CreateStdAccessibleObject) createStandardObject = nullptr;
+    decltype(&LresultFromObject) resultFromObject = nullptr;
+    decltype(&SysAllocString) allocString = nullptr;
+};
 
 // The text the exception display shows: the message, with "." added when its last character
 // sorts after ".".
@@ -49,6 +60,19 @@ public:
     void MessageDlg(const std::string& text, MessageKind kind);
     // From now on messages go to `sink` instead of boxes that wait for a person.
     void SetMessageSink(Reporter sink) { sink_ = std::move(sink); }
+    // The screen-reader support, loaded and COM started on this thread at the first call; null
+    // when the system lacks it.
+    const ScreenReaderSupport* SupportScreenReaders();
+    // Answers the questions screen readers sent while long work keeps this thread busy: they
+    // come as messages to COM's window of this thread.
+    void ServeScreenReaders();
+
+    // Whether the windows draw only in the system's colours (its high-contrast setting),
+    // read at the start and again whenever the system says its settings changed.
+    bool HighContrast() const { return highContrast_; }
+    void UseHighContrast(bool on) { highContrast_ = on; }
+    static bool SystemHighContrast();
+
     // Where an error that no box can show is written.
     void SetLog(RunLog& log) { log_ = &log; }
     RunLog* Log() const { return log_; }
@@ -59,6 +83,10 @@ private:
     HINSTANCE instance_;
     std::string title_;
     bool leaveWindows_ = false;
+    bool highContrast_ = false;
+    bool screenReadersTried_ = false;
+    ScreenReaderSupport screenReaders_;
+    HWND comWindow_ = nullptr;
 };
 
 // Shows an exception that reached a window procedure's edge. While one such box is up, a

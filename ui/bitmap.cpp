@@ -216,6 +216,11 @@ Bitmap DrawGlyph(const char* const rows[16], COLORREF background, bool greyed)
     });
 }
 
+Bitmap DrawGlyphInk(const char* const rows[16], COLORREF background, COLORREF ink)
+{
+    return DrawPixels(16, 16, [&](int x, int y) { return rows[y][x] == '.' ? background : ink; });
+}
+
 std::string DrawnBitmapFile(int width, int height, const std::function<void(HDC)>& draw)
 {
     BITMAPINFOHEADER header{};

@@ -23,6 +23,8 @@ Bitmap DecodeBitmap(const std::string& bytes);
 // A 16 x 16 glyph drawn from rows of palette letters (see bitmap.cpp); '.' is transparent and
 // shows `background`. `greyed` draws the disabled twin.
 Bitmap DrawGlyph(const char* const rows[16], COLORREF background, bool greyed = false);
+// The glyph's silhouette: every letter but '.' in `ink`.
+Bitmap DrawGlyphInk(const char* const rows[16], COLORREF background, COLORREF ink);
 
 // A 24-bit picture `width` x `height` that `draw` paints through a device context, as the bytes
 // of a Windows bitmap file.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/system/text_case.h"
 #include "ui/application.h"
 #include "ui/controls/check_list.h"
 #include "ui/controls/controls.h"
@@ -114,18 +115,97 @@ Form::~Form()
 
 void Form::Create()
 {
-    font_ = MakeFont(design_, FW_NORMAL, scale_);
-    bold_ = MakeFont(design_, FW_BOLD, scale_);
-    RECT frame{0, 0, Scaled(design_.width), Scaled(design_.height)};
-    if (design_.clientSize) AdjustWindowRectEx(&frame, design_.style, FALSE, 0);
+    const MONITORINFO monitor = MonitorFor(owner_);
+    scale_ = FittingScale(owner_ ? DpiOfWindow(owner_) : DpiScale::OfSystem().dpi, monitor);
+    MakeFonts();
     const bool sized = design_.width != CW_USEDEFAULT;
-    if (!CreateWindowExA(0, design_.className, design_.caption, design_.style, design_.left,
-                         design_.top, sized ? frame.right - frame.left : CW_USEDEFAULT,
-                         sized ? frame.bottom - frame.top : CW_USEDEFAULT, owner_, nullptr,
-                         Application::Current().Instance(), this))
+    const SIZE frame = sized ? FrameSizeNow() : SIZE{CW_USEDEFAULT, CW_USEDEFAULT};
+    POINT place{design_.left, design_.top};
+    if (sized && design_.left != CW_USEDEFAULT)
+        place = PlaceInWorkArea(POINT{monitor.rcMonitor.left + Scaled(design_.left),
+                                      monitor.rcMonitor.top + Scaled(design_.top)},
+                                frame, monitor.rcWork);
+    if (!CreateWindowExA(0, design_.className, design_.caption, design_.style, place.x, place.y,
+                         frame.cx, frame.cy, owner_, nullptr, Application::Current().Instance(),
+                         this))
         WindowNotCreated(design_.className);
+    if (sized) KeepOnMonitor();
+    BOOL cues = TRUE;
+    if (SystemParametersInfoA(SPI_GETKEYBOARDCUES, 0, &cues, 0) && !cues)
+        SendMessageA(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEACCEL | UISF_HIDEFOCUS), 0);
     CreateControls();
     Dispatch([this] { OnCreate(); });
+}
+
+void Form::MakeFonts()
+{
+    font_ = MakeFont(design_, FW_NORMAL, scale_);
+    bold_ = MakeFont(design_, FW_BOLD, scale_);
+}
+
+DpiScale Form::FittingScale(int dpi, const MONITORINFO& monitor) const
+{
+    if (!design_.clientSize) return DpiScale{dpi};
+    return DpiScale{FittingDpi(dpi, SIZE{design_.width, design_.height}, design_.style, monitor.rcWork)};
+}
+
+SIZE Form::FrameSizeNow() const
+{
+    const SIZE size{Scaled(design_.width), Scaled(design_.height)};
+    return design_.clientSize ? FrameSize(size, design_.style, scale_.dpi) : size;
+}
+
+void Form::KeepOnMonitor()
+{
+    RECT box;
+    GetWindowRect(handle_, &box);
+    const MONITORINFO monitor = MonitorFor(handle_);
+    const POINT place = PlaceInWorkArea(POINT{box.left, box.top},
+                                        SIZE{box.right - box.left, box.bottom - box.top}, monitor.rcWork);
+    if (place.x != box.left || place.y != box.top)
+        SetWindowPos(handle_, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form::MoveToDesignPlace(int left, int top)
+{
+    const MONITORINFO monitor = MonitorFor(owner_ ? owner_ : handle_);
+    RECT box;
+    GetWindowRect(handle_, &box);
+    const POINT place = PlaceInWorkArea(
+        POINT{monitor.rcMonitor.left + Scaled(left), monitor.rcMonitor.top + Scaled(top)},
+        SIZE{box.right - box.left, box.bottom - box.top}, monitor.rcWork);
+    SetWindowPos(handle_, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form::Rescale(int dpi, const RECT& suggested)
+{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoA(MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST), &monitor);
+    scale_ = FittingScale(dpi, monitor);
+    // The controls take the new fonts before the old ones go.
+    Font font = MakeFont(design_, FW_NORMAL, scale_);
+    Font bold = MakeFont(design_, FW_BOLD, scale_);
+    for (const auto& control : controls_)
+        control->Layout(scale_, (control->Design().font == FontStyle::Bold ? bold : font).Get());
+    font_ = std::move(font);
+    bold_ = std::move(bold);
+    const SIZE frame = design_.width == CW_USEDEFAULT
+                           ? SIZE{suggested.right - suggested.left, suggested.bottom - suggested.top}
+                           : FrameSizeNow();
+    SetWindowPos(handle_, nullptr, suggested.left, suggested.top, frame.cx, frame.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    if (design_.width != CW_USEDEFAULT) KeepOnMonitor();
+    RECT client;
+    GetClientRect(handle_, &client);
+    FillParent(client.right, client.bottom);
+    RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+}
+
+void Form::RefreshLook()
+{
+    for (const auto& control : controls_) control->OnLookChange();
+    RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
 }
 
 void Form::CreateControls()
@@ -173,13 +253,59 @@ void Form::FocusControl(Control& control)
     if (IsWindowVisible(handle_)) SetFocus(focus_);
 }
 
-void Form::PressFocusedButton()
+namespace {
+
+bool IsButton(HWND window)
+{
+    char name[16] = "";
+    GetClassNameA(window, name, sizeof name);
+    return lstrcmpiA(name, "Button") == 0;
+}
+
+bool Usable(HWND window)
+{
+    return window && IsWindowEnabled(window) && IsWindowVisible(window);
+}
+
+}  // namespace
+
+void Form::PressButton(int id)
+{
+    Control* button = FindControl(id);
+    if (button && Usable(button->Handle())) SendMessageA(button->Handle(), BM_CLICK, 0, 0);
+}
+
+void Form::PressEnterButton()
 {
     HWND focus = GetFocus();
-    char name[16] = "";
-    GetClassNameA(focus, name, sizeof name);
-    if (focus && GetParent(focus) == handle_ && lstrcmpiA(name, "Button") == 0)
-        SendMessageA(focus, BM_CLICK, 0, 0);
+    if (focus && GetParent(focus) == handle_ && IsButton(focus)) SendMessageA(focus, BM_CLICK, 0, 0);
+    else PressButton(design_.defaultButton);
+}
+
+void Form::PressCancelButton()
+{
+    PressButton(design_.cancelButton);
+}
+
+bool Form::PressMnemonic(char letter)
+{
+    const std::string wanted = ToUpper(std::string(1, letter));
+    for (const auto& control : controls_) {
+        if (!IsButton(control->Handle()) || !Usable(control->Handle())) continue;
+        const std::string caption = control->Text();
+        const std::size_t mark = caption.find('&');
+        if (mark == std::string::npos || mark + 1 >= caption.size()) continue;
+        if (ToUpper(caption.substr(mark + 1, 1)) != wanted) continue;
+        ShowKeyboardCues();
+        SendMessageA(control->Handle(), BM_CLICK, 0, 0);
+        return true;
+    }
+    return false;
+}
+
+void Form::ShowKeyboardCues()
+{
+    SendMessageA(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL | UISF_HIDEFOCUS), 0);
 }
 
 void Form::RunModal()
@@ -245,6 +371,14 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_SIZE:
         FillParent(LOWORD(lParam), HIWORD(lParam));
+        break;
+    case WM_DPICHANGED:
+        Rescale(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        return 0;
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+        Application::Current().UseHighContrast(Application::SystemHighContrast());
+        RefreshLook();
         break;
     case WM_ACTIVATE:
         // The focused control is kept across deactivation, as dialogs do; the default handling

@@ -23,6 +23,8 @@ struct FormDesign {
     const char* fontFace = "MS Sans Serif";
     int fontHeight = -11;
     std::span<const ControlDesign> controls;
+    int defaultButton = 0;  // pressed by Enter when no button has the focus
+    int cancelButton = 0;   // pressed by Esc
 };
 
 class Form {
@@ -42,11 +44,29 @@ public:
     void RunModal();
     // Ends the modal wait.
     void Close() { closed_ = true; }
-    void PressFocusedButton();
+    // Enter: the focused button, else the default button when it is enabled.
+    void PressEnterButton();
+    // Esc: the cancel button, when it is enabled.
+    void PressCancelButton();
+    // Alt with a letter: the enabled button whose caption underlines that letter; false when
+    // none does.
+    bool PressMnemonic(char letter);
+    // The keyboard is in use: underlines and focus rectangles are shown from now on.
+    void ShowKeyboardCues();
+    // Moves the window to a place of the design (at 96 pixels per inch, from the top left of
+    // its monitor), scaled; where the window would not lie wholly in the monitor's work area
+    // there, it is centred in it instead.
+    void MoveToDesignPlace(int left, int top);
     // Focuses a control now, or as soon as the form is shown if it is hidden.
     void FocusControl(Control& control);
-    // A length of the design, in the screen's pixels.
+    // A length of the design, in the window's pixels.
     int Scaled(int pixels) const { return scale_(pixels); }
+    int Dpi() const { return scale_.dpi; }
+    // Lays the window out for another scaling: its size, fonts and every control (a move to a
+    // monitor of other pixels per inch). `suggested` is where the system proposes it goes.
+    void Rescale(int dpi, const RECT& suggested);
+    // Draws everything again in the look now chosen (system colours, high contrast).
+    void RefreshLook();
 
 protected:
     Form(const FormDesign& design, HWND owner);
@@ -76,9 +96,18 @@ private:
     Control* FindControl(HWND window) const;
     void CreateControls();
     void FillParent(int width, int height);
+    void MakeFonts();
+    // The scale the design is drawn at on a monitor of `dpi`: smaller when the window would not
+    // fit its work area.
+    DpiScale FittingScale(int dpi, const MONITORINFO& monitor) const;
+    SIZE FrameSizeNow() const;
+    // Pulls the window wholly into its monitor's work area when it lies partly outside.
+    void KeepOnMonitor();
+    void PressButton(int id);
+    void ChangeLook();
 
     const FormDesign& design_;
-    DpiScale scale_ = DpiScale::OfScreen();
+    DpiScale scale_ = DpiScale::OfSystem();
     HWND owner_;
     HWND handle_ = nullptr;
     bool closed_ = false;

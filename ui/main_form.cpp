@@ -15,7 +15,7 @@ constexpr UINT kStartRun = WM_APP + 1;
 
 constexpr ControlDesign kControls[] = {
     {ControlKind::Picture, kImage1, 0, 0, 222, 117, "", FontStyle::Normal, nullptr, nullptr,
-     kStretch | kFillParent},
+     kStretch | kFillParent | kDecoration},
 };
 
 constexpr FormDesign kDesign{

@@ -1,5 +1,6 @@
-// The backdrop window: it covers the screen with a blue gradient, starts the setup run when it
-// is first activated and ends the program when the run returns.
+// The backdrop window: it covers its monitor with a blue gradient (the window colour in high
+// contrast), starts the setup run when it is first activated and ends the program when the run
+// returns.
 #pragma once
 
 #include "engine/install/install.h"

@@ -34,33 +34,36 @@ constexpr Handler On(void (F::*handler)())
 using K = ControlKind;
 constexpr FontStyle kNormal = FontStyle::Normal, kBold = FontStyle::Bold;
 
-// One row per control, in tab order for those that take the focus. The two storage lists lie
-// right of the 514-pixel client area, so they are never seen.
+// One row per control. Those that take the focus come in reading order, which is their tab
+// order: the licence, the files, the drive, Install, Close. The two storage lists lie right of
+// the 514-pixel client area and are never shown or focused. A list's caption is its name for a
+// screen reader: the label above it, or what it holds.
 const ControlDesign kControls[] = {
-    {K::ListBox, kFolders, 688, 16, 97, 73},
+    {K::ListBox, kFolders, 688, 16, 97, 73, "", kNormal, nullptr, nullptr, kStorage},
     {K::Picture, kImage1, 16, 16, 265, 115},
-    {K::ListBox, kListBox1, 16, 152, 267, 169, "", kNormal, nullptr, nullptr, kSilver},
-    {K::BitmapButton, kInstall, 312, 248, 81, 25, "Install", kNormal, "Install Program",
-     On(&TSetForm::InstallClick)},
-    {K::BitmapButton, kCancle, 407, 248, 81, 25, "Close", kNormal, "Exit Installation",
-     On(&TSetForm::CancleClick)},
+    {K::ListBox, kListBox1, 16, 152, 267, 169, "License", kNormal, nullptr, nullptr, kSilver},
     {K::Label, kLabel1, 336, 24, 126, 13, "The following files will", kBold},
     {K::Label, kLabel3, 312, 40, 173, 13, "be Installed on your computer:", kBold},
-    {K::ListBox, kSourceFiles, 688, 104, 97, 73},
-    {K::Gauge, kGauge1, 304, 288, 193, 25, "", kBold},
-    {K::Label, kInstallSize, 408, 200, 71, 13, "1230 kilo bytes"},
+    {K::CheckList, kFileNames, 304, 64, 193, 95, "The following files will be Installed on your computer:"},
+    {K::DriveChooser, kDriveBox, 304, 168, 193, 19, "Drive", kNormal, nullptr,
+     On(&TSetForm::DriveBoxChange)},
     {K::Label, kLabel2, 312, 200, 80, 13, "Space Required:"},
-    {K::Bevel, kBevel2, 16, 16, 268, 118},
+    {K::Label, kInstallSize, 408, 200, 71, 13, "1230 kilo bytes"},
     {K::Label, kLabel4, 312, 216, 82, 13, "Free Disk Space:"},
     {K::Label, kDiskSize, 408, 216, 81, 13, "2521 mega bytes"},
-    {K::CheckList, kFileNames, 304, 64, 193, 95},
-    {K::DriveChooser, kDriveBox, 304, 168, 193, 19, "", kNormal, nullptr,
-     On(&TSetForm::DriveBoxChange)},
+    {K::BitmapButton, kInstall, 312, 248, 81, 25, "&Install", kNormal, "Install Program",
+     On(&TSetForm::InstallClick)},
+    {K::BitmapButton, kCancle, 407, 248, 81, 25, "&Close", kNormal, "Exit Installation",
+     On(&TSetForm::CancleClick)},
+    {K::Gauge, kGauge1, 304, 288, 193, 25, "", kBold},
+    {K::ListBox, kSourceFiles, 688, 104, 97, 73, "", kNormal, nullptr, nullptr, kStorage},
+    {K::Bevel, kBevel2, 16, 16, 268, 118},
     {K::Bevel, kBevel1, 0, 0, 514, 339, "", kNormal, nullptr, nullptr, kLowered},
 };
 
 // A fixed single border with a caption bar and no border icons: no system menu, so no
-// minimise, maximise or close box. Placed by the system until the medium is loaded.
+// minimise, maximise or close box. Placed by the system until the medium is loaded. Enter
+// installs, Esc closes.
 const FormDesign kDesign{
     .className = "TSetForm",
     .width = 514,
@@ -68,6 +71,8 @@ const FormDesign kDesign{
     .clientSize = true,
     .style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN,
     .controls = kControls,
+    .defaultButton = kInstall,
+    .cancelButton = kCancle,
 };
 
 int LabelIdOf(LabelId label)
@@ -227,8 +232,7 @@ void TSetForm::SetTitle(const std::string& text)
 
 void TSetForm::MoveTo(int top, int left)
 {
-    SetWindowPos(Handle(), nullptr, Scaled(left), Scaled(top), 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    MoveToDesignPlace(left, top);
 }
 
 void TSetForm::Focus(FocusTarget target)
@@ -257,14 +261,15 @@ void TSetForm::ShowMessage(MessageKind kind, const std::string& text)
 }
 
 // Long work runs on this thread: every so often the queue is looked at, so the system sees
-// the window alive, paint requests are served and input meant for the controls is dropped;
-// and a gauge step kept within a frame is drawn.
+// the window alive, paint requests and screen readers' questions are served and input meant
+// for the controls is dropped; and a gauge step kept within a frame is drawn.
 void TSetForm::KeepResponsive()
 {
     const unsigned long long now = GetTickCount64();
     if (now - lastLook_ < kLookEvery) return;
     lastLook_ = now;
     gauge_->DrawPending();
+    Application::Current().ServeScreenReaders();
     MSG msg;
     while (PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
     }

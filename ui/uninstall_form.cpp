@@ -1,5 +1,6 @@
 #include "ui/uninstall_form.h"
 
+#include "ui/application.h"
 #include "ui/control_ids.h"
 #include "ui/controls/controls.h"
 #include "ui/controls/gauge.h"
@@ -43,6 +44,7 @@ void TUninstallForm::Step(std::size_t done, std::size_t total)
     Gauge& gauge = Get<Gauge>(kGauge);
     gauge.SetMaximum(static_cast<std::int64_t>(total));
     gauge.SetPosition(static_cast<std::int64_t>(done));
+    Application::Current().ServeScreenReaders();
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_PAINT || msg.message == WM_TIMER) DispatchMessageA(&msg);

@@ -40,8 +40,8 @@ TEST_F(RoadTest, PickInstallClose)
     EXPECT_EQ(setup.Text(label2), "Space Required.");
     EXPECT_EQ(setup.Text(required), "2  kilo bytes");
     EXPECT_NE(setup.Text(free).find("  mega bytes"), std::string::npos);
-    EXPECT_EQ(setup.Text(install), "Install");
-    EXPECT_EQ(setup.Text(close), "Close");
+    EXPECT_EQ(setup.Text(install), "&Install") << "Alt+I presses it";
+    EXPECT_EQ(setup.Text(close), "&Close") << "Alt+C presses it";
     EXPECT_FALSE(IsWindowEnabled(setup.Backdrop())) << "the backdrop waits behind the window";
     EXPECT_EQ(setup.Text(setup.Backdrop()), "Zelph Installer");
     EXPECT_TRUE(IsZoomed(setup.Backdrop())) << "the backdrop covers the screen";

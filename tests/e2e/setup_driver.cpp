@@ -232,6 +232,30 @@ void SetupDriver::Settle() const
               std::chrono::seconds(60));
 }
 
+HWND SetupDriver::MessageBoxWindow() const
+{
+    return FindTopWindow(process_.dwProcessId, "#32770", true);
+}
+
+void SetupDriver::PressKeys(HWND window, std::initializer_list<WORD> keys) const
+{
+    if (!SetForegroundWindow(window))
+        throw std::runtime_error("cannot bring the window to the front: " + SystemMessage(GetLastError()));
+    std::vector<INPUT> strokes;
+    const auto stroke = [&](WORD key, DWORD flags) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+        input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+        input.ki.dwFlags = flags;
+        strokes.push_back(input);
+    };
+    for (WORD key : keys) stroke(key, 0);
+    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) stroke(*key, KEYEVENTF_KEYUP);
+    if (SendInput(static_cast<UINT>(strokes.size()), strokes.data(), sizeof(INPUT)) != strokes.size())
+        throw std::runtime_error("cannot press the keys: " + SystemMessage(GetLastError()));
+}
+
 bool SetupDriver::MessageBoxOpen() const
 {
     return FindTopWindow(process_.dwProcessId, "#32770", false) != nullptr;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,12 @@ public:
     std::string Text(HWND window) const;
     std::vector<std::string> ListRows(HWND list) const;
     std::vector<bool> CheckMarks(HWND list) const;
+    // Presses keys together as a keyboard does (the first held while the next goes down), into
+    // the program's window `window` brought to the front: the system delivers them to the
+    // control with the focus. No message to a control, no click.
+    void PressKeys(HWND window, std::initializer_list<WORD> keys) const;
+    // The message box of the program that is up now, or null.
+    HWND MessageBoxWindow() const;
     // Clicks a button by BM_CLICK, posted so that message boxes it opens can be answered.
     void Click(HWND button) const;
     // Picks a drive as a user does: selects the item and tells the window of the change. The

@@ -16,21 +16,30 @@ DWORD CheckList::Style(const ControlDesign& design) const
     return ListBox::Style(design) | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS;
 }
 
-void CheckList::AfterCreate(const ControlDesign& design)
-{
-    ListBox::AfterCreate(design);
-    TakeOverMessages();
-}
-
 void CheckList::SetChecked(std::size_t index, bool checked)
 {
     CheckIndex(index);
     SendMessageA(Handle(), LB_SETITEMDATA, index, checked ? 1 : 0);
     // A hidden list is drawn whole when it appears; redrawing row by row would only cost time.
     RECT row;
-    if (IsWindowVisible(Handle()) &&
-        SendMessageA(Handle(), LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&row)) != LB_ERR)
+    if (!IsWindowVisible(Handle())) return;
+    if (SendMessageA(Handle(), LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&row)) != LB_ERR)
         InvalidateRect(Handle(), &row, FALSE);
+    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, Handle(), OBJID_CLIENT, static_cast<LONG>(index) + 1);
+}
+
+AccessibleFacts CheckList::AccessibleItem(int item) const
+{
+    AccessibleFacts facts = ListBox::AccessibleItem(item);
+    const bool checked = Checked(static_cast<std::size_t>(item - 1));
+    if (checked) facts.state |= STATE_SYSTEM_CHECKED;
+    facts.defaultAction = checked ? "Uncheck" : "Check";
+    return facts;
+}
+
+void CheckList::DoDefaultAction(int item)
+{
+    if (item > 0) Toggle(static_cast<std::size_t>(item - 1));
 }
 
 bool CheckList::Checked(std::size_t index) const

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <windows.h>
+#include <oleacc.h>
 
 #include <string>
+#include <utility>
 
 #include "ui/dpi.h"
 
@@ -13,6 +15,24 @@ namespace zelph::ui {
 class Form;
 
 enum class ControlKind { Label, Bevel, Picture, ListBox, CheckList, BitmapButton, Gauge, DriveChooser };
+
+// What a screen reader is told of a control or of one of its items (Active Accessibility).
+struct AccessibleFacts {
+    AccessibleFacts() = default;
+    AccessibleFacts(long role, std::string name, long state, std::string value = "",
+                    std::string shortcut = "", std::string defaultAction = "")
+        : role(role), name(std::move(name)), state(state), value(std::move(value)),
+          shortcut(std::move(shortcut)), defaultAction(std::move(defaultAction))
+    {
+    }
+
+    long role = 0;  // ROLE_SYSTEM_...
+    std::string name;
+    long state = 0;  // STATE_SYSTEM_... flags
+    std::string value;
+    std::string shortcut;       // "Alt+I"
+    std::string defaultAction;  // "Press", "Check", ""
+};
 enum class FontStyle { Normal, Bold };
 
 // Per-kind details of a design row.
@@ -22,6 +42,8 @@ enum ControlOption : unsigned {
     kStretch = 2,       // picture: stretched to the control (else unscaled at the top left)
     kSilver = 4,        // list: silver background
     kFillParent = 8,    // follows the size of the parent's client area
+    kStorage = 16,      // list: holds rows for the program only; never shown, never focused
+    kDecoration = 32,   // picture: the design's ornament, left out in high contrast
 };
 
 using Handler = void (Form::*)();
@@ -45,10 +67,18 @@ public:
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
 
-    // Creates the child window from its design row, scaled to the screen.
+    // Creates the child window from its design row, scaled to the window's pixels per inch.
     void Create(HWND parent, const ControlDesign& design, HFONT font, DpiScale scale);
+    // Lays the window out again at another scale, with the font of that scale.
+    void Layout(DpiScale scale, HFONT font);
+    // The system's colours or its high-contrast setting changed: pictures drawn ahead in
+    // colours are drawn again.
+    virtual void OnLookChange() {}
+    // The wrapper of a window, while it has one.
+    static Control* FromHandle(HWND window);
     HWND Handle() const { return handle_; }
     int Id() const { return id_; }
+    const ControlDesign& Design() const { return *design_; }
     Handler OnEvent() const { return handler_; }
     bool FillsParent() const { return fillsParent_; }
 
@@ -58,7 +88,17 @@ public:
     std::string Text() const;
     void SetText(const std::string& text);
 
-    // Messages to a control that took over its window procedure (see TakeOverMessages).
+    // What a screen reader is told: the control, its items (list rows) numbered from 1, and
+    // what the item's default action does.
+    virtual AccessibleFacts Accessible() const;
+    virtual int AccessibleItemCount() const { return 0; }
+    virtual AccessibleFacts AccessibleItem(int item) const { return {}; }
+    // The focused or the selected item, 0 for none.
+    virtual int FocusedItem() const { return 0; }
+    virtual bool ItemBox(int item, RECT& screen) const { return false; }
+    virtual void DoDefaultAction(int item) {}
+
+    // Messages to the control's window, which the wrapper takes over (see TakeOverMessages).
     virtual LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     {
         return CallOriginal(message, wParam, lParam);
@@ -76,16 +116,25 @@ protected:
     virtual const char* ClassName() const = 0;
     virtual DWORD Style(const ControlDesign& design) const = 0;
     virtual void AfterCreate(const ControlDesign& design) {}
+    // After a new layout: what depends on the scale beyond the box and the font.
+    virtual void AfterLayout() {}
+    // The facts every control shares: enabled, visible, focusable, focused.
+    long BaseState() const;
+    // The caption as read aloud: "&" marks removed.
+    std::string SpokenText() const;
     // Where the window lies in its parent's client area.
     RECT BoxInParent() const;
     // Routes the window's messages to OnMessage first. The wrapper is found through the
     // window's user data, not a window property: a property lookup costs a trip to the
-    // window server on every message.
+    // window server on every message. Every control does, so that it answers a screen reader.
     void TakeOverMessages();
     LRESULT CallOriginal(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
     HWND handle_ = nullptr;
+    const ControlDesign* design_ = nullptr;  // unscaled, from the form's design table
     int id_ = 0;
     Handler handler_ = nullptr;
     bool fillsParent_ = false;

@@ -1,8 +1,11 @@
 #include "ui/controls/controls.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include "engine/system/errors.h"
+#include "engine/system/text_case.h"
+#include "ui/accessible_object.h"
 #include "ui/application.h"
 #include "ui/bitmap.h"
 
@@ -11,6 +14,7 @@ namespace zelph::ui {
 void Control::Create(HWND parent, const ControlDesign& unscaled, HFONT font, DpiScale scale)
 {
     scale_ = scale;
+    design_ = &unscaled;
     ControlDesign design = unscaled;
     design.left = scale(design.left);
     design.top = scale(design.top);
@@ -20,13 +24,29 @@ void Control::Create(HWND parent, const ControlDesign& unscaled, HFONT font, Dpi
     handler_ = design.handler;
     fillsParent_ = design.options & kFillParent;
     handle_ = CreateWindowExA(0, ClassName(), design.caption,
-                              WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | Style(design), design.left,
+                              WS_CHILD | (design.options & kStorage ? 0 : WS_VISIBLE) |
+                                  WS_CLIPSIBLINGS | Style(design),
+                              design.left,
                               design.top, design.width, design.height, parent,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(design.id)),
                               Application::Current().Instance(), nullptr);
     if (!handle_) WindowNotCreated(ClassName());
     SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     AfterCreate(design);
+    // Last: a tooltip that watches the control puts its own procedure in front when it is
+    // added, and the wrapper's must be in front of that one to be found and to be taken back.
+    TakeOverMessages();
+}
+
+void Control::Layout(DpiScale scale, HFONT font)
+{
+    scale_ = scale;
+    const ControlDesign& design = *design_;
+    SetWindowPos(handle_, nullptr, scale(design.left), scale(design.top), scale(design.width),
+                 scale(design.height), SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    AfterLayout();
+    InvalidateRect(handle_, nullptr, TRUE);
 }
 
 // The procedure put in front is a UTF-16 one, like the controls' own: an 8-bit one would have
@@ -47,10 +67,49 @@ void Control::LetGo()
     original_ = nullptr;
 }
 
+Control* Control::FromHandle(HWND window)
+{
+    if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)) != Route) return nullptr;
+    return reinterpret_cast<Control*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
 LRESULT CALLBACK Control::Route(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* control = reinterpret_cast<Control*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    return AtWindowBoundary([&] { return control->OnMessage(message, wParam, lParam); }, 0);
+    return AtWindowBoundary([&] { return control->HandleMessage(message, wParam, lParam); }, 0);
+}
+
+LRESULT Control::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_GETOBJECT && static_cast<LONG>(lParam) == OBJID_CLIENT)
+        if (const LRESULT answer = AnswerScreenReader(handle_, wParam)) return answer;
+    return OnMessage(message, wParam, lParam);
+}
+
+long Control::BaseState() const
+{
+    long state = 0;
+    if (!IsWindowEnabled(handle_)) state |= STATE_SYSTEM_UNAVAILABLE;
+    if (!IsWindowVisible(handle_)) state |= STATE_SYSTEM_INVISIBLE;
+    if (GetWindowLongA(handle_, GWL_STYLE) & WS_TABSTOP) state |= STATE_SYSTEM_FOCUSABLE;
+    if (GetFocus() == handle_) state |= STATE_SYSTEM_FOCUSED;
+    return state;
+}
+
+std::string Control::SpokenText() const
+{
+    std::string spoken;
+    const std::string text = Text();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) ++i;
+        spoken += text[i];
+    }
+    return spoken;
+}
+
+AccessibleFacts Control::Accessible() const
+{
+    return {ROLE_SYSTEM_CLIENT, SpokenText(), BaseState()};
 }
 
 LRESULT Control::CallOriginal(UINT message, WPARAM wParam, LPARAM lParam)
@@ -78,6 +137,11 @@ RECT Control::BoxInParent() const
     return box;
 }
 
+AccessibleFacts Label::Accessible() const
+{
+    return {ROLE_SYSTEM_STATICTEXT, SpokenText(), BaseState() | STATE_SYSTEM_READONLY};
+}
+
 void Label::FitTo(const std::string& text)
 {
     HDC dc = GetDC(Handle());
@@ -103,6 +167,11 @@ void Label::SetCaption(const std::string& text)
     RedrawWindow(GetParent(Handle()), &changed, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
+AccessibleFacts Bevel::Accessible() const
+{
+    return {ROLE_SYSTEM_GROUPING, "", BaseState() & ~STATE_SYSTEM_UNAVAILABLE};
+}
+
 bool Bevel::DrawItem(const DRAWITEMSTRUCT& item)
 {
     // Bevels lie below every other control and clip to them, so filling paints only the face
@@ -122,6 +191,10 @@ void Picture::SetPicture(Bitmap picture)
 bool Picture::DrawItem(const DRAWITEMSTRUCT& item)
 {
     const RECT& box = item.rcItem;
+    if (decoration_ && Application::Current().HighContrast()) {
+        FillRect(item.hDC, &box, GetSysColorBrush(COLOR_WINDOW));
+        return true;
+    }
     FillRect(item.hDC, &box, GetSysColorBrush(COLOR_BTNFACE));
     if (!picture_) return true;
     BITMAP size;
@@ -134,27 +207,78 @@ bool Picture::DrawItem(const DRAWITEMSTRUCT& item)
         SetStretchBltMode(item.hDC, COLORONCOLOR);
         StretchBlt(item.hDC, 0, 0, box.right, box.bottom, source.Get(), 0, 0, size.bmWidth,
                    size.bmHeight, SRCCOPY);
-    } else {
+    } else if (Scaled(96) == 96) {
         BitBlt(item.hDC, 0, 0, std::min<LONG>(size.bmWidth, box.right),
                std::min<LONG>(size.bmHeight, box.bottom), source.Get(), 0, 0, SRCCOPY);
+    } else {
+        // At the window's scale, smoothed: the picture is a logo, not a pattern of pixels. The
+        // device context of the drawing is clipped to the control.
+        SetStretchBltMode(item.hDC, HALFTONE);
+        SetBrushOrgEx(item.hDC, 0, 0, nullptr);
+        StretchBlt(item.hDC, 0, 0, Scaled(size.bmWidth), Scaled(size.bmHeight), source.Get(), 0, 0,
+                   size.bmWidth, size.bmHeight, SRCCOPY);
     }
     return true;
 }
 
-DWORD ListBox::Style(const ControlDesign&) const
+DWORD ListBox::Style(const ControlDesign& design) const
 {
-    return WS_VSCROLL | WS_BORDER | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+    return WS_VSCROLL | WS_BORDER | (design.options & kStorage ? 0 : WS_TABSTOP) | LBS_NOTIFY |
+           LBS_NOINTEGRALHEIGHT;
 }
 
 void ListBox::AfterCreate(const ControlDesign& design)
 {
-    SendMessageA(Handle(), LB_SETITEMHEIGHT, 0, Scaled(13));
+    AfterLayout();
     if (design.options & kSilver) silver_ = Brush(CreateSolidBrush(RGB(192, 192, 192)));
+}
+
+void ListBox::AfterLayout()
+{
+    SendMessageA(Handle(), LB_SETITEMHEIGHT, 0, Scaled(13));
+}
+
+AccessibleFacts ListBox::Accessible() const
+{
+    // The list's name is the label above it, kept in the design row: a list box's window text
+    // is not shown.
+    return {ROLE_SYSTEM_LIST, Design().caption, BaseState()};
+}
+
+int ListBox::AccessibleItemCount() const
+{
+    return static_cast<int>(RowCount());
+}
+
+AccessibleFacts ListBox::AccessibleItem(int item) const
+{
+    const std::size_t index = static_cast<std::size_t>(item - 1);
+    long state = STATE_SYSTEM_SELECTABLE | STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_READONLY;
+    if (static_cast<LRESULT>(index) == SendMessageA(Handle(), LB_GETCURSEL, 0, 0)) {
+        state |= STATE_SYSTEM_SELECTED;
+        if (GetFocus() == Handle()) state |= STATE_SYSTEM_FOCUSED;
+    }
+    return {ROLE_SYSTEM_LISTITEM, Row(index), state};
+}
+
+int ListBox::FocusedItem() const
+{
+    const LRESULT selected = SendMessageA(Handle(), LB_GETCURSEL, 0, 0);
+    return selected < 0 ? 0 : static_cast<int>(selected) + 1;
+}
+
+bool ListBox::ItemBox(int item, RECT& screen) const
+{
+    if (SendMessageA(Handle(), LB_GETITEMRECT, static_cast<WPARAM>(item - 1),
+                     reinterpret_cast<LPARAM>(&screen)) == LB_ERR)
+        return false;
+    MapWindowPoints(Handle(), nullptr, reinterpret_cast<POINT*>(&screen), 2);
+    return true;
 }
 
 HBRUSH ListBox::Background(HDC dc)
 {
-    if (!silver_) return nullptr;
+    if (!silver_ || Application::Current().HighContrast()) return nullptr;
     SetBkColor(dc, RGB(192, 192, 192));
     SetTextColor(dc, RGB(0, 0, 0));
     return silver_.Get();
@@ -229,9 +353,39 @@ void BitmapButton::AfterCreate(const ControlDesign& design)
 
 void BitmapButton::SetGlyph(const char* const rows[16])
 {
+    rows_ = rows;
+    OnLookChange();
+}
+
+void BitmapButton::OnLookChange()
+{
+    if (!rows_) return;
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    glyph_ = DrawGlyph(rows, face);
-    greyed_ = DrawGlyph(rows, face, true);
+    // In high contrast the glyph is a silhouette in the text's colour, as the caption is.
+    if (Application::Current().HighContrast()) {
+        glyph_ = DrawGlyphInk(rows_, face, GetSysColor(COLOR_BTNTEXT));
+        greyed_ = DrawGlyphInk(rows_, face, GetSysColor(COLOR_GRAYTEXT));
+        return;
+    }
+    glyph_ = DrawGlyph(rows_, face);
+    greyed_ = DrawGlyph(rows_, face, true);
+}
+
+AccessibleFacts BitmapButton::Accessible() const
+{
+    const std::string caption = Text();
+    const std::size_t mark = caption.find('&');
+    std::string shortcut;
+    if (mark != std::string::npos && mark + 1 < caption.size())
+        shortcut = "Alt+" + ToUpper(caption.substr(mark + 1, 1));
+    return {ROLE_SYSTEM_PUSHBUTTON, SpokenText(), BaseState(), "", shortcut, "Press"};
+}
+
+void BitmapButton::DoDefaultAction(int)
+{
+    // Posted: the press may run a whole installation, and the reader's question must not wait
+    // for it.
+    if (IsWindowEnabled(Handle())) PostMessageA(Handle(), BM_CLICK, 0, 0);
 }
 
 bool BitmapButton::DrawItem(const DRAWITEMSTRUCT& item)
@@ -242,20 +396,24 @@ bool BitmapButton::DrawItem(const DRAWITEMSTRUCT& item)
     DrawFrameControl(item.hDC, &box, DFC_BUTTON,
                      DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0) | (disabled ? DFCS_INACTIVE : 0));
     const std::string caption = Text();
-    SIZE text{};
-    GetTextExtentPoint32A(item.hDC, caption.c_str(), static_cast<int>(caption.size()), &text);
-    const int gap = 4, shift = pressed ? 1 : 0;
-    const int width = 16 + gap + text.cx;
+    // The underline of the Alt letter follows the system's keyboard cues.
+    const UINT prefix = item.itemState & ODS_NOACCEL ? DT_HIDEPREFIX : 0;
+    RECT text{0, 0, 0, 0};
+    DrawTextA(item.hDC, caption.c_str(), -1, &text, DT_CALCRECT | DT_SINGLELINE | prefix);
+    const int glyph = Scaled(16), gap = Scaled(4), shift = pressed ? 1 : 0;
+    const int width = glyph + gap + text.right;
     const int left = (box.right - width) / 2 + shift;
     const int middle = box.bottom / 2 + shift;
     MemoryDc source(item.hDC);
-    Selection glyph(source.Get(), (disabled ? greyed_ : glyph_).Get());
-    BitBlt(item.hDC, left, middle - 8, 16, 16, source.Get(), 0, 0, SRCCOPY);
+    Selection picture(source.Get(), (disabled ? greyed_ : glyph_).Get());
+    // Doubled pixel for pixel: the glyph is pixel art.
+    SetStretchBltMode(item.hDC, COLORONCOLOR);
+    StretchBlt(item.hDC, left, middle - glyph / 2, glyph, glyph, source.Get(), 0, 0, 16, 16, SRCCOPY);
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
-    TextOutA(item.hDC, left + 16 + gap, middle - text.cy / 2, caption.c_str(),
-             static_cast<int>(caption.size()));
-    if (item.itemState & ODS_FOCUS) {
+    OffsetRect(&text, left + glyph + gap, middle - text.bottom / 2);
+    DrawTextA(item.hDC, caption.c_str(), -1, &text, DT_SINGLELINE | DT_NOCLIP | prefix);
+    if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
         RECT focus = box;
         InflateRect(&focus, -4, -4);
         DrawFocusRect(item.hDC, &focus);

@@ -15,12 +15,14 @@ namespace zelph::ui {
 class Label : public Control {
 public:
     void SetCaption(const std::string& text);
+    AccessibleFacts Accessible() const override;
 
 protected:
     const char* ClassName() const override { return "STATIC"; }
     DWORD Style(const ControlDesign&) const override { return SS_LEFT; }
     // The window has its caption from the creation, and its form is drawn whole when it appears.
     void AfterCreate(const ControlDesign& design) override { FitTo(design.caption); }
+    void AfterLayout() override { FitTo(Text()); }
 
 private:
     // Sizes the window to the text, drawing nothing.
@@ -31,6 +33,7 @@ private:
 class Bevel : public Control {
 public:
     bool DrawItem(const DRAWITEMSTRUCT& item) override;
+    AccessibleFacts Accessible() const override;
 
 protected:
     const char* ClassName() const override { return "STATIC"; }
@@ -41,20 +44,30 @@ private:
     bool lowered_ = false;
 };
 
-// An owner-drawn STATIC showing a picture unscaled at its top left, clipped, or stretched.
+// An owner-drawn STATIC showing a picture at its top left, clipped (unscaled at 96 pixels per
+// inch, smoothly scaled with the window otherwise), or stretched over the whole control.
 class Picture : public Control {
 public:
     void SetPicture(Bitmap picture);
     bool DrawItem(const DRAWITEMSTRUCT& item) override;
+    AccessibleFacts Accessible() const override
+    {
+        return {ROLE_SYSTEM_GRAPHIC, SpokenText(), BaseState() | STATE_SYSTEM_READONLY};
+    }
 
 protected:
     const char* ClassName() const override { return "STATIC"; }
     DWORD Style(const ControlDesign&) const override { return SS_OWNERDRAW; }
-    void AfterCreate(const ControlDesign& design) override { stretch_ = design.options & kStretch; }
+    void AfterCreate(const ControlDesign& design) override
+    {
+        stretch_ = design.options & kStretch;
+        decoration_ = design.options & kDecoration;
+    }
 
 private:
     Bitmap picture_;
     bool stretch_ = false;
+    bool decoration_ = false;
 };
 
 // A LISTBOX that keeps its rows in the order given (no LBS_SORT); rows are read back with
@@ -67,10 +80,17 @@ public:
     std::string Row(std::size_t index) const;
     HBRUSH Background(HDC dc) override;
 
+    AccessibleFacts Accessible() const override;
+    int AccessibleItemCount() const override;
+    AccessibleFacts AccessibleItem(int item) const override;
+    int FocusedItem() const override;
+    bool ItemBox(int item, RECT& screen) const override;
+
 protected:
     const char* ClassName() const override { return "LISTBOX"; }
     DWORD Style(const ControlDesign& design) const override;
     void AfterCreate(const ControlDesign& design) override;
+    void AfterLayout() override;
     void CheckIndex(std::size_t index) const;
 
 private:
@@ -78,12 +98,16 @@ private:
 };
 
 // An owner-drawn BUTTON (BM_CLICK, Space and Enter press it) with a 16 x 16 glyph left of its
-// caption, and a greyed twin of the glyph for the disabled look. The window text is the caption.
+// caption, and a greyed twin of the glyph for the disabled look. The window text is the caption;
+// "&" underlines the letter that Alt presses it with.
 class BitmapButton : public Control {
 public:
     void SetGlyph(const char* const rows[16]);
     bool DrawItem(const DRAWITEMSTRUCT& item) override;
     bool IsEvent(int notification) const override { return notification == BN_CLICKED; }
+    void OnLookChange() override;
+    AccessibleFacts Accessible() const override;
+    void DoDefaultAction(int item) override;
 
 protected:
     const char* ClassName() const override { return "BUTTON"; }
@@ -91,6 +115,7 @@ protected:
     void AfterCreate(const ControlDesign& design) override;
 
 private:
+    const char* const* rows_ = nullptr;
     Bitmap glyph_;
     Bitmap greyed_;
     HWND tooltip_ = nullptr;

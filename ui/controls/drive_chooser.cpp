@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/system/text_case.h"
+#include "ui/application.h"
 #include "ui/bitmap.h"
 #include "ui/glyphs.h"
 
@@ -70,17 +71,65 @@ DWORD DriveChooser::Style(const ControlDesign&) const
     return CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP;
 }
 
-void DriveChooser::AfterCreate(const ControlDesign& design)
+void DriveChooser::AfterCreate(const ControlDesign&)
+{
+    OnLookChange();
+    AfterLayout();
+    Fill();
+}
+
+void DriveChooser::AfterLayout()
+{
+    // The design height is the closed box; the list drops below it.
+    const int width = Scaled(Design().width), height = Scaled(Design().height);
+    SetWindowPos(Handle(), nullptr, 0, 0, width, height + Scaled(200),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageA(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height - Scaled(6));
+}
+
+void DriveChooser::OnLookChange()
 {
     const COLORREF window = GetSysColor(COLOR_WINDOW);
+    const bool contrast = Application::Current().HighContrast();
     const char* const* pictures[] = {glyphs::kFloppy, glyphs::kHardDisk, glyphs::kCdRom,
                                      glyphs::kNetwork, glyphs::kRamDisk};
-    for (int i = 0; i < 5; ++i) glyphs_[i] = DrawGlyph(pictures[i], window);
-    // The design height is the closed box; the list drops below it.
-    SetWindowPos(Handle(), nullptr, 0, 0, design.width, design.height + Scaled(200),
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageA(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), design.height - Scaled(6));
-    Fill();
+    for (int i = 0; i < 5; ++i)
+        glyphs_[i] = contrast ? DrawGlyphInk(pictures[i], window, GetSysColor(COLOR_WINDOWTEXT))
+                              : DrawGlyph(pictures[i], window);
+}
+
+std::string DriveChooser::ItemText(int index) const
+{
+    char text[MAX_PATH * 2] = "";
+    if (SendMessageA(Handle(), CB_GETLBTEXTLEN, index, 0) < static_cast<LRESULT>(sizeof text))
+        SendMessageA(Handle(), CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+AccessibleFacts DriveChooser::Accessible() const
+{
+    const LRESULT chosen = SendMessageA(Handle(), CB_GETCURSEL, 0, 0);
+    return {ROLE_SYSTEM_COMBOBOX, Design().caption, BaseState() | STATE_SYSTEM_HASPOPUP,
+            chosen < 0 ? "" : ItemText(static_cast<int>(chosen))};
+}
+
+int DriveChooser::AccessibleItemCount() const
+{
+    const LRESULT count = SendMessageA(Handle(), CB_GETCOUNT, 0, 0);
+    return count < 0 ? 0 : static_cast<int>(count);
+}
+
+AccessibleFacts DriveChooser::AccessibleItem(int item) const
+{
+    long state = STATE_SYSTEM_SELECTABLE | STATE_SYSTEM_READONLY;
+    if (item == FocusedItem()) state |= STATE_SYSTEM_SELECTED;
+    return {ROLE_SYSTEM_LISTITEM, ItemText(item - 1), state};
+}
+
+int DriveChooser::FocusedItem() const
+{
+    const LRESULT chosen = SendMessageA(Handle(), CB_GETCURSEL, 0, 0);
+    return chosen < 0 ? 0 : static_cast<int>(chosen) + 1;
 }
 
 void DriveChooser::Fill()
@@ -123,17 +172,17 @@ bool DriveChooser::DrawItem(const DRAWITEMSTRUCT& item)
     const bool selected = item.itemState & ODS_SELECTED;
     FillRect(item.hDC, &box, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     if (item.itemID == static_cast<UINT>(-1)) return true;
-    const int top = box.top + (box.bottom - box.top - 16) / 2;
+    const int glyph = Scaled(16);
+    const int top = box.top + (box.bottom - box.top - glyph) / 2;
     MemoryDc source(item.hDC);
-    Selection glyph(source.Get(), glyphs_[std::min<ULONG_PTR>(item.itemData, 4)].Get());
-    BitBlt(item.hDC, box.left + 2, top, 16, 16, source.Get(), 0, 0, SRCCOPY);
-    char text[MAX_PATH * 2] = "";
-    if (SendMessageA(Handle(), CB_GETLBTEXTLEN, item.itemID, 0) < static_cast<LRESULT>(sizeof text))
-        SendMessageA(Handle(), CB_GETLBTEXT, item.itemID, reinterpret_cast<LPARAM>(text));
-    RECT area{box.left + 22, box.top, box.right, box.bottom};
+    Selection picture(source.Get(), glyphs_[std::min<ULONG_PTR>(item.itemData, 4)].Get());
+    SetStretchBltMode(item.hDC, COLORONCOLOR);
+    StretchBlt(item.hDC, box.left + 2, top, glyph, glyph, source.Get(), 0, 0, 16, 16, SRCCOPY);
+    const std::string text = ItemText(static_cast<int>(item.itemID));
+    RECT area{box.left + glyph + 6, box.top, box.right, box.bottom};
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    DrawTextA(item.hDC, text, -1, &area, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    DrawTextA(item.hDC, text.c_str(), -1, &area, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     return true;
 }
 

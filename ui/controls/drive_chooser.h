@@ -19,13 +19,24 @@ public:
     void SetDrive(char letter);
     bool DrawItem(const DRAWITEMSTRUCT& item) override;
     bool IsEvent(int notification) const override { return notification == CBN_SELCHANGE; }
+    void OnLookChange() override;
+
+    // A combo box named by its design row, whose value is the chosen drive's text; its items
+    // are the drives.
+    AccessibleFacts Accessible() const override;
+    int AccessibleItemCount() const override;
+    AccessibleFacts AccessibleItem(int item) const override;
+    int FocusedItem() const override;
 
 protected:
     const char* ClassName() const override { return "COMBOBOX"; }
     DWORD Style(const ControlDesign&) const override;
     void AfterCreate(const ControlDesign& design) override;
+    void AfterLayout() override;
 
 private:
+    std::string ItemText(int index) const;
+
     Bitmap glyphs_[5];
 };
 

@@ -5,9 +5,32 @@
 #include <algorithm>
 #include <string>
 
+#include "ui/application.h"
 #include "ui/gdi.h"
 
 namespace zelph::ui {
+
+namespace {
+
+struct Colours {
+    COLORREF frame, bar, rest, barText, restText;
+};
+
+Colours ColoursNow()
+{
+    if (!Application::Current().HighContrast())
+        return {RGB(0, 0, 0), RGB(0, 0, 0), RGB(255, 255, 255), RGB(255, 255, 255), RGB(0, 0, 0)};
+    return {GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_HIGHLIGHT), GetSysColor(COLOR_WINDOW),
+            GetSysColor(COLOR_HIGHLIGHTTEXT), GetSysColor(COLOR_WINDOWTEXT)};
+}
+
+void FillSolid(HDC dc, const RECT& box, COLORREF colour)
+{
+    SetBkColor(dc, colour);
+    ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &box, nullptr, 0, nullptr);
+}
+
+}  // namespace
 
 const char* Gauge::ClassName() const
 {
@@ -16,8 +39,13 @@ const char* Gauge::ClassName() const
 
 void Gauge::AfterCreate(const ControlDesign&)
 {
-    TakeOverMessages();
     Publish();
+}
+
+AccessibleFacts Gauge::Accessible() const
+{
+    return {ROLE_SYSTEM_PROGRESSBAR, SpokenText(), BaseState() | STATE_SYSTEM_READONLY,
+            std::to_string(Percent()) + "%"};
 }
 
 int Gauge::Percent() const
@@ -57,6 +85,7 @@ void Gauge::Publish()
     // those requests made a copy of 4,000 small files 8% slower. The empty and the full gauge
     // are always drawn at once.
     if (!IsWindowVisible(Handle())) return;
+    NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, Handle(), OBJID_CLIENT, CHILDID_SELF);
     const unsigned long long now = GetTickCount64();
     if (now - lastDrawn_ < kFrameMilliseconds && shown != 0 && shown != 100) {
         pending_ = true;
@@ -99,22 +128,24 @@ LRESULT Gauge::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 void Gauge::Paint(HDC dc) const
 {
+    const Colours colours = ColoursNow();
     RECT box;
     GetClientRect(Handle(), &box);
-    FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    FillSolid(dc, box, colours.frame);
     RECT inside = box;
     InflateRect(&inside, -1, -1);
     RECT bar = inside;
     bar.right = inside.left + static_cast<LONG>((inside.right - inside.left) * Percent() / 100);
+    FillSolid(dc, bar, colours.bar);
     RECT rest = inside;
     rest.left = bar.right;
-    FillRect(dc, &rest, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    FillSolid(dc, rest, colours.rest);
 
     const std::string text = std::to_string(Percent()) + "%";
     Selection font(dc, reinterpret_cast<HFONT>(SendMessageA(Handle(), WM_GETFONT, 0, 0)));
     SetBkMode(dc, TRANSPARENT);
     // Black over the white part, white over the bar, so the figure reads on both.
-    for (const auto& [part, colour] : {std::pair{rest, RGB(0, 0, 0)}, std::pair{bar, RGB(255, 255, 255)}}) {
+    for (const auto& [part, colour] : {std::pair{rest, colours.restText}, std::pair{bar, colours.barText}}) {
         const int saved = SaveDC(dc);
         IntersectClipRect(dc, part.left, part.top, part.right, part.bottom);
         SetTextColor(dc, colour);

@@ -8,7 +8,8 @@
 namespace zelph::ui {
 
 // A progress bar (msctls_progress32, answering PBM_GETPOS and PBM_GETRANGE) drawn as a black bar
-// on white in a 1-pixel black frame, with the whole-number percentage centred on it. It counts
+// on white in a 1-pixel black frame, with the whole-number percentage centred on it (in high
+// contrast: the highlight colour on the window colour, framed in the text colour). It counts
 // 64-bit positions between 0 and its maximum; it shows a move, and reports it to PBM_GETPOS,
 // only when the percentage changes, and then repaints at once, at most once a frame.
 class Gauge : public Control {
@@ -19,6 +20,8 @@ public:
     // Draws a step that was kept because it came within a frame of the last drawing.
     void DrawPending();
     int Percent() const;
+    // A progress bar whose value is the percentage shown; each change is announced.
+    AccessibleFacts Accessible() const override;
 
 protected:
     const char* ClassName() const override;
