@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
+
 #include "engine/install/install.h"
 #include "engine/system/errors.h"
 #include "engine/system/text_lines.h"
@@ -11,7 +14,12 @@
 #include "ui/application.h"
 #include "ui/bitmap.h"
 #include "ui/controls/drive_chooser.h"
+#include "ui/control_ids.h"
+#include "ui/dpi.h"
+#include "ui/glyphs.h"
+#include "ui/main_form.h"
 #include "ui/setup_form.h"
+#include "ui/uninstall_form.h"
 
 namespace zelph {
 namespace {
@@ -481,6 +489,168 @@ TEST_F(SetupWindowTest, VeryLongRowsAreShownWithoutHarm)
     EXPECT_TRUE(form->Checked(1));
     // A text message that overran a buffer on the stack shows when an exception unwinds it.
     EXPECT_THROW(form->Row(ListId::FileNames, 2), EListError);
+}
+
+}  // namespace
+}  // namespace zelph
+
+namespace zelph {
+namespace {
+
+// A move to a monitor of another scaling lays everything out again at the new scale, and back.
+TEST_F(SetupWindowTest, ADpiChangeLaysTheWindowOutAgain)
+{
+    HWND install = GetDlgItem(form->Handle(), ui::setup_controls::kInstall);
+    HWND label = GetDlgItem(form->Handle(), ui::setup_controls::kLabel1);
+    const auto box = [&](HWND control) { return BoxIn(form->Handle(), control); };
+    const int labelHeight = box(label).bottom - box(label).top;
+    for (const int dpi : {144, 120, 96}) {
+        SCOPED_TRACE(dpi);
+        const ui::DpiScale scale{dpi};
+        RECT suggested{40, 30, 40 + scale(530), 30 + scale(370)};
+        SendMessageA(form->Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        RECT client;
+        GetClientRect(form->Handle(), &client);
+        EXPECT_EQ(client.right, scale(514));
+        EXPECT_EQ(client.bottom, scale(339));
+        EXPECT_EQ(box(install).left, scale(312));
+        EXPECT_EQ(box(install).top, scale(248));
+        EXPECT_EQ(box(install).right - box(install).left, scale(81));
+        EXPECT_NEAR(box(label).bottom - box(label).top, scale(labelHeight), 1) << "the font follows";
+        RECT frame;
+        GetWindowRect(form->Handle(), &frame);
+        EXPECT_EQ(frame.left, 40);
+        EXPECT_EQ(frame.top, 30);
+        EXPECT_EQ(form->Dpi(), dpi);
+    }
+}
+
+// In high contrast nothing is drawn in a colour of the design: the backdrop's gradient, the
+// licence's silver, the gauge's black and white, the glyphs' colours. The system colours are
+// set to a scheme of which none is a design colour; Wine cannot switch its high-contrast
+// setting on (SPI_SETHIGHCONTRAST fails, and SPI_GETHIGHCONTRAST always says off), so the
+// window layer is told the setting as it reads it from the system.
+class HighContrastTest : public SetupWindowTest {
+protected:
+    void SetUp() override
+    {
+        int indices[31];
+        COLORREF colours[31];
+        for (int i = 0; i < 31; ++i) {
+            indices[i] = i;
+            saved[i] = GetSysColor(i);
+            colours[i] = RGB(0, 48, 0);
+        }
+        for (int text : {COLOR_WINDOWTEXT, COLOR_BTNTEXT, COLOR_CAPTIONTEXT, COLOR_MENUTEXT,
+                         COLOR_INFOTEXT, COLOR_WINDOWFRAME, COLOR_INACTIVECAPTIONTEXT})
+            colours[text] = RGB(255, 255, 96);
+        colours[COLOR_HIGHLIGHT] = RGB(0, 160, 224);
+        colours[COLOR_HIGHLIGHTTEXT] = RGB(48, 0, 48);
+        colours[COLOR_GRAYTEXT] = RGB(160, 160, 96);
+        colours[COLOR_BTNHIGHLIGHT] = RGB(96, 255, 96);
+        colours[COLOR_3DLIGHT] = RGB(64, 200, 64);
+        colours[COLOR_BTNSHADOW] = RGB(0, 96, 0);
+        colours[COLOR_3DDKSHADOW] = RGB(0, 24, 0);
+        ASSERT_TRUE(SetSysColors(31, indices, colours));
+        application->UseHighContrast(true);
+        SetupWindowTest::SetUp();
+    }
+    void TearDown() override
+    {
+        SetupWindowTest::TearDown();
+        application->UseHighContrast(false);
+        int indices[31];
+        for (int i = 0; i < 31; ++i) indices[i] = i;
+        SetSysColors(31, indices, saved);
+    }
+
+    // Every colour the design paints with.
+    static std::set<std::uint32_t> DesignColours()
+    {
+        std::set<std::uint32_t> colours{0x000000, 0xFFFFFF, 0xC0C0C0};
+        const auto add = [&](const ui::Bitmap& picture, int width, int height, std::uint32_t except) {
+            BITMAPINFO info = ui::TopDown32(width, height);
+            std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width * height));
+            HDC screen = GetDC(nullptr);
+            GetDIBits(screen, picture.Get(), 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+            ReleaseDC(nullptr, screen);
+            for (std::uint32_t pixel : pixels)
+                if ((pixel & 0xFFFFFF) != except) colours.insert(pixel & 0xFFFFFF);
+        };
+        add(ui::VerticalGradient(10, 250, RGB(11, 11, 47), RGB(29, 40, 255)), 10, 250, 0x1000000);
+        for (const char* const* glyph : {ui::glyphs::kComputer, ui::glyphs::kProhibition, ui::glyphs::kFloppy,
+                                         ui::glyphs::kHardDisk, ui::glyphs::kCdRom, ui::glyphs::kNetwork,
+                                         ui::glyphs::kRamDisk}) {
+            add(ui::DrawGlyph(glyph, RGB(1, 2, 3)), 16, 16, 0x010203);
+            add(ui::DrawGlyph(glyph, RGB(1, 2, 3), true), 16, 16, 0x010203);
+        }
+        return colours;
+    }
+
+    // The design colours a window and its children show, with where the first one is.
+    static std::string DesignColoursShown(HWND window)
+    {
+        static const std::set<std::uint32_t> design = DesignColours();
+        std::string found;
+        std::vector<HWND> windows{window};
+        for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            if (IsWindowVisible(child)) windows.push_back(child);
+        for (HWND shown : windows) {
+            RECT client;
+            GetClientRect(shown, &client);
+            if (client.right <= 0 || client.bottom <= 0) continue;
+            const std::vector<std::uint32_t> pixels = ShownPixels(shown, client);
+            for (std::size_t i = 0; i < pixels.size(); ++i) {
+                if (!design.count(pixels[i] & 0xFFFFFF)) continue;
+                char where[96];
+                std::snprintf(where, sizeof where, "control %d: colour %06X at (%d, %d)\n",
+                              GetDlgCtrlID(shown), pixels[i] & 0xFFFFFF,
+                              static_cast<int>(i % static_cast<std::size_t>(client.right)),
+                              static_cast<int>(i / static_cast<std::size_t>(client.right)));
+                found += where;
+                break;
+            }
+        }
+        return found;
+    }
+
+    COLORREF saved[31];
+};
+
+TEST_F(HighContrastTest, TheWindowsShowNoColourOfTheDesign)
+{
+    form->SetRows(ListId::License, {"Licence line 1", "Licence line 2"});
+    form->SetRows(ListId::FileNames, {"My Tool\\App.exe", "My Tool\\Data\\Readme.txt"});
+    form->SetChecked(0, true);
+    ShowWindow(form->Handle(), SW_SHOWNOACTIVATE);
+    form->SetGaugeMax(100);
+    form->SetGaugePos(50);
+    UpdateWindow(form->Handle());
+    EXPECT_EQ(DesignColoursShown(form->Handle()), "") << "the setup window";
+
+    {
+        ui::TUninstallForm progress("My Tool");
+        progress.Step(1, 2);
+        UpdateWindow(progress.Handle());
+        EXPECT_EQ(DesignColoursShown(progress.Handle()), "") << "the uninstaller's progress";
+    }
+
+    ui::TMainForm backdrop(run);
+    ShowWindow(backdrop.Handle(), SW_SHOWNOACTIVATE);
+    UpdateWindow(backdrop.Handle());
+    EXPECT_EQ(DesignColoursShown(backdrop.Handle()), "") << "the backdrop";
+    ShowWindow(backdrop.Handle(), SW_HIDE);
+
+    // The same windows out of high contrast show the design, so the check can see it.
+    application->UseHighContrast(false);
+    form->RefreshLook();
+    backdrop.RefreshLook();
+    ShowWindow(backdrop.Handle(), SW_SHOWNOACTIVATE);
+    UpdateWindow(backdrop.Handle());
+    UpdateWindow(form->Handle());
+    EXPECT_NE(DesignColoursShown(backdrop.Handle()), "");
+    EXPECT_NE(DesignColoursShown(form->Handle()), "");
+    ShowWindow(backdrop.Handle(), SW_HIDE);
 }
 
 }  // namespace

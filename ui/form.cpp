@@ -116,10 +116,11 @@ Form::~Form()
 void Form::Create()
 {
     const MONITORINFO monitor = MonitorFor(owner_);
-    scale_ = FittingScale(owner_ ? DpiOfWindow(owner_) : DpiScale::OfSystem().dpi, monitor);
+    const int dpi = owner_ ? DpiOfWindow(owner_) : DpiScale::OfSystem().dpi;
+    scale_ = FittingScale(dpi, monitor);
     MakeFonts();
     const bool sized = design_.width != CW_USEDEFAULT;
-    const SIZE frame = sized ? FrameSizeNow() : SIZE{CW_USEDEFAULT, CW_USEDEFAULT};
+    const SIZE frame = sized ? FrameSizeAt(dpi) : SIZE{CW_USEDEFAULT, CW_USEDEFAULT};
     POINT place{design_.left, design_.top};
     if (sized && design_.left != CW_USEDEFAULT)
         place = PlaceInWorkArea(POINT{monitor.rcMonitor.left + Scaled(design_.left),
@@ -149,10 +150,10 @@ DpiScale Form::FittingScale(int dpi, const MONITORINFO& monitor) const
     return DpiScale{FittingDpi(dpi, SIZE{design_.width, design_.height}, design_.style, monitor.rcWork)};
 }
 
-SIZE Form::FrameSizeNow() const
+SIZE Form::FrameSizeAt(int windowDpi) const
 {
     const SIZE size{Scaled(design_.width), Scaled(design_.height)};
-    return design_.clientSize ? FrameSize(size, design_.style, scale_.dpi) : size;
+    return design_.clientSize ? FrameSize(size, design_.style, windowDpi) : size;
 }
 
 void Form::KeepOnMonitor()
@@ -190,9 +191,10 @@ void Form::Rescale(int dpi, const RECT& suggested)
         control->Layout(scale_, (control->Design().font == FontStyle::Bold ? bold : font).Get());
     font_ = std::move(font);
     bold_ = std::move(bold);
+    // The frame is the window's at its own scaling, which the system has already changed.
     const SIZE frame = design_.width == CW_USEDEFAULT
                            ? SIZE{suggested.right - suggested.left, suggested.bottom - suggested.top}
-                           : FrameSizeNow();
+                           : FrameSizeAt(DpiOfWindow(handle_));
     SetWindowPos(handle_, nullptr, suggested.left, suggested.top, frame.cx, frame.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     if (design_.width != CW_USEDEFAULT) KeepOnMonitor();
@@ -365,8 +367,9 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (HBRUSH brush = control ? control->Background(reinterpret_cast<HDC>(wParam)) : nullptr)
             return reinterpret_cast<LRESULT>(brush);
         if (message == WM_CTLCOLORLISTBOX) break;
-        // Labels and frames stand on the form's own face colour.
+        // Labels and frames stand on the form's own face colour, in its text colour.
         SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
+        SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNTEXT));
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
     case WM_SIZE:

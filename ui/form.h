@@ -100,7 +100,8 @@ private:
     // The scale the design is drawn at on a monitor of `dpi`: smaller when the window would not
     // fit its work area.
     DpiScale FittingScale(int dpi, const MONITORINFO& monitor) const;
-    SIZE FrameSizeNow() const;
+    // The outer size of the window laid out at the current scale, with a frame of `windowDpi`.
+    SIZE FrameSizeAt(int windowDpi) const;
     // Pulls the window wholly into its monitor's work area when it lies partly outside.
     void KeepOnMonitor();
     void PressButton(int id);
