@@ -84,11 +84,11 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override
     {
-        return Text(child, name, [](const AccessibleFacts& facts) { return facts.name; });
+        return Text(child, name, &AccessibleFacts::name);
     }
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override
     {
-        return Text(child, value, [](const AccessibleFacts& facts) { return facts.value; });
+        return Text(child, value, &AccessibleFacts::value);
     }
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT, BSTR* description) override
     {
@@ -97,11 +97,11 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override
     {
-        return Fact(child, role, [](const AccessibleFacts& facts) { return facts.role; });
+        return Fact(child, role, &AccessibleFacts::role);
     }
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override
     {
-        return Fact(child, state, [](const AccessibleFacts& facts) { return facts.state; });
+        return Fact(child, state, &AccessibleFacts::state);
     }
     HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT, BSTR* help) override
     {
@@ -116,7 +116,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) override
     {
-        return Text(child, shortcut, [](const AccessibleFacts& facts) { return facts.shortcut; });
+        return Text(child, shortcut, &AccessibleFacts::shortcut);
     }
     HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override
     {
@@ -139,7 +139,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override
     {
-        return Text(child, action, [](const AccessibleFacts& facts) { return facts.defaultAction; });
+        return Text(child, action, &AccessibleFacts::defaultAction);
     }
     HRESULT STDMETHODCALLTYPE accSelect(long flags, VARIANT child) override
     {
@@ -208,27 +208,25 @@ private:
         });
     }
 
-    template <class Field>
-    HRESULT Text(const VARIANT& child, BSTR* out, Field field)
+    HRESULT Text(const VARIANT& child, BSTR* out, std::string AccessibleFacts::*field)
     {
         if (!out) return E_POINTER;
         *out = nullptr;
         return Facts(child, [&](const AccessibleFacts& facts) {
-            const std::string text = field(facts);
+            const std::string& text = facts.*field;
             if (text.empty()) return S_FALSE;
             *out = Spoken(support_, text);
             return *out ? S_OK : E_OUTOFMEMORY;
         });
     }
 
-    template <class Field>
-    HRESULT Fact(const VARIANT& child, VARIANT* out, Field field)
+    HRESULT Fact(const VARIANT& child, VARIANT* out, long AccessibleFacts::*field)
     {
         if (!out) return E_POINTER;
         out->vt = VT_EMPTY;
         return Facts(child, [&](const AccessibleFacts& facts) {
             out->vt = VT_I4;
-            out->lVal = field(facts);
+            out->lVal = facts.*field;
             return S_OK;
         });
     }
