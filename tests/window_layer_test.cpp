@@ -528,8 +528,8 @@ TEST_F(SetupWindowTest, ADpiChangeLaysTheWindowOutAgain)
 // In high contrast nothing is drawn in a colour of the design: the backdrop's gradient, the
 // licence's silver, the gauge's black and white, the glyphs' colours. The system colours are
 // set to a scheme of which none is a design colour; Wine cannot switch its high-contrast
-// setting on (SPI_SETHIGHCONTRAST fails, and SPI_GETHIGHCONTRAST always says off), so the
-// window layer is told the setting as it reads it from the system.
+// setting on (SPI_SETHIGHCONTRAST fails, and SPI_GETHIGHCONTRAST always says off), so each
+// window is given the setting as it would read it from the system (ApplyLook).
 class HighContrastTest : public SetupWindowTest {
 protected:
     void SetUp() override
@@ -552,13 +552,12 @@ protected:
         colours[COLOR_BTNSHADOW] = RGB(0, 96, 0);
         colours[COLOR_3DDKSHADOW] = RGB(0, 24, 0);
         ASSERT_TRUE(SetSysColors(31, indices, colours));
-        application->UseHighContrast(true);
         SetupWindowTest::SetUp();
+        form->ApplyLook(true);
     }
     void TearDown() override
     {
         SetupWindowTest::TearDown();
-        application->UseHighContrast(false);
         int indices[31];
         for (int i = 0; i < 31; ++i) indices[i] = i;
         SetSysColors(31, indices, saved);
@@ -630,21 +629,22 @@ TEST_F(HighContrastTest, TheWindowsShowNoColourOfTheDesign)
 
     {
         ui::TUninstallForm progress("My Tool");
+        progress.ApplyLook(true);
         progress.Step(1, 2);
         UpdateWindow(progress.Handle());
         EXPECT_EQ(DesignColoursShown(progress.Handle()), "") << "the uninstaller's progress";
     }
 
     ui::TMainForm backdrop(run);
+    backdrop.ApplyLook(true);
     ShowWindow(backdrop.Handle(), SW_SHOWNOACTIVATE);
     UpdateWindow(backdrop.Handle());
     EXPECT_EQ(DesignColoursShown(backdrop.Handle()), "") << "the backdrop";
     ShowWindow(backdrop.Handle(), SW_HIDE);
 
     // The same windows out of high contrast show the design, so the check can see it.
-    application->UseHighContrast(false);
-    form->RefreshLook();
-    backdrop.RefreshLook();
+    form->ApplyLook(false);
+    backdrop.ApplyLook(false);
     ShowWindow(backdrop.Handle(), SW_SHOWNOACTIVATE);
     UpdateWindow(backdrop.Handle());
     UpdateWindow(form->Handle());

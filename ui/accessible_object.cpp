@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/system/text_encoding.h"
 #include "ui/application.h"
 #include "ui/controls/control.h"
 
@@ -13,10 +14,7 @@ namespace {
 
 BSTR Spoken(const ScreenReaderSupport& support, const std::string& text)
 {
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
-    return support.allocString(wide.c_str());
+    return support.allocString(WideFromSystem(text).c_str());
 }
 
 // One control as a screen reader sees it. The control is looked up through its window at each

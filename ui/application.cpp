@@ -5,6 +5,7 @@
 #include "engine/system/errors.h"
 #include "engine/system/run_log.h"
 #include "ui/form.h"
+#include "ui/system_function.h"
 
 namespace zelph::ui {
 
@@ -35,24 +36,14 @@ bool HandleDialogKeys(MSG& msg)
     return IsDialogMessageA(root, &msg) != 0;
 }
 
-template <class Function>
-Function* Find(HMODULE library, const char* name)
-{
-    // Through a function type without parameters, which any function pointer may pass.
-    return reinterpret_cast<Function*>(
-        reinterpret_cast<void (*)()>(library ? GetProcAddress(library, name) : nullptr));
-}
-
 // The common controls are loaded with the first window, not linked: a run without windows would
 // pay for loading them (about 25 ms under Wine) and never use them. The library stays for the
 // life of the process, as a linked one would, since its windows may outlive every object here.
 void LoadCommonControls()
 {
     HMODULE library = LoadLibraryExA("comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    const auto initialise = Find<decltype(InitCommonControlsEx)>(library, "InitCommonControlsEx");
-    if (!initialise)
-        throw SetupError("Cannot load the common controls (system error " +
-                         std::to_string(GetLastError()) + ")");
+    const auto initialise = SystemFunction<decltype(InitCommonControlsEx)>(library, "InitCommonControlsEx");
+    if (!initialise) throw SetupError("Cannot load the common controls: " + SystemMessage(GetLastError()));
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS |
                                                        ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
     initialise(&controls);
@@ -91,8 +82,7 @@ std::string ExceptionText(const std::string& message)
     return message;
 }
 
-Application::Application(HINSTANCE instance)
-    : instance_(instance), highContrast_(SystemHighContrast())
+Application::Application(HINSTANCE instance) : instance_(instance)
 {
     current = this;
     LoadCommonControls();
@@ -144,24 +134,24 @@ const ScreenReaderSupport* Application::SupportScreenReaders()
 {
     if (screenReadersTried_) return screenReaders_.resultFromObject ? &screenReaders_ : nullptr;
     screenReadersTried_ = true;
-    ScreenReaderSupport support;
-    support.oleacc = LoadLibraryExA("oleacc.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    support.oleaut = LoadLibraryExA("oleaut32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    support.createStandardObject = Find<decltype(CreateStdAccessibleObject)>(support.oleacc, "CreateStdAccessibleObject");
-    support.resultFromObject = Find<decltype(LresultFromObject)>(support.oleacc, "LresultFromObject");
-    support.allocString = Find<decltype(SysAllocString)>(support.oleaut, "SysAllocString");
-    // The objects are handed to readers in other processes through COM, in this thread's
-    // apartment; the libraries and the apartment stay for the life of the process, as the
-    // readers may keep the objects.
-    const HRESULT apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (!support.createStandardObject || !support.resultFromObject || !support.allocString ||
-        FAILED(apartment)) {
-        if (log_)
-            log_->Note("No answers for screen readers: " +
-                       (FAILED(apartment) ? "COM did not start (" + SystemMessage(static_cast<DWORD>(apartment)) + ")"
-                                          : std::string("the system's accessibility library is missing")));
+    // The libraries and the apartment stay for the life of the process: readers may keep the
+    // objects, which reach them through COM in this thread's apartment.
+    const auto noAnswers = [this](const std::string& why) -> const ScreenReaderSupport* {
+        if (log_) log_->Note("No answers for screen readers: " + why);
         return nullptr;
-    }
+    };
+    HMODULE oleacc = LoadLibraryExA("oleacc.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!oleacc) return noAnswers("oleacc.dll did not load: " + SystemMessage(GetLastError()));
+    HMODULE oleaut = LoadLibraryExA("oleaut32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!oleaut) return noAnswers("oleaut32.dll did not load: " + SystemMessage(GetLastError()));
+    ScreenReaderSupport support;
+    support.createStandardObject = SystemFunction<decltype(CreateStdAccessibleObject)>(oleacc, "CreateStdAccessibleObject");
+    support.resultFromObject = SystemFunction<decltype(LresultFromObject)>(oleacc, "LresultFromObject");
+    support.allocString = SystemFunction<decltype(SysAllocString)>(oleaut, "SysAllocString");
+    if (!support.createStandardObject || !support.resultFromObject || !support.allocString)
+        return noAnswers("the system's accessibility libraries lack a function");
+    const HRESULT apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (FAILED(apartment)) return noAnswers("COM did not start: " + SystemMessage(static_cast<DWORD>(apartment)));
     screenReaders_ = support;
     return &screenReaders_;
 }

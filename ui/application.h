@@ -18,8 +18,6 @@ namespace zelph::ui {
 // The system's support for screen readers, loaded when the first reader asks: a run nobody reads
 // aloud pays nothing for it.
 struct ScreenReaderSupport {
-    HMODULE oleacc = nullptr;
-    HMODULE oleaut = nullptr;
     decltype(&CreateStdAccessibleObject) createStandardObject = nullptr;
     decltype(&LresultFromObject) resultFromObject = nullptr;
     decltype(&SysAllocString) allocString = nullptr;
@@ -67,10 +65,8 @@ public:
     // come as messages to COM's window of this thread.
     void ServeScreenReaders();
 
-    // Whether the windows draw only in the system's colours (its high-contrast setting),
-    // read at the start and again whenever the system says its settings changed.
-    bool HighContrast() const { return highContrast_; }
-    void UseHighContrast(bool on) { highContrast_ = on; }
+    // Whether the system's high-contrast setting is on: the windows then draw only in the
+    // system's colours.
     static bool SystemHighContrast();
 
     // Where an error that no box can show is written.
@@ -83,7 +79,6 @@ private:
     HINSTANCE instance_;
     std::string title_;
     bool leaveWindows_ = false;
-    bool highContrast_ = false;
     bool screenReadersTried_ = false;
     ScreenReaderSupport screenReaders_;
     HWND comWindow_ = nullptr;

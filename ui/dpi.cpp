@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/system_function.h"
+
 namespace zelph::ui {
 
 namespace {
@@ -11,9 +13,7 @@ namespace {
 template <class Function>
 Function* FromUser32(const char* name)
 {
-    HMODULE user = GetModuleHandleA("user32.dll");
-    return reinterpret_cast<Function*>(
-        reinterpret_cast<void (*)()>(user ? GetProcAddress(user, name) : nullptr));
+    return SystemFunction<Function>(GetModuleHandleA("user32.dll"), name);
 }
 
 }  // namespace

@@ -115,22 +115,19 @@ Form::~Form()
 
 void Form::Create()
 {
-    const MONITORINFO monitor = MonitorFor(owner_);
+    highContrast_ = Application::SystemHighContrast();
     const int dpi = owner_ ? DpiOfWindow(owner_) : DpiScale::OfSystem().dpi;
-    scale_ = FittingScale(dpi, monitor);
+    scale_ = FittingScale(dpi, MonitorFor(owner_));
     MakeFonts();
-    const bool sized = design_.width != CW_USEDEFAULT;
-    const SIZE frame = sized ? FrameSizeAt(dpi) : SIZE{CW_USEDEFAULT, CW_USEDEFAULT};
-    POINT place{design_.left, design_.top};
-    if (sized && design_.left != CW_USEDEFAULT)
-        place = PlaceInWorkArea(POINT{monitor.rcMonitor.left + Scaled(design_.left),
-                                      monitor.rcMonitor.top + Scaled(design_.top)},
-                                frame, monitor.rcWork);
-    if (!CreateWindowExA(0, design_.className, design_.caption, design_.style, place.x, place.y,
-                         frame.cx, frame.cy, owner_, nullptr, Application::Current().Instance(),
-                         this))
+    const SIZE frame = Sized() ? FrameSizeAt(dpi) : SIZE{CW_USEDEFAULT, CW_USEDEFAULT};
+    // A design without a place is placed by the system, then kept on its monitor.
+    const bool placed = Sized() && design_.left != CW_USEDEFAULT;
+    if (!CreateWindowExA(0, design_.className, design_.caption, design_.style,
+                         placed ? 0 : design_.left, placed ? 0 : design_.top, frame.cx, frame.cy,
+                         owner_, nullptr, Application::Current().Instance(), this))
         WindowNotCreated(design_.className);
-    if (sized) KeepOnMonitor();
+    if (placed) MoveToDesignPlace(design_.left, design_.top);
+    else if (Sized()) KeepOnMonitor();
     BOOL cues = TRUE;
     if (SystemParametersInfoA(SPI_GETKEYBOARDCUES, 0, &cues, 0) && !cues)
         SendMessageA(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEACCEL | UISF_HIDEFOCUS), 0);
@@ -156,26 +153,28 @@ SIZE Form::FrameSizeAt(int windowDpi) const
     return design_.clientSize ? FrameSize(size, design_.style, windowDpi) : size;
 }
 
+void Form::PlaceInWorkAreaOf(const MONITORINFO& monitor, POINT wanted)
+{
+    RECT box;
+    GetWindowRect(handle_, &box);
+    const POINT place =
+        PlaceInWorkArea(wanted, SIZE{box.right - box.left, box.bottom - box.top}, monitor.rcWork);
+    if (place.x != box.left || place.y != box.top)
+        SetWindowPos(handle_, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void Form::KeepOnMonitor()
 {
     RECT box;
     GetWindowRect(handle_, &box);
-    const MONITORINFO monitor = MonitorFor(handle_);
-    const POINT place = PlaceInWorkArea(POINT{box.left, box.top},
-                                        SIZE{box.right - box.left, box.bottom - box.top}, monitor.rcWork);
-    if (place.x != box.left || place.y != box.top)
-        SetWindowPos(handle_, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceInWorkAreaOf(MonitorFor(handle_), POINT{box.left, box.top});
 }
 
 void Form::MoveToDesignPlace(int left, int top)
 {
     const MONITORINFO monitor = MonitorFor(owner_ ? owner_ : handle_);
-    RECT box;
-    GetWindowRect(handle_, &box);
-    const POINT place = PlaceInWorkArea(
-        POINT{monitor.rcMonitor.left + Scaled(left), monitor.rcMonitor.top + Scaled(top)},
-        SIZE{box.right - box.left, box.bottom - box.top}, monitor.rcWork);
-    SetWindowPos(handle_, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceInWorkAreaOf(monitor, POINT{monitor.rcMonitor.left + Scaled(left),
+                                     monitor.rcMonitor.top + Scaled(top)});
 }
 
 void Form::Rescale(int dpi, const RECT& suggested)
@@ -192,21 +191,21 @@ void Form::Rescale(int dpi, const RECT& suggested)
     font_ = std::move(font);
     bold_ = std::move(bold);
     // The frame is the window's at its own scaling, which the system has already changed.
-    const SIZE frame = design_.width == CW_USEDEFAULT
-                           ? SIZE{suggested.right - suggested.left, suggested.bottom - suggested.top}
-                           : FrameSizeAt(DpiOfWindow(handle_));
+    const SIZE frame = Sized() ? FrameSizeAt(DpiOfWindow(handle_))
+                               : SIZE{suggested.right - suggested.left, suggested.bottom - suggested.top};
     SetWindowPos(handle_, nullptr, suggested.left, suggested.top, frame.cx, frame.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    if (design_.width != CW_USEDEFAULT) KeepOnMonitor();
+    if (Sized()) KeepOnMonitor();
     RECT client;
     GetClientRect(handle_, &client);
     FillParent(client.right, client.bottom);
     RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
 }
 
-void Form::RefreshLook()
+void Form::ApplyLook(bool highContrast)
 {
-    for (const auto& control : controls_) control->OnLookChange();
+    highContrast_ = highContrast;
+    for (const auto& control : controls_) control->ApplyLook(highContrast);
     RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
 }
 
@@ -220,7 +219,8 @@ void Form::CreateControls()
     for (const ControlDesign* row : order) {
         controls_.push_back(MakeControl(row->kind));
         controls_.back()->Create(handle_, *row,
-                                 (row->font == FontStyle::Bold ? bold_ : font_).Get(), scale_);
+                                 (row->font == FontStyle::Bold ? bold_ : font_).Get(), scale_,
+                                 highContrast_);
     }
     RECT client;
     GetClientRect(handle_, &client);
@@ -291,13 +291,9 @@ void Form::PressCancelButton()
 
 bool Form::PressMnemonic(char letter)
 {
-    const std::string wanted = ToUpper(std::string(1, letter));
+    const char wanted = ToUpper(std::string(1, letter))[0];
     for (const auto& control : controls_) {
-        if (!IsButton(control->Handle()) || !Usable(control->Handle())) continue;
-        const std::string caption = control->Text();
-        const std::size_t mark = caption.find('&');
-        if (mark == std::string::npos || mark + 1 >= caption.size()) continue;
-        if (ToUpper(caption.substr(mark + 1, 1)) != wanted) continue;
+        if (control->Mnemonic() != wanted || !Usable(control->Handle())) continue;
         ShowKeyboardCues();
         SendMessageA(control->Handle(), BM_CLICK, 0, 0);
         return true;
@@ -380,8 +376,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SYSCOLORCHANGE:
     case WM_SETTINGCHANGE:
-        Application::Current().UseHighContrast(Application::SystemHighContrast());
-        RefreshLook();
+        ApplyLook(Application::SystemHighContrast());
         break;
     case WM_ACTIVATE:
         // The focused control is kept across deactivation, as dialogs do; the default handling

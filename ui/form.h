@@ -65,8 +65,10 @@ public:
     // Lays the window out for another scaling: its size, fonts and every control (a move to a
     // monitor of other pixels per inch). `suggested` is where the system proposes it goes.
     void Rescale(int dpi, const RECT& suggested);
-    // Draws everything again in the look now chosen (system colours, high contrast).
-    void RefreshLook();
+    // Draws everything again in the look now chosen: the system's colours, and in them only
+    // when `highContrast`. The window starts in the system's high-contrast setting and follows
+    // it when the system says it changed.
+    void ApplyLook(bool highContrast);
 
 protected:
     Form(const FormDesign& design, HWND owner);
@@ -104,11 +106,14 @@ private:
     SIZE FrameSizeAt(int windowDpi) const;
     // Pulls the window wholly into its monitor's work area when it lies partly outside.
     void KeepOnMonitor();
+    // Moves the window to `wanted`, or centres it in the monitor's work area (PlaceInWorkArea).
+    void PlaceInWorkAreaOf(const MONITORINFO& monitor, POINT wanted);
     void PressButton(int id);
-    void ChangeLook();
+    bool Sized() const { return design_.width != CW_USEDEFAULT; }
 
     const FormDesign& design_;
-    DpiScale scale_ = DpiScale::OfSystem();
+    DpiScale scale_;  // chosen by Create
+    bool highContrast_ = false;
     HWND owner_;
     HWND handle_ = nullptr;
     bool closed_ = false;

@@ -6,9 +6,9 @@
 #include <shobjidl.h>
 
 #include <cstdio>
-#include <vector>
 
 #include "engine/system/errors.h"
+#include "engine/system/text_encoding.h"
 
 namespace zelph {
 
@@ -49,14 +49,6 @@ void Check(HRESULT result, const char* step)
     throw SetupError(std::string("The shell could not make the shortcut (") + step + ", " + code + ")");
 }
 
-std::wstring Wide(const std::string& text)
-{
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::vector<wchar_t> wide(static_cast<std::size_t>(length));
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
-    return wide.data();
-}
-
 }  // namespace
 
 void WriteShellLink(const std::string& linkPath, const std::string& target,
@@ -69,7 +61,7 @@ void WriteShellLink(const std::string& linkPath, const std::string& target,
           "shell link");
     // A path that does not exist here is kept as a simple item list, as the shell keeps a link
     // to a program on a drive that is not connected.
-    PIDLIST_ABSOLUTE items = SHSimpleIDListFromPath(Wide(target).c_str());
+    PIDLIST_ABSOLUTE items = SHSimpleIDListFromPath(WideFromSystem(target).c_str());
     if (items) {
         const HRESULT set = link->SetIDList(items);
         CoTaskMemFree(items);
@@ -81,7 +73,7 @@ void WriteShellLink(const std::string& linkPath, const std::string& target,
     Check(link->SetDescription(description.c_str()), "description");
     ComPtr<IPersistFile> file;
     Check(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Out())), "file");
-    Check(file->Save(Wide(linkPath).c_str(), TRUE), "saving");
+    Check(file->Save(WideFromSystem(linkPath).c_str(), TRUE), "saving");
 }
 
 }  // namespace zelph

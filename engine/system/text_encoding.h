@@ -7,5 +7,7 @@
 namespace zelph {
 
 std::string Utf8FromSystem(const std::string& text);
+// The same text in UTF-16, for the system's interfaces that take only that.
+std::wstring WideFromSystem(const std::string& text);
 
 }  // namespace zelph

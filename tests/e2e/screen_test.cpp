@@ -80,7 +80,12 @@ TEST_P(ScreenTest, TheWindowFitsTheScreenAndInstalls)
         EXPECT_EQ(client.right, MulDiv(514, dpi, 96)) << "the design at the screen's scale";
         EXPECT_EQ(client.bottom, MulDiv(339, dpi, 96));
     } else {
-        EXPECT_GT(client.right, 514) << "shrunk only as far as the screen needs";
+        // Shrunk only as far as the screen needs: one step of scale more would not fit.
+        const LONG spareWidth = (work.right - work.left) - (frame.right - frame.left);
+        const LONG spareHeight = (work.bottom - work.top) - (frame.bottom - frame.top);
+        EXPECT_GT(client.right, 514);
+        EXPECT_TRUE(spareWidth < 514 / 96 + 2 || spareHeight < 339 / 96 + 2)
+            << "spare " << spareWidth << " x " << spareHeight;
     }
     if (dpi == 96) {
         EXPECT_EQ(frame.left, 182) << "the design's place";
@@ -103,6 +108,16 @@ TEST_P(ScreenTest, TheWindowFitsTheScreenAndInstalls)
         << setup.Text(label2);
     setup.Click(setup.Control(kCancle));
     EXPECT_EQ(setup.WaitForExit(), 0);
+    EXPECT_EQ(test::ReadBytes("E:\\My Tool\\App.exe"), std::string(1500, 'A'));
+    EXPECT_EQ(test::UninstallValue("InstallRoot"), "E:\\My Tool");
+}
+
+// With /SILENT the same windows, laid out at the same scale, go by themselves (too briefly,
+// for two small files, to be looked at reliably: the run's outcome is judged).
+TEST_P(ScreenTest, ASilentRunCompletesAtEveryScale)
+{
+    SetupDriver setup(medium.Path(), "/SILENT /SUPPRESSMSGBOXES /DRIVE=E");
+    EXPECT_EQ(setup.WaitForExit(), 0) << setup.Output();
     EXPECT_EQ(test::ReadBytes("E:\\My Tool\\App.exe"), std::string(1500, 'A'));
     EXPECT_EQ(test::UninstallValue("InstallRoot"), "E:\\My Tool");
 }

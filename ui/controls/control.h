@@ -67,13 +67,15 @@ public:
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
 
-    // Creates the child window from its design row, scaled to the window's pixels per inch.
-    void Create(HWND parent, const ControlDesign& design, HFONT font, DpiScale scale);
+    // Creates the child window from its design row, scaled to the window's pixels per inch,
+    // drawn in the system's colours only when `highContrast`.
+    void Create(HWND parent, const ControlDesign& design, HFONT font, DpiScale scale,
+                bool highContrast);
     // Lays the window out again at another scale, with the font of that scale.
     void Layout(DpiScale scale, HFONT font);
-    // The system's colours or its high-contrast setting changed: pictures drawn ahead in
-    // colours are drawn again.
-    virtual void OnLookChange() {}
+    // The system's colours or its high-contrast setting changed: what is drawn ahead in colours
+    // is drawn again; the form repaints.
+    void ApplyLook(bool highContrast);
     // The wrapper of a window, while it has one.
     static Control* FromHandle(HWND window);
     HWND Handle() const { return handle_; }
@@ -87,6 +89,9 @@ public:
 
     std::string Text() const;
     void SetText(const std::string& text);
+    // The upper-case letter that Alt presses the control with ("&" before it in the caption),
+    // or 0.
+    virtual char Mnemonic() const { return 0; }
 
     // What a screen reader is told: the control, its items (list rows) numbered from 1, and
     // what the item's default action does.
@@ -111,8 +116,12 @@ public:
     virtual bool IsEvent(int notification) const { return false; }
 
 protected:
-    // A length of the design, in the screen's pixels.
+    // A length of the design, in the window's pixels.
     int Scaled(int pixels) const { return scale_(pixels); }
+    bool AtDesignScale() const { return scale_.dpi == 96; }
+    bool HighContrast() const { return highContrast_; }
+    // The look changed (ApplyLook): pictures drawn ahead are drawn again.
+    virtual void OnLookChange() {}
     virtual const char* ClassName() const = 0;
     virtual DWORD Style(const ControlDesign& design) const = 0;
     virtual void AfterCreate(const ControlDesign& design) {}
@@ -139,6 +148,7 @@ private:
     Handler handler_ = nullptr;
     bool fillsParent_ = false;
     DpiScale scale_;
+    bool highContrast_ = false;
     WNDPROC original_ = nullptr;
 
     static LRESULT CALLBACK Route(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -11,9 +11,11 @@
 
 namespace zelph::ui {
 
-void Control::Create(HWND parent, const ControlDesign& unscaled, HFONT font, DpiScale scale)
+void Control::Create(HWND parent, const ControlDesign& unscaled, HFONT font, DpiScale scale,
+                     bool highContrast)
 {
     scale_ = scale;
+    highContrast_ = highContrast;
     design_ = &unscaled;
     ControlDesign design = unscaled;
     design.left = scale(design.left);
@@ -47,6 +49,12 @@ void Control::Layout(DpiScale scale, HFONT font)
     SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     AfterLayout();
     InvalidateRect(handle_, nullptr, TRUE);
+}
+
+void Control::ApplyLook(bool highContrast)
+{
+    highContrast_ = highContrast;
+    OnLookChange();
 }
 
 // The procedure put in front is a UTF-16 one, like the controls' own: an 8-bit one would have
@@ -191,7 +199,7 @@ void Picture::SetPicture(Bitmap picture)
 bool Picture::DrawItem(const DRAWITEMSTRUCT& item)
 {
     const RECT& box = item.rcItem;
-    if (decoration_ && Application::Current().HighContrast()) {
+    if (decoration_ && HighContrast()) {
         FillRect(item.hDC, &box, GetSysColorBrush(COLOR_WINDOW));
         return true;
     }
@@ -207,7 +215,7 @@ bool Picture::DrawItem(const DRAWITEMSTRUCT& item)
         SetStretchBltMode(item.hDC, COLORONCOLOR);
         StretchBlt(item.hDC, 0, 0, box.right, box.bottom, source.Get(), 0, 0, size.bmWidth,
                    size.bmHeight, SRCCOPY);
-    } else if (Scaled(96) == 96) {
+    } else if (AtDesignScale()) {
         BitBlt(item.hDC, 0, 0, std::min<LONG>(size.bmWidth, box.right),
                std::min<LONG>(size.bmHeight, box.bottom), source.Get(), 0, 0, SRCCOPY);
     } else {
@@ -254,7 +262,7 @@ AccessibleFacts ListBox::AccessibleItem(int item) const
 {
     const std::size_t index = static_cast<std::size_t>(item - 1);
     long state = STATE_SYSTEM_SELECTABLE | STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_READONLY;
-    if (static_cast<LRESULT>(index) == SendMessageA(Handle(), LB_GETCURSEL, 0, 0)) {
+    if (item == FocusedItem()) {
         state |= STATE_SYSTEM_SELECTED;
         if (GetFocus() == Handle()) state |= STATE_SYSTEM_FOCUSED;
     }
@@ -278,7 +286,7 @@ bool ListBox::ItemBox(int item, RECT& screen) const
 
 HBRUSH ListBox::Background(HDC dc)
 {
-    if (!silver_ || Application::Current().HighContrast()) return nullptr;
+    if (!silver_ || HighContrast()) return nullptr;
     SetBkColor(dc, RGB(192, 192, 192));
     SetTextColor(dc, RGB(0, 0, 0));
     return silver_.Get();
@@ -362,7 +370,7 @@ void BitmapButton::OnLookChange()
     if (!rows_) return;
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     // In high contrast the glyph is a silhouette in the text's colour, as the caption is.
-    if (Application::Current().HighContrast()) {
+    if (HighContrast()) {
         glyph_ = DrawGlyphInk(rows_, face, GetSysColor(COLOR_BTNTEXT));
         greyed_ = DrawGlyphInk(rows_, face, GetSysColor(COLOR_GRAYTEXT));
         return;
@@ -371,14 +379,22 @@ void BitmapButton::OnLookChange()
     greyed_ = DrawGlyph(rows_, face, true);
 }
 
-AccessibleFacts BitmapButton::Accessible() const
+char BitmapButton::Mnemonic() const
 {
     const std::string caption = Text();
-    const std::size_t mark = caption.find('&');
-    std::string shortcut;
-    if (mark != std::string::npos && mark + 1 < caption.size())
-        shortcut = "Alt+" + ToUpper(caption.substr(mark + 1, 1));
-    return {ROLE_SYSTEM_PUSHBUTTON, SpokenText(), BaseState(), "", shortcut, "Press"};
+    for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] != '&') return ToUpper(caption.substr(i + 1, 1))[0];
+        ++i;  // "&&" shows one "&"
+    }
+    return 0;
+}
+
+AccessibleFacts BitmapButton::Accessible() const
+{
+    const char letter = Mnemonic();
+    return {ROLE_SYSTEM_PUSHBUTTON, SpokenText(), BaseState(), "",
+            letter ? std::string("Alt+") + letter : "", "Press"};
 }
 
 void BitmapButton::DoDefaultAction(int)

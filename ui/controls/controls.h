@@ -106,6 +106,7 @@ public:
     bool DrawItem(const DRAWITEMSTRUCT& item) override;
     bool IsEvent(int notification) const override { return notification == BN_CLICKED; }
     void OnLookChange() override;
+    char Mnemonic() const override;
     AccessibleFacts Accessible() const override;
     void DoDefaultAction(int item) override;
 

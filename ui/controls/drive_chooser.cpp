@@ -7,7 +7,6 @@
 #include <string>
 
 #include "engine/system/text_case.h"
-#include "ui/application.h"
 #include "ui/bitmap.h"
 #include "ui/glyphs.h"
 
@@ -90,7 +89,7 @@ void DriveChooser::AfterLayout()
 void DriveChooser::OnLookChange()
 {
     const COLORREF window = GetSysColor(COLOR_WINDOW);
-    const bool contrast = Application::Current().HighContrast();
+    const bool contrast = HighContrast();
     const char* const* pictures[] = {glyphs::kFloppy, glyphs::kHardDisk, glyphs::kCdRom,
                                      glyphs::kNetwork, glyphs::kRamDisk};
     for (int i = 0; i < 5; ++i)

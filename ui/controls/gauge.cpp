@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <string>
 
-#include "ui/application.h"
 #include "ui/gdi.h"
 
 namespace zelph::ui {
@@ -16,9 +15,9 @@ struct Colours {
     COLORREF frame, bar, rest, barText, restText;
 };
 
-Colours ColoursNow()
+Colours ColoursFor(bool highContrast)
 {
-    if (!Application::Current().HighContrast())
+    if (!highContrast)
         return {RGB(0, 0, 0), RGB(0, 0, 0), RGB(255, 255, 255), RGB(255, 255, 255), RGB(0, 0, 0)};
     return {GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_HIGHLIGHT), GetSysColor(COLOR_WINDOW),
             GetSysColor(COLOR_HIGHLIGHTTEXT), GetSysColor(COLOR_WINDOWTEXT)};
@@ -128,7 +127,7 @@ LRESULT Gauge::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 void Gauge::Paint(HDC dc) const
 {
-    const Colours colours = ColoursNow();
+    const Colours colours = ColoursFor(HighContrast());
     RECT box;
     GetClientRect(Handle(), &box);
     FillSolid(dc, box, colours.frame);
