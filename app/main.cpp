@@ -18,6 +18,7 @@
 #include "engine/system/errors.h"
 #include "engine/system/file_services.h"
 #include "engine/system/run_log.h"
+#include "engine/system/system_library.h"
 #include "ui/application.h"
 #include "ui/bitmap.h"
 #include "ui/main_form.h"
@@ -273,6 +274,12 @@ std::string Arguments()
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
 {
     using namespace zelph;
+    try {
+        TrustOnlyTheSystemFolder();
+    } catch (const std::exception& error) {
+        Console().Err(std::string("Error: ") + error.what() + "\n");
+        return kCouldNotStart;
+    }
     const std::string arguments = Arguments();
     if (StartedAsUninstaller(OwnProgramPath(), SplitArguments(arguments)))
         return RunUninstaller(instance, arguments);

@@ -16,6 +16,7 @@
 #include "engine/medium/winget_manifest.h"
 #include "engine/system/pe_image.h"
 #include "engine/system/sha256.h"
+#include "engine/system/system_library.h"
 #include "engine/system/errors.h"
 #include "engine/system/file_services.h"
 #include "engine/system/text_case.h"
@@ -161,6 +162,12 @@ int Build(const Arguments& arguments)
 int main(int argc, char** argv)
 {
     using namespace zelph;
+    try {
+        TrustOnlyTheSystemFolder();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Error: %s\n", error.what());
+        return kFileFailed;
+    }
     const Arguments arguments = Read(argc, argv);
     if (!arguments.error.empty()) {
         std::fprintf(stderr, "%s\n\n%s", arguments.error.c_str(), kBuilderUsage);

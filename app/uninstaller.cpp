@@ -11,6 +11,7 @@
 #include "engine/system/errors.h"
 #include "engine/system/exit_codes.h"
 #include "engine/system/file_services.h"
+#include "engine/system/folder_protection.h"
 #include "engine/system/run_log.h"
 #include "engine/system/scoped_handle.h"
 #include "engine/system/system_folders.h"
@@ -212,6 +213,9 @@ private:
         log_.Note(std::string("Uninstaller started: ") + GetCommandLineA());
         if (!handOver_.notCopied.empty())
             log_.Note("Cannot run from the temporary folder: " + handOver_.notCopied);
+        if (handOver_.parent)
+            log_.Note("Running from a copy in " + FolderOf(OwnProgramPath()) + ", made with the access list " +
+                      PrivateFolderAccessList());
         const std::string root = FolderOf(handOver_.uninstaller);
         TRegistry registry;
         const InstalledEntry installation = FindInstallation(registry, root);
@@ -283,10 +287,17 @@ private:
         RemoveUninstallerAndFolder(scope_, last, log_);
         // This copy in the temporary folder cannot remove itself while it runs.
         const std::string self = OwnProgramPath();
-        if (MoveFileExA(self.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
-            log_.Note("Removed when Windows restarts: " + self);
+        RemoveAtRestart(self);
+        // The copy's own folder goes after it (the restart's moves are done in order).
+        if (handOver_.parent) RemoveAtRestart(FolderOf(self));
+    }
+
+    void RemoveAtRestart(const std::string& path)
+    {
+        if (MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+            log_.Note("Removed when Windows restarts: " + path);
         else
-            log_.Note("Cannot schedule the removal of " + self + ": " + SystemMessage(GetLastError()));
+            log_.Note("Cannot schedule the removal of " + path + ": " + SystemMessage(GetLastError()));
     }
 
     HINSTANCE instance_;
@@ -311,13 +322,27 @@ CommandLine UninstallSwitches(std::vector<std::string>& words, HandOver& handOve
     return line;
 }
 
+// A new folder in the temporary folder for the copy, which runs elevated: only this account may
+// write there, so nobody can replace the copy or put a library beside it. A name that is taken
+// is never reused, since somebody else may have made that folder.
+std::string PrivateCopyFolder()
+{
+    const std::string list = PrivateFolderAccessList();
+    const std::string base = TemporaryFolder() + "\\zelph-unset-" + std::to_string(GetCurrentProcessId());
+    for (int attempt = 0;; ++attempt) {
+        const std::string folder = base + (attempt ? "-" + std::to_string(attempt) : "");
+        if (CreateFolderWithAccessList(folder, list)) return folder;
+        if (attempt == 99) throw SetupError("cannot make a folder for the copy: " + folder + " and 99 more are taken");
+    }
+}
+
 // Runs a copy of this program from the temporary folder with the same arguments and waits for
 // its exit code, which it sends as soon as the removal is done, before it removes this file.
 int HandToCopy(const std::string& arguments, const std::string& ownPath)
 {
-    const std::string temporary = TemporaryFolder();
-    SetCurrentDirectoryA(temporary.c_str());  // the installation folder must not be held
-    const std::string copy = temporary + "\\zelph-unset-" + std::to_string(GetCurrentProcessId()) + ".exe";
+    const std::string folder = PrivateCopyFolder();
+    SetCurrentDirectoryA(folder.c_str());  // the installation folder must not be held
+    const std::string copy = folder + "\\" + FileNameOf(ownPath);
     CopyFileAt(ownPath, copy);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     ScopedHandle read, write, self;
@@ -335,9 +360,10 @@ int HandToCopy(const std::string& arguments, const std::string& ownPath)
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION started{};
     if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        temporary.c_str(), &startup, &started)) {
+                        folder.c_str(), &startup, &started)) {
         const DWORD error = GetLastError();
         DeleteFileA(copy.c_str());
+        RemoveDirectoryA(folder.c_str());
         throw SetupError("cannot start " + copy + ": " + SystemMessage(error));
     }
     const ScopedHandle process(started.hProcess), thread(started.hThread);

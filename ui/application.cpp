@@ -5,7 +5,7 @@
 #include "engine/system/errors.h"
 #include "engine/system/run_log.h"
 #include "ui/form.h"
-#include "ui/system_function.h"
+#include "engine/system/system_library.h"
 
 namespace zelph::ui {
 
@@ -41,7 +41,15 @@ bool HandleDialogKeys(MSG& msg)
 // life of the process, as a linked one would, since its windows may outlive every object here.
 void LoadCommonControls()
 {
-    HMODULE library = LoadLibraryExA("comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // The theme library resolves its delayed imports by name when it first draws; where the
+    // loader then still searches the program's folder (Wine's does, whatever the program's
+    // default search), a copy planted there would run. Loaded now from the system folder, they
+    // are found in the process instead. They stay, as the common controls do.
+    for (const wchar_t* delayed : {L"uxtheme.dll", L"msimg32.dll"})
+        if (!LoadLibraryExW(delayed, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32))
+            throw SetupError("Cannot load the system library " + std::string(delayed, delayed + wcslen(delayed)) +
+                             ": " + SystemMessage(GetLastError()));
+    HMODULE library = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     const auto initialise = SystemFunction<decltype(InitCommonControlsEx)>(library, "InitCommonControlsEx");
     if (!initialise) throw SetupError("Cannot load the common controls: " + SystemMessage(GetLastError()));
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS |
@@ -140,9 +148,9 @@ const ScreenReaderSupport* Application::SupportScreenReaders()
         if (log_) log_->Note("No answers for screen readers: " + why);
         return nullptr;
     };
-    HMODULE oleacc = LoadLibraryExA("oleacc.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE oleacc = LoadLibraryExW(L"oleacc.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!oleacc) return noAnswers("oleacc.dll did not load: " + SystemMessage(GetLastError()));
-    HMODULE oleaut = LoadLibraryExA("oleaut32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE oleaut = LoadLibraryExW(L"oleaut32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!oleaut) return noAnswers("oleaut32.dll did not load: " + SystemMessage(GetLastError()));
     ScreenReaderSupport support;
     support.createStandardObject = SystemFunction<decltype(CreateStdAccessibleObject)>(oleacc, "CreateStdAccessibleObject");

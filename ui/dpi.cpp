@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/system_function.h"
+#include "engine/system/system_library.h"
 
 namespace zelph::ui {
 
@@ -13,7 +13,7 @@ namespace {
 template <class Function>
 Function* FromUser32(const char* name)
 {
-    return SystemFunction<Function>(GetModuleHandleA("user32.dll"), name);
+    return SystemFunction<Function>(GetModuleHandleW(L"user32.dll"), name);
 }
 
 }  // namespace

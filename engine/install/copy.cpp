@@ -7,6 +7,7 @@
 #include "engine/install/free_space.h"
 #include "engine/install/installation.h"
 #include "engine/system/file_services.h"
+#include "engine/system/folder_protection.h"
 #include "engine/system/run_log.h"
 
 namespace zelph {
@@ -66,6 +67,19 @@ std::vector<CopyItem> CheckedItems(const Installation& run, SetupView& form)
     return items;
 }
 
+// The product's folder holds programs that administrators run (the uninstaller among them, which
+// the program list starts elevated): it gets Program Files' protection instead of what it would
+// inherit from the drive's root, where every user may change files. A folder that was there
+// before gets it too; its sub-folders and files inherit it.
+bool CreateProductFolder(Installation& run, const std::string& folder)
+{
+    const std::string list = ProgramFolderAccessList();
+    const bool created = CreateFolderWithAccessList(folder, list);
+    if (!created) SetFolderAccessList(folder, list);
+    run.Log.Note("Folder protected: " + folder + " " + list);
+    return created;
+}
+
 }  // namespace
 
 void CreateFolders(Installation& run)
@@ -75,7 +89,7 @@ void CreateFolders(Installation& run)
     const std::size_t rows = form.RowCount(ListId::Folders);
     for (std::size_t i = 0; i < rows; ++i) {
         const std::string folder = run.InstallDrive + form.Row(ListId::Folders, i);
-        const bool created = CreateDirectoryAt(folder);
+        const bool created = i == 0 ? CreateProductFolder(run, folder) : CreateDirectoryAt(folder);
         run.Log.Note((created ? "Folder created: " : "Folder not created (it may exist): ") + folder);
         if (created) run.Record.Add(RecordKind::Folder, folder);
         if (i == 0) run.InstallRoot = folder;

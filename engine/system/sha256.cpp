@@ -3,27 +3,58 @@
 #include <windows.h>
 #include <bcrypt.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/system/errors.h"
+#include "engine/system/system_library.h"
 
 namespace zelph {
 
 namespace {
 
+// bcrypt.dll is no Known DLL: linked, the loader would look for it beside the program first.
 class Algorithm {
 public:
     Algorithm()
+        : bcrypt_(L"bcrypt.dll"),
+          create_(bcrypt_.Find<decltype(BCryptCreateHash)>("BCryptCreateHash")),
+          hashData_(bcrypt_.Find<decltype(BCryptHashData)>("BCryptHashData")),
+          finish_(bcrypt_.Find<decltype(BCryptFinishHash)>("BCryptFinishHash")),
+          destroy_(bcrypt_.Find<decltype(BCryptDestroyHash)>("BCryptDestroyHash")),
+          close_(bcrypt_.Find<decltype(BCryptCloseAlgorithmProvider)>("BCryptCloseAlgorithmProvider"))
     {
-        if (BCryptOpenAlgorithmProvider(&handle_, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0)
-            throw SetupError("The system cannot compute SHA-256");
+        const auto open = bcrypt_.Find<decltype(BCryptOpenAlgorithmProvider)>("BCryptOpenAlgorithmProvider");
+        const NTSTATUS status = open(&handle_, BCRYPT_SHA256_ALGORITHM, nullptr, 0);
+        if (status != 0)
+            throw SetupError("The system cannot compute SHA-256 (status " + std::to_string(status) + ")");
     }
-    ~Algorithm() { BCryptCloseAlgorithmProvider(handle_, 0); }
+    ~Algorithm() { close_(handle_, 0); }
     Algorithm(const Algorithm&) = delete;
     Algorithm& operator=(const Algorithm&) = delete;
-    BCRYPT_ALG_HANDLE Get() const { return handle_; }
+
+    // Create, feed and finish: the one-call form exists only from Windows 10 on.
+    std::vector<UCHAR> Digest(const std::string& bytes) const
+    {
+        std::vector<UCHAR> digest(32);
+        auto* data = reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data()));
+        BCRYPT_HASH_HANDLE hash = nullptr;
+        const bool done =
+            create_(handle_, &hash, nullptr, 0, nullptr, 0, 0) == 0 &&
+            hashData_(hash, data, static_cast<ULONG>(bytes.size()), 0) == 0 &&
+            finish_(hash, digest.data(), static_cast<ULONG>(digest.size()), 0) == 0;
+        if (hash) destroy_(hash);
+        if (!done) throw SetupError("The system cannot compute SHA-256");
+        return digest;
+    }
 
 private:
+    SystemLibrary bcrypt_;
+    decltype(BCryptCreateHash)* create_;
+    decltype(BCryptHashData)* hashData_;
+    decltype(BCryptFinishHash)* finish_;
+    decltype(BCryptDestroyHash)* destroy_;
+    decltype(BCryptCloseAlgorithmProvider)* close_;
     BCRYPT_ALG_HANDLE handle_ = nullptr;
 };
 
@@ -31,17 +62,7 @@ private:
 
 std::string Sha256Hex(const std::string& bytes)
 {
-    Algorithm sha256;
-    std::vector<UCHAR> digest(32);
-    auto* data = reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data()));
-    // Create, feed and finish: the one-call form exists only from Windows 10 on.
-    BCRYPT_HASH_HANDLE hash = nullptr;
-    const bool done =
-        BCryptCreateHash(sha256.Get(), &hash, nullptr, 0, nullptr, 0, 0) == 0 &&
-        BCryptHashData(hash, data, static_cast<ULONG>(bytes.size()), 0) == 0 &&
-        BCryptFinishHash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0) == 0;
-    if (hash) BCryptDestroyHash(hash);
-    if (!done) throw SetupError("The system cannot compute SHA-256");
+    const std::vector<UCHAR> digest = Algorithm().Digest(bytes);
     static const char kDigits[] = "0123456789abcdef";
     std::string text;
     for (UCHAR byte : digest) {

@@ -5,16 +5,27 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/system/system_library.h"
+
 namespace zelph {
 
 namespace {
+
+// version.dll is no Known DLL: linked, the loader would look for it beside the program first.
+struct VersionLibrary {
+    SystemLibrary library{L"version.dll"};
+    decltype(GetFileVersionInfoSizeA)* infoSize =
+        library.Find<decltype(GetFileVersionInfoSizeA)>("GetFileVersionInfoSizeA");
+    decltype(GetFileVersionInfoA)* info = library.Find<decltype(GetFileVersionInfoA)>("GetFileVersionInfoA");
+    decltype(VerQueryValueA)* query = library.Find<decltype(VerQueryValueA)>("VerQueryValueA");
+};
 
 struct Translation {
     WORD language;
     WORD codePage;
 };
 
-std::string StringValue(const std::vector<char>& block, const Translation& translation,
+std::string StringValue(const VersionLibrary& version, const std::vector<char>& block, const Translation& translation,
                         const char* name)
 {
     char query[64];
@@ -22,7 +33,7 @@ std::string StringValue(const std::vector<char>& block, const Translation& trans
                   translation.codePage, name);
     char* text = nullptr;
     UINT length = 0;
-    if (!VerQueryValueA(block.data(), query, reinterpret_cast<void**>(&text), &length) || !text)
+    if (!version.query(block.data(), query, reinterpret_cast<void**>(&text), &length) || !text)
         return "";
     return std::string(text, strnlen(text, length));
 }
@@ -31,23 +42,24 @@ std::string StringValue(const std::vector<char>& block, const Translation& trans
 
 ProgramVersion ReadProgramVersion(const std::string& path)
 {
+    const VersionLibrary library;
     DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    const DWORD size = library.infoSize(path.c_str(), &ignored);
     if (size == 0) return {};
     std::vector<char> block(size);
-    if (!GetFileVersionInfoA(path.c_str(), 0, size, block.data())) return {};
+    if (!library.info(path.c_str(), 0, size, block.data())) return {};
     // The first language the resource has strings for; US English in Unicode when it names none.
     Translation translation{0x0409, 1200};
     Translation* listed = nullptr;
     UINT length = 0;
-    if (VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&listed),
+    if (library.query(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&listed),
                        &length) && listed && length >= sizeof(Translation))
         translation = *listed;
     ProgramVersion version;
-    version.version = StringValue(block, translation, "ProductVersion");
-    if (version.version.empty()) version.version = StringValue(block, translation, "FileVersion");
-    version.company = StringValue(block, translation, "CompanyName");
-    version.description = StringValue(block, translation, "FileDescription");
+    version.version = StringValue(library, block, translation, "ProductVersion");
+    if (version.version.empty()) version.version = StringValue(library, block, translation, "FileVersion");
+    version.company = StringValue(library, block, translation, "CompanyName");
+    version.description = StringValue(library, block, translation, "FileDescription");
     return version;
 }
 

@@ -168,6 +168,44 @@ TEST_P(OneFileTest, InstallsWhatTheLooseMediumInstalls)
     Uninstall();
 }
 
+// Program Files' protection, which the product's folder gets in place of the drive root's
+// "every user may add and change files": full control for SYSTEM, Administrators and, where the
+// system has it, TrustedInstaller; read and run for Users and all application packages; nothing
+// inherited. Wine neither keeps nor enforces access lists, so the log's word is what is judged.
+std::string ProgramFolderList()
+{
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD sidSize = sizeof sid, domainSize = 256;
+    char domain[256];
+    SID_NAME_USE use;
+    const bool trustedInstaller =
+        LookupAccountNameA(nullptr, "NT SERVICE\\TrustedInstaller", sid, &sidSize, domain, &domainSize, &use);
+    return std::string("D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)") +
+           (trustedInstaller ? "(A;OICI;FA;;;S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464)" : "") +
+           "(A;OICI;0x1200a9;;;BU)(A;OICI;0x1200a9;;;AC)";
+}
+
+TEST_P(OneFileTest, ProtectsTheProductFolderLikeProgramFiles)
+{
+    const Start start = GetParam();
+    const std::string log = "E:\\protection.log";
+    std::string said;
+    const std::string arguments = std::string(start.arguments) + " /LOG=" + log;
+    const Start logged{start.name, start.way, arguments.c_str()};
+    ASSERT_EQ(RunSetup(OneFile(), logged, said), 0) << said;
+    const std::string protectedLine = std::string("Folder protected: ") + kInstalled + " " + ProgramFolderList() + "\r\n";
+    if (start.way == Way::Check) {
+        EXPECT_FALSE(test::Exists(kInstalled));
+        return;
+    }
+    const std::string written = test::ReadBytes(log);
+    EXPECT_NE(written.find(protectedLine), std::string::npos) << written;
+    // Before any file: the folder is never open to users while the programs are put in it.
+    EXPECT_LT(written.find(protectedLine), written.find("Copied ")) << written;
+    DeleteFileA(log.c_str());
+    Uninstall();
+}
+
 INSTANTIATE_TEST_SUITE_P(Starts, OneFileTest, ::testing::ValuesIn(kStarts),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -78,11 +78,12 @@ Lines SystemState()
 
 std::string PendingRemovals()
 {
-    char text[8192] = "";
-    DWORD size = sizeof text;
+    // Every removal of the table adds its copy's file and folder: room for many.
+    std::string all(1 << 20, '\0');
+    DWORD size = static_cast<DWORD>(all.size());
     RegGetValueA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager",
-                 "PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, text, &size);
-    std::string all(text, size);
+                 "PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, all.data(), &size);
+    all.resize(size);
     for (char& c : all)
         if (c == '\0') c = '\n';
     return all;
@@ -246,8 +247,19 @@ TEST_P(UninstallTest, RemovesWhatWasInstalledAndOnlyThat)
             EXPECT_EQ(test::ReadBytes(medium / "files\\App.exe"), std::string(1500, 'A'));
         }
         if (start.switches && std::string(start.switches).find("/LOG=") != std::string::npos) {
-            EXPECT_NE(test::ReadBytes("D:\\uninstall.log").find("Removed: E:\\My Tool\\Data\\Readme.txt"),
-                      std::string::npos);
+            const std::string log = test::ReadBytes("D:\\uninstall.log");
+            EXPECT_NE(log.find("Removed: E:\\My Tool\\Data\\Readme.txt"), std::string::npos);
+            // The elevated copy ran from a folder of its own that only this account may change,
+            // which goes with the copy at the next restart.
+            const std::string running = "Running from a copy in ";
+            const std::size_t at = log.find(running);
+            ASSERT_NE(at, std::string::npos) << log;
+            const std::string folder = log.substr(at + running.size(), log.find(',', at) - at - running.size());
+            EXPECT_NE(folder.find("\\zelph-unset-"), std::string::npos) << folder;
+            EXPECT_NE(log.find(", made with the access list D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;S-1-5-"),
+                      std::string::npos) << log;
+            EXPECT_NE(PendingRemovals().find(folder + "\\Unset.exe\n\n\\??\\" + folder + "\n"), std::string::npos)
+                << PendingRemovals();
         }
         test::RemoveTree("E:\\My Tool");
     }

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <string>
 
+#include "engine/system/system_library.h"
 #include "engine/system/text_case.h"
 #include "ui/bitmap.h"
 #include "ui/glyphs.h"
@@ -44,7 +45,9 @@ std::string TextFor(char letter, UINT type)
     case DRIVE_REMOTE: {
         char remote[MAX_PATH] = "";
         DWORD size = sizeof remote;
-        WNetGetConnectionA(name.c_str(), remote, &size);
+        // mpr.dll is no Known DLL: linked, the loader would look for it beside the program.
+        const SystemLibrary mpr(L"mpr.dll");
+        mpr.Find<decltype(WNetGetConnectionA)>("WNetGetConnectionA")(name.c_str(), remote, &size);
         return ToUpper(name + " " + remote);
     }
     default: {

@@ -1,0 +1,113 @@
+#include "engine/system/folder_protection.h"
+
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+
+#include "engine/system/errors.h"
+#include "engine/system/scoped_handle.h"
+#include "engine/system/text_encoding.h"
+
+namespace zelph {
+
+namespace {
+
+constexpr char kTrustedInstaller[] = "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+// FILE_GENERIC_READ | FILE_GENERIC_EXECUTE: what icacls shows as (RX).
+constexpr char kReadAndRun[] = "0x1200a9";
+
+std::string FullControlFor(const std::string& who)
+{
+    return "(A;OICI;FA;;;" + who + ")";
+}
+
+bool TrustedInstallerExists()
+{
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD sidSize = sizeof sid;
+    wchar_t domain[256];
+    DWORD domainSize = 256;
+    SID_NAME_USE use;
+    return LookupAccountNameW(nullptr, L"NT SERVICE\\TrustedInstaller", sid, &sidSize, domain,
+                              &domainSize, &use) != 0;
+}
+
+std::string RunningAccountSid()
+{
+    ScopedHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Out()))
+        throw SetupError("Cannot read the running account: " + SystemMessage(GetLastError()));
+    alignas(TOKEN_USER) BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD size = 0;
+    if (!GetTokenInformation(token.Get(), TokenUser, buffer, sizeof buffer, &size))
+        throw SetupError("Cannot read the running account: " + SystemMessage(GetLastError()));
+    LPSTR text = nullptr;
+    if (!ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text))
+        throw SetupError("Cannot read the running account: " + SystemMessage(GetLastError()));
+    const std::string sid = text;
+    LocalFree(text);
+    return sid;
+}
+
+// A security descriptor made from SDDL, freed with the object.
+class Descriptor {
+public:
+    explicit Descriptor(const std::string& sddl)
+    {
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                WideFromSystem(sddl).c_str(), SDDL_REVISION_1, &descriptor_, nullptr))
+            throw SetupError("Cannot build the access list " + sddl + ": " +
+                             SystemMessage(GetLastError()));
+    }
+    ~Descriptor() { LocalFree(descriptor_); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    PSECURITY_DESCRIPTOR Get() const { return descriptor_; }
+    PACL Dacl() const
+    {
+        BOOL present = FALSE, defaulted = FALSE;
+        PACL dacl = nullptr;
+        GetSecurityDescriptorDacl(descriptor_, &present, &dacl, &defaulted);
+        return dacl;
+    }
+
+private:
+    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+};
+
+}  // namespace
+
+std::string ProgramFolderAccessList()
+{
+    std::string sddl = "D:PAI" + FullControlFor("SY") + FullControlFor("BA");
+    if (TrustedInstallerExists()) sddl += FullControlFor(kTrustedInstaller);
+    return sddl + "(A;OICI;" + kReadAndRun + ";;;BU)(A;OICI;" + kReadAndRun + ";;;AC)";
+}
+
+std::string PrivateFolderAccessList()
+{
+    return "D:P" + FullControlFor("SY") + FullControlFor("BA") + FullControlFor(RunningAccountSid());
+}
+
+bool CreateFolderWithAccessList(const std::string& path, const std::string& sddl)
+{
+    const Descriptor descriptor(sddl);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.Get(), FALSE};
+    if (CreateDirectoryW(WideFromSystem(path).c_str(), &attributes)) return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS) return false;
+    throw EInOutError(error);
+}
+
+void SetFolderAccessList(const std::string& path, const std::string& sddl)
+{
+    const Descriptor descriptor(sddl);
+    std::wstring wide = WideFromSystem(path);
+    const DWORD result = SetNamedSecurityInfoW(
+        wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+        nullptr, nullptr, descriptor.Dacl(), nullptr);
+    if (result != ERROR_SUCCESS)
+        throw SetupError("Cannot protect the folder " + path + ": " + SystemMessage(result));
+}
+
+}  // namespace zelph
