@@ -95,7 +95,8 @@ const char kUsage[] =
     "  /...CLOSEAPPLICATIONS, /...RESTARTAPPLICATIONS switches   accepted, change nothing\n"
     "  /? /HELP            this text\n"
     "Exit codes: 0 success, 1 could not start, 3 medium unreadable or refused,\n"
-    "4 installation failed, 7 not enough disk space.\n";
+    "4 installation failed, 7 not enough disk space, 1618 another setup or removal of\n"
+    "the product was running (an unattended run waits 30 seconds for it first).\n";
 
 const char kUninstallUsage[] =
     "Usage: Unset.exe [switches]\n"
@@ -107,7 +108,8 @@ const char kUninstallUsage[] =
     "  /NORESTART and the other switches of Setup.exe   accepted, change nothing\n"
     "Exit codes: 0 removed (files in use included, removed at the next restart), 1 could not\n"
     "start (bad switch, no or changed install record), 2 the user said No, 4 a failure during\n"
-    "removal.\n";
+    "removal, 1618 another setup or removal of the product was running (an unattended run\n"
+    "waits 30 seconds for it first).\n";
 
 std::vector<std::string> SplitArguments(const std::string& arguments)
 {

@@ -17,6 +17,7 @@
 #include "engine/medium/payload_source.h"
 #include "engine/system/errors.h"
 #include "engine/system/file_services.h"
+#include "engine/system/product_lock.h"
 #include "engine/system/run_log.h"
 #include "engine/system/system_library.h"
 #include "ui/application.h"
@@ -79,6 +80,7 @@ private:
         run_.emplace(*source_, log_);
         if (line_.action == Action::Check) return Check();
         if (line_.action == Action::Extract) return Finish(Extract());
+        if (!TakeProductLock()) return Finish(kInstallInProgress);
         if (!ChooseDrive()) return kCouldNotStart;
         run_->NoIcons = line_.noIcons;
         if (line_.talk == Talk::VerySilent) return RunWithoutWindows();
@@ -115,6 +117,33 @@ private:
         }
         drive_ = dirDrive;
         return true;
+    }
+
+    // One setup or removal of a product at a time. A person is told at once and shown the run
+    // that goes on; an unattended run waits a while for it to end.
+    bool TakeProductLock()
+    {
+        const std::string product = TheMedium(*run_).ProductName();
+        if (product.empty()) return true;  // nothing can be installed: the run says why
+        lock_.emplace(product);
+        const auto wait = line_.talk == Talk::Windows ? std::chrono::seconds(0) : kWaitForOtherRun;
+        const bool taken = lock_->Take(wait, [&] {
+            log_.Note("Another setup or removal of " + product + " is running; waiting up to " +
+                      std::to_string(wait.count()) + " s for it to end");
+        });
+        if (taken) {
+            if (lock_->LeftByEndedRun()) log_.Note("The last run of " + product + " ended without letting go of its lock");
+            return true;
+        }
+        const std::string text = AlreadyRunningText(product);
+        if (!BoxesWait()) {
+            Report(MessageKind::Error, text);
+            return false;
+        }
+        log_.Note("Error: " + text);
+        MessageBoxA(nullptr, text.c_str(), kTitle, MB_OK | MB_ICONINFORMATION);
+        ui::BringOtherRunToFront(product);
+        return false;
     }
 
     // What a message box would have said, for nobody to wait on.
@@ -253,6 +282,7 @@ private:
     RunLog log_;
     std::unique_ptr<MediumSource> source_;  // carried in this program, or the working directory
     std::optional<Installation> run_;
+    std::optional<ProductLock> lock_;  // held to the program's end
 };
 
 // The arguments after the program's own name.

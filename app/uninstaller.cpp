@@ -11,6 +11,7 @@
 #include "engine/system/errors.h"
 #include "engine/system/exit_codes.h"
 #include "engine/system/file_services.h"
+#include "engine/system/product_lock.h"
 #include "engine/system/folder_protection.h"
 #include "engine/system/run_log.h"
 #include "engine/system/scoped_handle.h"
@@ -218,8 +219,23 @@ private:
                       PrivateFolderAccessList());
         const std::string root = FolderOf(handOver_.uninstaller);
         TRegistry registry;
+        // The product's name from its entry or, where none names this folder (a removal that
+        // goes on may just have taken it away), from the folder, which bears it.
+        const std::optional<InstalledEntry> found = EntryFor(registry, root);
+        const std::string product = found ? found->product : FileNameOf(root);
+        talk_.SetProduct(product);
+        scope_ = ScopeOf(registry, found.value_or(InstalledEntry{product, "", root, "", ""}));
+        bool waited = false;
+        if (!TakeProductLock(product, waited)) return kInstallInProgress;
+        // Read again under the lock: the run that held it may have changed or removed it.
+        if (waited && !EntryFor(registry, root)) {
+            // What is left is this uninstaller, which that run could not remove while this one
+            // ran from it.
+            entryRemoved_ = true;
+            talk_.Done(product + " was removed by another run of its uninstaller.");
+            return kSucceeded;
+        }
         const InstalledEntry installation = FindInstallation(registry, root);
-        talk_.SetProduct(installation.product);
         const std::vector<RecordLine> lines = TrustedRecord(installation);
         if (!talk_.Ask("Do you want to completely remove " + installation.product +
                        " and all of its components?"))
@@ -243,6 +259,36 @@ private:
         if (report.Failed()) talk_.Error(summary);
         else talk_.Done(summary);
         return report.Failed() ? kInstallFailed : kSucceeded;
+    }
+
+    // One setup or removal of a product at a time: a person is told at once and shown the run
+    // that goes on; an unattended removal waits a while for it to end.
+    bool TakeProductLock(const std::string& product, bool& waited)
+    {
+        lock_.emplace(product);
+        const auto wait = talk_.Windows() ? std::chrono::seconds(0) : kWaitForOtherRun;
+        const bool taken = lock_->Take(wait, [&] {
+            waited = true;
+            log_.Note("Another setup or removal of " + product + " is running; waiting up to " +
+                      std::to_string(wait.count()) + " s for it to end");
+        });
+        if (taken) {
+            if (lock_->LeftByEndedRun()) log_.Note("The last run of " + product + " ended without letting go of its lock");
+            return true;
+        }
+        talk_.Error(AlreadyRunningText(product));
+        if (talk_.Windows()) ui::BringOtherRunToFront(product);
+        return false;
+    }
+
+    // The entry that names the folder, if one does.
+    static std::optional<InstalledEntry> EntryFor(TRegistry& registry, const std::string& root)
+    {
+        try {
+            return FindInstallation(registry, root);
+        } catch (const ENotRemovable&) {
+            return std::nullopt;
+        }
     }
 
     RemovalScope ScopeOf(TRegistry& registry, const InstalledEntry& installation)
@@ -307,6 +353,7 @@ private:
     Talk talk_;
     RemovalScope scope_;
     bool entryRemoved_ = false;
+    std::optional<ProductLock> lock_;  // held to the end, own files' removal included
 };
 
 // Reads the switches; the hand-over ones are taken out first.

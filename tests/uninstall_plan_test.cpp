@@ -62,7 +62,9 @@ TEST(Record, LinesReadBackAsWrittenOnceEach)
 
 class RecordWriterTest : public ::testing::Test {
 protected:
+    static constexpr char kWorking[] = "Install Record.txt.zelph-new";
     std::string Record() const { return test::ReadBytes(folder / kRecordName); }
+    std::string Working() const { return test::ReadBytes(folder / kWorking); }
     test::ScratchFolder folder{"D:\\install"};
 };
 
@@ -71,11 +73,44 @@ TEST_F(RecordWriterTest, WaitsForItsFolderThenWritesEachLineAsItIsSaid)
     RecordWriter writer;
     writer.Add(RecordKind::Shortcut, "C:\\Desktop\\My Tool.lnk");
     writer.Open(folder.Path(), "");
-    EXPECT_EQ(Record(), "shortcut\tC:\\Desktop\\My Tool.lnk\r\n");
+    EXPECT_EQ(Working(), "shortcut\tC:\\Desktop\\My Tool.lnk\r\n");
     writer.Add(RecordKind::File, "D:\\install\\App.exe");
-    EXPECT_EQ(Record(), "shortcut\tC:\\Desktop\\My Tool.lnk\r\nfile\tD:\\install\\App.exe\r\n")
-        << "on disk before the record is closed";
-    EXPECT_EQ(writer.Close(), Sha256Hex(Record()));
+    EXPECT_EQ(Working(), "shortcut\tC:\\Desktop\\My Tool.lnk\r\nfile\tD:\\install\\App.exe\r\n")
+        << "on disk beside the record before it is closed";
+    EXPECT_FALSE(test::Exists(folder / kRecordName)) << "no record the entry does not name";
+    const std::string hash = writer.Close();
+    EXPECT_EQ(hash, Sha256Hex(Record()));
+    EXPECT_EQ(Record(), "shortcut\tC:\\Desktop\\My Tool.lnk\r\nfile\tD:\\install\\App.exe\r\n");
+    EXPECT_FALSE(test::Exists(folder / kWorking)) << "put in place whole";
+}
+
+TEST_F(RecordWriterTest, TakesOnTheLinesOfAKilledRunThatCarriedOnTheSameRecord)
+{
+    const std::string old = "file\tD:\\install\\Old.exe\r\n";
+    test::WriteBytes(folder / kRecordName, old);
+    const std::string trusted = Sha256Hex(old);
+    const struct {
+        const char* name;
+        std::string left;     // the working record a killed run left
+        std::string trusted;  // the hash the entry keeps
+        std::string record;   // the record after the next run
+    } cases[] = {
+        {"carried on the trusted record", old + "folder\tD:\\install\\Data\r\n", trusted,
+         old + "folder\tD:\\install\\Data\r\nfile\tD:\\install\\New.exe\r\n"},
+        {"a first installation", "folder\tD:\\install\r\n", "",
+         "folder\tD:\\install\r\nfile\tD:\\install\\New.exe\r\n"},
+        {"another record than the trusted one", "folder\tC:\\elsewhere\r\n", trusted,
+         old + "file\tD:\\install\\New.exe\r\n"},
+    };
+    for (const auto& c : cases) {
+        test::WriteBytes(folder / kRecordName, old);
+        test::WriteBytes(folder / kWorking, c.left);
+        RecordWriter next;
+        next.Open(folder.Path(), c.trusted);
+        next.Add(RecordKind::File, "D:\\install\\New.exe");
+        next.Close();
+        EXPECT_EQ(Record(), c.record) << c.name;
+    }
 }
 
 TEST_F(RecordWriterTest, KeepsAnEarlierRecordOnlyWhenItsHashIsTrusted)

@@ -77,6 +77,30 @@ void ShowAtBoundary(const std::exception& error) noexcept
     showing = false;
 }
 
+void BringOtherRunToFront(const std::string& product)
+{
+    struct Search {
+        std::string titles[2];
+        HWND found = nullptr;
+    } search{{product + " Setup", product + " Uninstall"}};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            char title[512] = "";
+            GetWindowTextA(window, title, sizeof title);
+            if (owner == GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+            for (const std::string& wanted : search->titles)
+                if (wanted == title) search->found = window;
+            return search->found == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (!search.found) return;
+    if (IsIconic(search.found)) ShowWindow(search.found, SW_RESTORE);
+    SetForegroundWindow(search.found);
+}
+
 void WindowNotCreated(const char* className)
 {
     const DWORD code = GetLastError();

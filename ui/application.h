@@ -103,6 +103,10 @@ LRESULT AtWindowBoundary(Work&& work, LRESULT otherwise) noexcept
     return otherwise;
 }
 
+// Brings to the front the window of another run that sets up or removes `product` (its setup
+// window, its progress or its question), where it has one.
+void BringOtherRunToFront(const std::string& product);
+
 // Raises the failure of a window that could not be created, with the system's reason.
 [[noreturn]] void WindowNotCreated(const char* className);
 

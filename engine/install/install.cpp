@@ -64,14 +64,17 @@ void WriteOwnUninstaller(Installation& run)
     run.OwnUninstaller = !MediumInstalls(run, target);
     if (!run.OwnUninstaller) return;
     const bool existed = FileExists(target);
-    if (OwnPayloadTable().Present()) {
-        // The setup carries its medium: the uninstaller is its program alone.
-        WriteWholeFile(target, OwnImageWithoutPayload(), File::OpenRead(OwnProgramPath()).Stamp());
+    // The setup that carries its medium writes its program alone.
+    const std::string image = OwnPayloadTable().Present() ? OwnImageWithoutPayload() : ReadWholeFile(OwnProgramPath());
+    // The same program there already is left as it is: a removal that waits for this run to
+    // end may be running from it, and a running program's file cannot be written.
+    if (existed && ReadWholeFile(target) == image) {
+        run.Log.Note("Uninstaller in place already: " + target);
     } else {
-        CopyFileAt(OwnProgramPath(), target);
+        WriteWholeFile(target, image, File::OpenRead(OwnProgramPath()).Stamp());
+        run.Log.Note("Uninstaller written: " + target);
     }
     run.Record.Add(existed ? RecordKind::Replaced : RecordKind::File, target);
-    run.Log.Note("Uninstaller written: " + target);
 }
 
 TInstall::TInstall(SetupWindowFactory createSetupWindow)

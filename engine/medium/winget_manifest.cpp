@@ -91,6 +91,7 @@ std::string ReturnCodes()
         {kMediumUnreadable, "contactSupport"},  // the carried medium is damaged or refused
         {kInstallFailed, "contactSupport"},     // a failure while installing
         {kNotEnoughSpace, "diskFull"},
+        {kInstallInProgress, "installInProgress"},  // another run of the product held on
     };
     std::string text = "ExpectedReturnCodes:\n";
     for (const Code& code : codes)

@@ -6,6 +6,7 @@
 
 #include "engine/system/errors.h"
 #include "engine/system/scoped_handle.h"
+#include "engine/system/security_descriptor.h"
 #include "engine/system/text_encoding.h"
 
 namespace zelph {
@@ -49,32 +50,6 @@ std::string RunningAccountSid()
     return sid;
 }
 
-// A security descriptor made from SDDL, freed with the object.
-class Descriptor {
-public:
-    explicit Descriptor(const std::string& sddl)
-    {
-        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
-                WideFromSystem(sddl).c_str(), SDDL_REVISION_1, &descriptor_, nullptr))
-            throw SetupError("Cannot build the access list " + sddl + ": " +
-                             SystemMessage(GetLastError()));
-    }
-    ~Descriptor() { LocalFree(descriptor_); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    PSECURITY_DESCRIPTOR Get() const { return descriptor_; }
-    PACL Dacl() const
-    {
-        BOOL present = FALSE, defaulted = FALSE;
-        PACL dacl = nullptr;
-        GetSecurityDescriptorDacl(descriptor_, &present, &dacl, &defaulted);
-        return dacl;
-    }
-
-private:
-    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
-};
-
 }  // namespace
 
 std::string ProgramFolderAccessList()
@@ -91,9 +66,8 @@ std::string PrivateFolderAccessList()
 
 bool CreateFolderWithAccessList(const std::string& path, const std::string& sddl)
 {
-    const Descriptor descriptor(sddl);
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.Get(), FALSE};
-    if (CreateDirectoryW(WideFromSystem(path).c_str(), &attributes)) return true;
+    SecurityDescriptor descriptor(sddl);
+    if (CreateDirectoryW(WideFromSystem(path).c_str(), descriptor.Attributes())) return true;
     const DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS) return false;
     throw EInOutError(error);
@@ -101,7 +75,7 @@ bool CreateFolderWithAccessList(const std::string& path, const std::string& sddl
 
 void SetFolderAccessList(const std::string& path, const std::string& sddl)
 {
-    const Descriptor descriptor(sddl);
+    const SecurityDescriptor descriptor(sddl);
     std::wstring wide = WideFromSystem(path);
     const DWORD result = SetNamedSecurityInfoW(
         wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,

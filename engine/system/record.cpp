@@ -1,5 +1,7 @@
 #include "engine/system/record.h"
 
+#include <windows.h>
+
 #include <set>
 
 #include "engine/system/errors.h"
@@ -67,18 +69,34 @@ void RecordWriter::Open(const std::string& root, const std::string& trustedHash)
     if (file_ && path == path_) return;  // Install pressed again: the same record goes on
     Close();
     path_ = path;
-    bool keep = false;
+    std::string kept;
     if (!trustedHash.empty() && FileExists(path_)) {
         try {
-            keep = RecordHash(path_) == trustedHash;
+            kept = ReadWholeFile(path_);
+            if (Sha256Hex(kept) != trustedHash) kept.clear();
+        } catch (const SetupError&) {
+        }
+    }
+    // A working record left by a run that was killed (the product's lock let go with it) holds
+    // what that run made; it is taken on when it carries on the same record.
+    if (FileExists(WorkingPath())) {
+        try {
+            const std::string left = ReadWholeFile(WorkingPath());
+            if (left.starts_with(kept) && (!kept.empty() || trustedHash.empty())) kept = left;
         } catch (const SetupError&) {
         }
     }
     // Opened for writing only, so that anybody may read it while Install goes on.
-    if (!keep) DeleteFileAt(path_);
-    file_.emplace(File::Append(path_));
+    DeleteFileAt(WorkingPath());
+    file_.emplace(File::Append(WorkingPath()));
+    file_->WriteAll(kept.data(), kept.size());
     for (const RecordLine& line : waiting_) Write(line);
     waiting_.clear();
+}
+
+std::string RecordWriter::WorkingPath() const
+{
+    return path_ + ".zelph-new";
 }
 
 void RecordWriter::Write(const RecordLine& line)
@@ -92,6 +110,9 @@ std::string RecordWriter::Close()
     if (!file_) return "";
     file_->Close();
     file_.reset();
+    // The old record, which the entry's hash names, stands whole until the new one replaces it.
+    if (!MoveFileExA(WorkingPath().c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw EInOutError(GetLastError());
     return RecordHash(path_);
 }
 

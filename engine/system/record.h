@@ -1,7 +1,8 @@
-// The install record: every thing an installation created, one line each, written into the
-// installation folder as Install goes, so that a run killed half-way still leaves a record of
-// what it did. Its SHA-256 goes into the uninstall entry, which only administrators may change;
-// the uninstaller trusts a record only when the two agree.
+// The install record: every thing an installation created, one line each. Its SHA-256 goes
+// into the uninstall entry, which only administrators may change; the uninstaller trusts a record
+// only when the two agree. A run writes it beside the record (the lines kept from the earlier
+// installation, then its own as it goes) and puts it in place whole just before the entry takes
+// its hash, so a run that fails or is killed never leaves a record the entry does not name.
 #pragma once
 
 #include <optional>
@@ -40,17 +41,19 @@ std::vector<RecordLine> ParseRecord(const std::string& text);
 class RecordWriter {
 public:
     void Add(RecordKind kind, const std::string& path);
-    // Starts the file in `root`, with the lines that wait. An earlier record there whose SHA-256
-    // is `trustedHash` is kept and added to (a second installation of the product); any other
-    // is started anew. Opening the record that is open already changes nothing.
+    // Starts the record of `root`, with the lines that wait. An earlier record there whose
+    // SHA-256 is `trustedHash` is kept and added to (a second installation of the product); any
+    // other is started anew. Opening the record that is open already changes nothing.
     void Open(const std::string& root, const std::string& trustedHash);
     bool IsOpen() const { return file_.has_value(); }
     const std::string& Path() const { return path_; }
-    // Ends the file and gives its SHA-256, or "" when none was open.
+    // Ends the file, puts it in place of the record and gives its SHA-256, or "" when none was
+    // open. Raises EInOutError.
     std::string Close();
 
 private:
     void Write(const RecordLine& line);
+    std::string WorkingPath() const;
 
     std::vector<RecordLine> waiting_;
     std::optional<File> file_;

@@ -97,10 +97,10 @@ TEST_F(FailuresTest, TooLittleSpaceWarnsOncePerPickAndStillInstalls)
     EXPECT_EQ(failure.caption, "Zelph Installer");
     EXPECT_TRUE(failure.text == "Disk full." || failure.text == "I/O error 112.") << failure.text;
     EXPECT_TRUE(test::Exists("S:\\My Tool")) << "the folders were created";
-    EXPECT_EQ(test::FolderNames("S:\\My Tool"), (Rows{"Data", "Install Record.txt", "Unset.exe"}))
-        << "no half-written file";
     setup.Click(setup.Control(ui::setup_controls::kCancle));
     EXPECT_EQ(setup.WaitForExit(), 0);
+    EXPECT_EQ(test::FolderNames("S:\\My Tool"), (Rows{"Data", "Install Record.txt", "Unset.exe"}))
+        << "no half-written file";
     EXPECT_EQ(test::UninstallValue("InstallRoot"), "S:\\My Tool")
         << "registered: the folders exist although the copy failed";
 }

@@ -43,8 +43,9 @@ TEST_F(FaultsTest, KilledMidCopyLeavesAtMostAPartialFileThatTheNextRunReplaces)
     }
     EXPECT_FALSE(test::Exists("E:\\My Tool\\Big.bin")) << "never half-written under its name";
     EXPECT_FALSE(test::Exists("E:\\My Tool\\App.exe"));
-    // The record of what the killed run did is on disk already.
-    const std::string record = test::ReadBytes("E:\\My Tool\\Install Record.txt");
+    // The record of what the killed run did is on disk already, beside the record (none yet).
+    EXPECT_FALSE(test::Exists("E:\\My Tool\\Install Record.txt"));
+    const std::string record = test::ReadBytes("E:\\My Tool\\Install Record.txt.zelph-new");
     EXPECT_NE(record.find("folder\tE:\\My Tool\r\n"), std::string::npos) << record;
     EXPECT_NE(record.find("file\tE:\\My Tool\\Unset.exe\r\n"), std::string::npos) << record;
     EXPECT_EQ(record.find("Big.bin"), std::string::npos) << record;
@@ -54,6 +55,8 @@ TEST_F(FaultsTest, KilledMidCopyLeavesAtMostAPartialFileThatTheNextRunReplaces)
     EXPECT_EQ(test::FolderNames("E:\\My Tool"),
               (Rows{"App.exe", "Big.bin", "Data", "Install Record.txt", "Unset.exe"}));
     EXPECT_EQ(test::ReadBytes("E:\\My Tool\\Big.bin"), test::ReadBytes(medium / "files\\Big.bin"));
+    // The folder the killed run made is the installation's: its line was taken on.
+    EXPECT_NE(test::ReadBytes("E:\\My Tool\\Install Record.txt").find("folder\tE:\\My Tool\r\n"), std::string::npos);
 }
 
 TEST_F(FaultsTest, LongCopyKeepsTheWindowRespondingAndTheGaugeMoving)

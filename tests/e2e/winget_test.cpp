@@ -149,11 +149,20 @@ TEST_F(WingetTest, EveryExpectedReturnCodeComesFromARealFailure)
         EXPECT_EQ(code, 7);
         produced[std::to_string(code)] = "a full drive";
     }
+    // 1618: another run of the product holds on: a person has its setup window open.
+    {
+        SetupDriver open(test::OtherProgram{std::string("\"") + kSetup + "\""}, "C:\\");
+        ASSERT_TRUE(open.WaitForSetupWindow());
+        produced[std::to_string(Install(kSetup, silent + " /DRIVE=D"))] = "another run of the product";
+        open.Click(open.Control(ui::setup_controls::kCancle));
+        EXPECT_EQ(open.WaitForExit(), 0);
+    }
     for (const auto& [code, cause] : produced)
         EXPECT_NE(installer["ExpectedReturnCodes." + code], "") << "exit code " << code << " (" << cause << ") is not in the manifest";
     EXPECT_EQ(installer["ExpectedReturnCodes.7"], "diskFull");
     EXPECT_EQ(installer["ExpectedReturnCodes.1"], "invalidParameter");
-    EXPECT_EQ(produced.count("1") + produced.count("3") + produced.count("4"), 3u);
+    EXPECT_EQ(installer["ExpectedReturnCodes.1618"], "installInProgress");
+    EXPECT_EQ(produced.count("1") + produced.count("3") + produced.count("4") + produced.count("1618"), 4u);
 }
 
 struct Refusal {

@@ -1,0 +1,53 @@
+#include "engine/system/product_lock.h"
+
+#include <windows.h>
+
+#include "engine/system/errors.h"
+#include "engine/system/security_descriptor.h"
+#include "engine/system/sha256.h"
+#include "engine/system/text_case.h"
+
+namespace zelph {
+
+namespace {
+
+// Names are compared without regard to case, as the product's folder is; the hash keeps any
+// character of the name out of the object's name, where a backslash would mean a namespace.
+std::string LockName(const std::string& product)
+{
+    return "Global\\ZelphInstaller-" + Sha256Hex(ToUpper(product)).substr(0, 32);
+}
+
+// Full control for SYSTEM and Administrators; waiting and letting go for every signed-in account.
+constexpr char kLockAccess[] = "D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x100001;;;AU)";
+
+}  // namespace
+
+std::string AlreadyRunningText(const std::string& product)
+{
+    return "The setup or removal of " + product + " is already running. Wait until it has finished, then try again.";
+}
+
+ProductLock::ProductLock(const std::string& product) : name_(LockName(product))
+{
+    SecurityDescriptor access(kLockAccess);
+    mutex_ = ScopedHandle(CreateMutexA(access.Attributes(), FALSE, name_.c_str()));
+    if (!mutex_) throw SetupError("Cannot make the lock " + name_ + ": " + SystemMessage(GetLastError()));
+}
+
+ProductLock::~ProductLock()
+{
+    if (owned_) ReleaseMutex(mutex_.Get());
+}
+
+bool ProductLock::Take(std::chrono::milliseconds wait)
+{
+    const DWORD result = WaitForSingleObject(mutex_.Get(), static_cast<DWORD>(wait.count()));
+    if (result == WAIT_FAILED)
+        throw SetupError("Cannot wait for the lock " + name_ + ": " + SystemMessage(GetLastError()));
+    abandoned_ = result == WAIT_ABANDONED;
+    owned_ = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+    return owned_;
+}
+
+}  // namespace zelph
