@@ -17,9 +17,7 @@ bool IsDriveLetter(char c)
 bool AcceptedAndIgnored(const std::string& name, bool hasValue)
 {
     static const char* const kFlags[] = {
-        "SP-", "NORESTART", "NOCANCEL", "CLOSEAPPLICATIONS", "FORCECLOSEAPPLICATIONS",
-        "NOCLOSEAPPLICATIONS", "LOGCLOSEAPPLICATIONS", "RESTARTAPPLICATIONS",
-        "NORESTARTAPPLICATIONS"};
+        "SP-", "NORESTART", "NOCANCEL", "LOGCLOSEAPPLICATIONS", "RESTARTAPPLICATIONS"};
     for (const char* flag : kFlags)
         if (name == flag) return !hasValue;
     return hasValue && (name == "LANG" || name == "RESTARTEXITCODE");
@@ -69,6 +67,13 @@ bool ReadArgument(CommandLine& line, const std::string& argument)
         line.extractTo = value;
     } else if (name == "NOICONS" && !hasValue) {
         line.noIcons = true;
+    } else if ((name == "CLOSEAPPLICATIONS" || name == "FORCECLOSEAPPLICATIONS") && !hasValue) {
+        if (line.closing != CommandLine::Closing::Never)
+            line.closing = name[0] == 'F' ? CommandLine::Closing::Force : CommandLine::Closing::Close;
+    } else if (name == "NOCLOSEAPPLICATIONS" && !hasValue) {
+        line.closing = CommandLine::Closing::Never;
+    } else if (name == "NORESTARTAPPLICATIONS" && !hasValue) {
+        line.restartApplications = false;
     } else if (!AcceptedAndIgnored(name, hasValue)) {
         line.error = "Unknown switch: " + argument;
     }
@@ -91,12 +96,18 @@ const char kUsage[] =
     "  /CHECK              check the medium (carried, or in the working directory),\n"
     "                      install nothing (whatever else is given)\n"
     "  /EXTRACT=\"folder\"   a one-file setup writes its medium there, installs nothing\n"
-    "  /SP- /NORESTART /NOCANCEL /LANG=x /RESTARTEXITCODE=n and the\n"
-    "  /...CLOSEAPPLICATIONS, /...RESTARTAPPLICATIONS switches   accepted, change nothing\n"
+    "  /CLOSEAPPLICATIONS  programs that use files to be replaced are closed (the default\n"
+    "                      of /SILENT and /VERYSILENT; the windows ask) and started again\n"
+    "  /FORCECLOSEAPPLICATIONS   the same, without waiting for them to agree\n"
+    "  /NOCLOSEAPPLICATIONS      nothing is closed; files in use are replaced at the restart\n"
+    "  /NORESTARTAPPLICATIONS    what was closed is not started again\n"
+    "  /SP- /NORESTART /NOCANCEL /LANG=x /RESTARTEXITCODE=n /RESTARTAPPLICATIONS\n"
+    "  /LOGCLOSEAPPLICATIONS   accepted, change nothing\n"
     "  /? /HELP            this text\n"
     "Exit codes: 0 success, 1 could not start, 3 medium unreadable or refused,\n"
     "4 installation failed, 7 not enough disk space, 1618 another setup or removal of\n"
-    "the product was running (an unattended run waits 30 seconds for it first).\n";
+    "the product was running (an unattended run waits 30 seconds for it first), 3010\n"
+    "installed, and files in use are replaced when Windows restarts.\n";
 
 const char kUninstallUsage[] =
     "Usage: Unset.exe [switches]\n"

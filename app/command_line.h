@@ -22,6 +22,11 @@ struct CommandLine {
     std::string dir;      // /DIR=, checked against the medium once it is known
     std::string extractTo;  // /EXTRACT=: where a one-file setup writes its medium
     bool noIcons = false; // /NOICONS: no Start-menu group
+    // Programs that hold files to be replaced: /CLOSEAPPLICATIONS, /FORCECLOSEAPPLICATIONS,
+    // /NOCLOSEAPPLICATIONS (which wins); restarted after unless /NORESTARTAPPLICATIONS.
+    enum class Closing { Default, Close, Force, Never };
+    Closing closing = Closing::Default;
+    bool restartApplications = true;
     std::string error;    // a switch that is not understood, or switches that conflict, in words
 
     bool Silent() const { return talk != Talk::Windows; }

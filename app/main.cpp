@@ -83,6 +83,7 @@ private:
         if (!TakeProductLock()) return Finish(kInstallInProgress);
         if (!ChooseDrive()) return kCouldNotStart;
         run_->NoIcons = line_.noIcons;
+        run_->InUse = InUsePolicyOf(line_);
         if (line_.talk == Talk::VerySilent) return RunWithoutWindows();
         return RunInWindows();
     }
@@ -232,8 +233,26 @@ private:
         return true;
     }
 
+    // As the field's most common installer does: a person is asked; without one, programs are
+    // closed unless told not to, and started again afterwards.
+    static InUsePolicy InUsePolicyOf(const CommandLine& line)
+    {
+        const bool never = line.closing == CommandLine::Closing::Never;
+        return {.ask = line.talk == Talk::Windows && !never,
+                .close = line.talk != Talk::Windows && !never,
+                .force = line.closing == CommandLine::Closing::Force,
+                .restart = line.restartApplications};
+    }
+
+    // A finished installation whose files in use wait for the restart says so by its code.
+    int WithRestart(int exitCode) const
+    {
+        return exitCode == kSucceeded && run_ && !run_->FilesAtRestart.empty() ? kRestartRequired : exitCode;
+    }
+
     int Finish(int exitCode)
     {
+        exitCode = WithRestart(exitCode);
         if (run_ && run_->RegistryError) exitCode = kCouldNotStart;
         log_.Note("Exit code " + std::to_string(exitCode));
         log_.Close();
@@ -270,7 +289,11 @@ private:
         ui::TMainForm mainForm(*run_, Silent() ? &autopilot : nullptr);
         mainForm.Show(showCommand_);
         application.Run();
-        if (!Silent()) return kSucceeded;  // the windows said everything there was to say
+        if (!Silent()) {  // the windows said everything there was to say
+            const int code = WithRestart(kSucceeded);
+            log_.Note("Exit code " + std::to_string(code));
+            return code;
+        }
         return Finish(exitCode);
     }
 

@@ -340,7 +340,7 @@ private:
 
     void RemoveAtRestart(const std::string& path)
     {
-        if (MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+        if (ScheduleForRestart(path))
             log_.Note("Removed when Windows restarts: " + path);
         else
             log_.Note("Cannot schedule the removal of " + path + ": " + SystemMessage(GetLastError()));

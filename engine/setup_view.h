@@ -17,6 +17,8 @@ enum class ListId { License, FileNames, SourceFiles, Folders };
 enum class LabelId { Label2, InstallSize, DiskSize };
 enum class FocusTarget { Install, Cancle };
 enum class MessageKind { Warning, Error };
+// What a person says to programs that hold files the installation replaces.
+enum class InUseChoice { Close, Retry, Cancel };
 
 class SetupView {
 public:
@@ -47,6 +49,9 @@ public:
     virtual std::int64_t GaugePos() const = 0;
 
     virtual void ShowMessage(MessageKind kind, const std::string& text) = 0;
+    // Asks the person whether to close `programs` (their names, a line each), to look again
+    // after they closed them, or to stop. Only a window with a person at it is asked.
+    virtual InUseChoice AskAboutProgramsInUse(const std::string& programs) { return InUseChoice::Close; }
     // Called now and then during long work on the window's thread: lets the system see the
     // window alive and repaint it, without handing input to the controls.
     virtual void KeepResponsive() = 0;

@@ -178,7 +178,7 @@ TEST_F(CopyTest, MissingSourceStopsTheCopyThere)
 {
     List({{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}});
     DeleteFileA((medium / "b.txt").c_str());
-    EXPECT_EQ(Install(), "File not found");
+    EXPECT_EQ(Install(), "File not found while copying D:\\medium\\b.txt to E:\\Product\\b.txt");
     EXPECT_EQ(test::FolderNames("E:\\Product"), (Rows{"Data", "a.txt"}));
     EXPECT_EQ(view.captions.count(LabelId::Label2), 0u);
 }
@@ -187,7 +187,7 @@ TEST_F(CopyTest, MissingFolderFailsAtTheFile)
 {
     List({{"a.txt", "a"}});
     view.lists[ListId::FileNames][0] = "Elsewhere\\a.txt";
-    EXPECT_EQ(Install(), "Invalid filename");
+    EXPECT_EQ(Install(), "Invalid filename while copying D:\\medium\\a.txt to E:\\Elsewhere\\a.txt");
 }
 
 TEST_F(CopyTest, ReadOnlyDestinationIsRefusedAndKept)
@@ -196,24 +196,41 @@ TEST_F(CopyTest, ReadOnlyDestinationIsRefusedAndKept)
     CreateFolders(run);
     test::WriteBytes("E:\\Product\\a.txt", "old");
     SetFileAttributesA("E:\\Product\\a.txt", FILE_ATTRIBUTE_READONLY);
-    EXPECT_EQ(Install(), "File access denied");
+    EXPECT_EQ(Install(), "File access denied while copying D:\\medium\\a.txt to E:\\Product\\a.txt");
     SetFileAttributesA("E:\\Product\\a.txt", FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(test::ReadBytes("E:\\Product\\a.txt"), "old");
     EXPECT_EQ(test::FolderNames("E:\\Product"), (Rows{"Data", "a.txt"}));
 }
 
-TEST_F(CopyTest, LockedDestinationIsRefusedAndKept)
+// A file a program holds open (share mode none) cannot be replaced now: the new one waits
+// beside it, whole and stamped, and the system moves it over the old one at the next restart;
+// the copy goes on with the rest.
+TEST_F(CopyTest, HeldDestinationIsReplacedAtTheNextRestart)
 {
-    List({{"a.txt", "new"}});
+    List({{"a.txt", "new"}, {"b.txt", "after"}});
+    test::SetLocalWriteTime(medium / "a.txt", 2021, 3, 4, 5, 6, 8);
     CreateFolders(run);
     test::WriteBytes("E:\\Product\\a.txt", "old");
-    HANDLE locked = CreateFileA("E:\\Product\\a.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    HANDLE held = CreateFileA("E:\\Product\\a.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
     const std::string message = Install();
-    CloseHandle(locked);
-    EXPECT_TRUE(message == "I/O error 32" || message == "File access denied") << message;
-    EXPECT_EQ(test::ReadBytes("E:\\Product\\a.txt"), "old");
-    EXPECT_EQ(test::FolderNames("E:\\Product"), (Rows{"Data", "a.txt"}));
+    CloseHandle(held);
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(test::ReadBytes("E:\\Product\\a.txt"), "old") << "kept while it is held";
+    EXPECT_EQ(test::ReadBytes("E:\\Product\\a.txt.zelph-pending"), "new");
+    EXPECT_EQ(test::LocalWriteTime("E:\\Product\\a.txt.zelph-pending"), "2021-03-04 05:06:08");
+    EXPECT_EQ(test::ReadBytes("E:\\Product\\b.txt"), "after");
+    EXPECT_EQ(run.FilesAtRestart, (Rows{"E:\\Product\\a.txt"}));
+    char pending[4096] = "";
+    DWORD size = sizeof pending;
+    ASSERT_EQ(RegGetValueA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager",
+                           "PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, pending, &size),
+              ERROR_SUCCESS);
+    const std::string pairs(pending, size);
+    EXPECT_NE(pairs.find(std::string("E:\\Product\\a.txt.zelph-pending") + '\0' + "!\\??\\E:\\Product\\a.txt"),
+              std::string::npos) << "replace, at the restart";
+    EXPECT_EQ(view.messages.size(), 1u);
+    EXPECT_NE(view.messages.back().second.find("replaced when Windows restarts"), std::string::npos);
 }
 
 // Files up to a few MiB are copied by the threads that run ahead, larger ones stream on the
@@ -229,7 +246,8 @@ TEST_P(FullDiskTest, KeepsTheOlderFileAndLeavesNothingHalfWritten)
     CreateFolders(run);
     test::WriteBytes("S:\\Product\\big.bin", "older version");
     const std::string message = Install();
-    EXPECT_TRUE(message == "Disk full" || message == "I/O error 112") << message;
+    EXPECT_TRUE(message.starts_with("Disk full while copying ") || message.starts_with("I/O error 112 while copying "))
+        << message;
     EXPECT_EQ(test::ReadBytes("S:\\Product\\small.txt"), "small");
     EXPECT_EQ(test::ReadBytes("S:\\Product\\big.bin"), "older version");
     EXPECT_EQ(test::FolderNames("S:\\Product"), (Rows{"Data", "big.bin", "small.txt"}));
@@ -265,7 +283,8 @@ TEST_F(CopyTest, FullDiskEndsWhereAOneByOneCopyEnds)
         for (const auto& [name, bytes] : files) DeleteFileA(("S:\\Product\\" + name).c_str());
 
         const std::string message = Install();
-        EXPECT_TRUE(message == "Disk full" || message == "I/O error 112") << message;
+        EXPECT_TRUE(message.starts_with("Disk full while copying ") || message.starts_with("I/O error 112 while copying "))
+        << message;
         std::sort(fitted.begin(), fitted.end());
         EXPECT_EQ(test::FolderNames("S:\\Product"), fitted) << "attempt " << attempt;
         test::RemoveTree("S:\\Product");
@@ -316,17 +335,11 @@ INSTANTIATE_TEST_SUITE_P(
         MidwayCase{"SourceGone", [] {
                        DeleteFileA("D:\\medium\\f120.bin");
                        return HANDLE(nullptr);
-                   }, "File not found", false},
+                   }, "File not found while copying D:\\medium\\f120.bin to E:\\Product\\f120.bin", false},
         MidwayCase{"DestinationIsAFolder", [] {
                        CreateDirectoryA("E:\\Product\\f120.bin", nullptr);
                        return HANDLE(nullptr);
-                   }, "File access denied", true},
-        MidwayCase{"DestinationLocked", [] {
-                       // Put in place fails: another program holds the older file open.
-                       test::WriteBytes("E:\\Product\\f120.bin", "older");
-                       return CreateFileA("E:\\Product\\f120.bin", GENERIC_READ, 0, nullptr,
-                                          OPEN_EXISTING, 0, nullptr);
-                   }, "File access denied", true}),
+                   }, "File access denied while copying D:\\medium\\f120.bin to E:\\Product\\f120.bin", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CopyTest, TwoRowsForOneDestinationEndWithTheLaterOne)

@@ -260,6 +260,18 @@ void TSetForm::ShowMessage(MessageKind kind, const std::string& text)
     Application::Current().MessageDlg(text, kind);
 }
 
+InUseChoice TSetForm::AskAboutProgramsInUse(const std::string& programs)
+{
+    const std::string text = "These programs use files that the installation must replace:\n\n" + programs +
+                             "\n\nContinue closes them and starts them again afterwards. Try Again looks again "
+                             "once you have closed them yourself. Cancel stops the installation; nothing is changed.";
+    switch (MessageBoxA(Handle(), text.c_str(), "Programs in use", MB_CANCELTRYCONTINUE | MB_ICONWARNING | MB_TASKMODAL)) {
+    case IDCONTINUE: return InUseChoice::Close;
+    case IDTRYAGAIN: return InUseChoice::Retry;
+    default: return InUseChoice::Cancel;
+    }
+}
+
 // Long work runs on this thread: every so often the queue is looked at, so the system sees
 // the window alive, paint requests and screen readers' questions are served and input meant
 // for the controls is dropped; and a gauge step kept within a frame is drawn.

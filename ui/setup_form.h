@@ -52,6 +52,7 @@ public:
     void SetGaugePos(std::int64_t position) override;
     std::int64_t GaugePos() const override;
     void ShowMessage(MessageKind kind, const std::string& text) override;
+    InUseChoice AskAboutProgramsInUse(const std::string& programs) override;
     void KeepResponsive() override;
     void ShowModal() override { RunModal(); }
     TRegistry& Registry() override { return RegEdit1.Registry; }

@@ -110,6 +110,11 @@ void CopyFiles(Installation& run)
         run.CopiedSize += file.bytes;
         run.Log.Note("Copied " + run.Source.PathOf(item.source) + " to " + item.destination +
                      ", " + std::to_string(file.bytes) + " bytes, stamp " + StampText(file.stamp));
+        if (file.atRestart) {
+            run.FilesAtRestart.push_back(item.destination);
+            run.Log.Note("In use, replaced when Windows restarts: " + item.destination + " (the new file waits as " +
+                         item.destination + kPendingSuffix + ")");
+        }
     });
     run.Log.Note(run.ProductName + " Installation Finished.");
     form.SetCaption(LabelId::Label2, run.ProductName + " Installation Finished.");
@@ -117,6 +122,14 @@ void CopyFiles(Installation& run)
     ShowFreeSpace(run);
     form.SetGaugePos(0);
     form.Focus(FocusTarget::Cancle);
+    if (!run.FilesAtRestart.empty()) form.ShowMessage(MessageKind::Warning, RestartFinishesText(run.FilesAtRestart));
+}
+
+std::string RestartFinishesText(const std::vector<std::string>& files)
+{
+    std::string text = "These files are in use and will be replaced when Windows restarts, which finishes the installation:";
+    for (const std::string& file : files) text += "\n  " + file;
+    return text;
 }
 
 }  // namespace zelph

@@ -1,6 +1,9 @@
 // Creating the product's folders on the chosen drive and copying the checked files there.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <cstddef>
 
 namespace zelph {
@@ -15,6 +18,9 @@ inline constexpr std::size_t kCopyBlock = 151;
 void CreateFolders(Installation& run);
 // Copies every checked file with its time stamp, then reports the installation as finished.
 // A failure ends the copy at that file; no destination is ever left half-written.
+// A file a program holds is put beside it and replaces it when Windows restarts.
 void CopyFiles(Installation& run);
+// What the installation says when files wait for the restart.
+std::string RestartFinishesText(const std::vector<std::string>& files);
 
 }  // namespace zelph

@@ -166,6 +166,7 @@ struct Slot {
     std::optional<File> output;
     PackedStamp stamp = kNoStamp;
     bool replaced = false;
+    bool atRestart = false;  // in use: put beside the file to replace it at the restart
     bool copied = false;     // the whole file is in the partial file already
     bool closeAtOnce = false;  // a later row puts another file in its place: it must be closed first
     std::int64_t bytes = 0;  // what was copied
@@ -183,7 +184,7 @@ void Undo(Slot& slot)
     }
     slot.stage = Stage::Waiting;
     slot.stamp = kNoStamp;
-    slot.replaced = slot.copied = false;
+    slot.replaced = slot.copied = slot.atRestart = false;
     slot.bytes = 0;
     slot.failure = nullptr;
 }
@@ -235,7 +236,7 @@ public:
         closing.join();
         for (std::thread& thread : preparing) thread.join();
         CleanUp();
-        if (failure_) std::rethrow_exception(failure_);
+        if (failure_) RaiseNamingTheFile();
     }
 
 private:
@@ -444,7 +445,7 @@ private:
                     changed_.WakeAll();
                 }
                 slot.output.reset();
-                placed_({i, slot.bytes, slot.stamp, slot.replaced});
+                placed_({i, slot.bytes, slot.stamp, slot.replaced, slot.atRestart});
             } catch (...) {
                 Fail(i, std::current_exception());
                 std::lock_guard<SlimLock> lock(mutex_);
@@ -460,7 +461,18 @@ private:
     {
         if (slot.output->RenameToNew(destination)) return;
         slot.replaced = CheckWritable(destination);
-        slot.output->RenameTo(destination);
+        try {
+            slot.output->RenameTo(destination);
+        } catch (const EInOutError& error) {
+            if (!IsInUse(error.Code())) throw;
+            // A program holds the file: the new one, whole and stamped, waits beside it.
+            const std::string pending = destination + kPendingSuffix;
+            slot.output->RenameTo(pending);
+            if (!ScheduleForRestart(pending, destination))
+                throw EInOutError(GetLastError(), "scheduling " + pending + " to replace " + destination +
+                                                      ", which is in use, when Windows restarts");
+            slot.atRestart = true;
+        }
     }
 
     // The closing thread: a file in place is closed off the threads that put files in place.
@@ -482,6 +494,19 @@ private:
             } catch (...) {
                 Fail(index, std::current_exception());
             }
+        }
+    }
+
+    // A file error says which file it met: "File access denied while copying a to b".
+    [[noreturn]] void RaiseNamingTheFile() const
+    {
+        try {
+            std::rethrow_exception(failure_);
+        } catch (const EInOutError& error) {
+            if (std::string(error.what()) != InOutMessage(error.Code())) throw;
+            const CopyItem& item = items_[failedAt_];
+            throw EInOutError(error.Code(), "while copying " + ShownPath(medium_.PathOf(item.source)) + " to " +
+                                                ShownPath(item.destination));
         }
     }
 

@@ -38,7 +38,12 @@ struct PlacedFile {
     std::int64_t bytes;
     PackedStamp stamp;
     bool replaced;
+    // A program holds the file there: the new one waits beside it, under kPendingSuffix, and
+    // takes its place when Windows restarts.
+    bool atRestart = false;
 };
+
+inline constexpr char kPendingSuffix[] = ".zelph-pending";
 
 // Copies every item from `source`, each through a partial file beside its destination that is put in place
 // in one step, with the source's stamp. `placed` runs for each file as it is put in place, in

@@ -1,6 +1,7 @@
 #include "engine/install/install.h"
 
 #include "engine/install/copy.h"
+#include "engine/install/programs_in_use.h"
 #include "engine/install/registration.h"
 #include "engine/install/shortcuts.h"
 #include "engine/medium/payload.h"
@@ -36,10 +37,29 @@ void RefuseBadMedium(Installation& run)
     throw EMediumRefused(refusals.front());
 }
 
+// Every file the installation writes: the checked rows and its own uninstaller.
+std::vector<std::string> FilesItWrites(const Installation& run)
+{
+    SetupView& form = *run.SetForm;
+    const std::string drive = std::string(1, form.DriveLetter()) + ":\\";
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < form.RowCount(ListId::FileNames); ++i)
+        if (form.Checked(i)) files.push_back(drive + form.Row(ListId::FileNames, i));
+    if (form.RowCount(ListId::Folders) > 0)
+        files.push_back(drive + form.Row(ListId::Folders, 0) + "\\" + run.Unstaller);
+    return files;
+}
+
 void InstallProduct(Installation& run)
 {
     run.Installed = true;
     RefuseBadMedium(run);
+    if (!CloseProgramsInUse(run, FilesItWrites(run))) return;
+    // What was closed is started again however the installation ends.
+    struct RestartAtEnd {
+        Installation& run;
+        ~RestartAtEnd() { RestartClosedPrograms(run); }
+    } restart{run};
     CreateShortcuts(run);
     CreateFolders(run);
     StartRecord(run);

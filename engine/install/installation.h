@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 #include <string>
 
+#include "engine/install/programs_in_use.h"
 #include "engine/medium/medium.h"
 #include "engine/medium/medium_source.h"
 #include "engine/setup_view.h"
@@ -50,6 +53,9 @@ public:
     std::string Unstaller = "Unset.exe";  // the uninstaller's name in the installation folder
     bool OwnUninstaller = false;       // the uninstaller there is this program, not the medium's
     RecordWriter Record;               // what this installation created
+    InUsePolicy InUse;                 // what to do with programs that hold files to replace
+    std::unique_ptr<RestartManagerSession> ClosedPrograms;  // what was closed, to start again
+    std::vector<std::string> FilesAtRestart;  // in use: replaced when Windows restarts
 };
 
 // The medium of this run: read from its source on first use, then kept.

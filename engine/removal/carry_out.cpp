@@ -34,7 +34,7 @@ void RemoveFile(const std::string& path, RemovalReport& report, RunLog& log)
         return;
     }
     const DWORD code = GetLastError();
-    if (MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+    if (ScheduleForRestart(path)) {
         report.scheduled.push_back(path);
         log.Note("In use (" + InOutMessage(code) + "), removed when Windows restarts: " + path);
         return;
@@ -54,7 +54,7 @@ void RemoveFolder(const std::string& folder, RemovalReport& report, RunLog& log)
         return;
     }
     if (HoldsAny(folder, report.scheduled)) {
-        MoveFileExA(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        ScheduleForRestart(folder);
         report.scheduled.push_back(folder);
         log.Note("Removed when Windows restarts: " + folder);
         return;

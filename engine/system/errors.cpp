@@ -4,6 +4,13 @@
 
 namespace zelph {
 
+std::string ShownPath(const std::string& path)
+{
+    constexpr std::size_t kLongestPath = 32767;
+    if (path.size() <= kLongestPath) return path;
+    return path.substr(0, 64) + "... (" + std::to_string(path.size()) + " characters)";
+}
+
 std::string InOutMessage(unsigned long code)
 {
     switch (code) {
@@ -31,6 +38,11 @@ std::string SystemMessage(unsigned long code)
 }
 
 EInOutError::EInOutError(unsigned long code) : SetupError(InOutMessage(code)), code_(code) {}
+
+EInOutError::EInOutError(unsigned long code, const std::string& doing)
+    : SetupError(InOutMessage(code) + " " + doing), code_(code)
+{
+}
 
 EFOpenError::EFOpenError(const std::string& path) : SetupError("Cannot open file " + path) {}
 

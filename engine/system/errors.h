@@ -20,6 +20,8 @@ constexpr unsigned long kShortWrite = 101;
 class EInOutError : public SetupError {
 public:
     explicit EInOutError(unsigned long code);
+    // The same failure with what was being done when it came: "Disk full while copying ...".
+    EInOutError(unsigned long code, const std::string& doing);
     unsigned long Code() const { return code_; }
 
 private:
@@ -65,6 +67,9 @@ public:
     }
 };
 
+// A path as a message shows it: whole, unless it is longer than any path Windows takes, when its
+// start and its length say enough.
+std::string ShownPath(const std::string& path);
 // The text of a file error for a system error code.
 std::string InOutMessage(unsigned long code);
 // The system's own words for an error code, with the code: "Access denied. (error 5)".

@@ -11,7 +11,8 @@ enum ExitCode : int {
     kMediumUnreadable = 3,  // the medium could not be read before installing, or was refused
     kInstallFailed = 4,     // a failure during the installation
     kNotEnoughSpace = 7,
-    kInstallInProgress = 1618,  // another run of the same product held on (as Windows Installer says)
+    kInstallInProgress = 1618,
+    kRestartRequired = 3010,    // installed; files in use are replaced when Windows restarts  // another run of the same product held on (as Windows Installer says)
 };
 
 }  // namespace zelph

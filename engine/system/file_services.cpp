@@ -296,6 +296,20 @@ void WriteWholeFile(const std::string& path, const std::string& bytes, PackedSta
     file.Close();
 }
 
+bool ScheduleForRestart(const std::string& path, const std::string& into)
+{
+    return MoveFileExA(path.c_str(), into.empty() ? nullptr : into.c_str(),
+                       MOVEFILE_DELAY_UNTIL_REBOOT | (into.empty() ? 0 : MOVEFILE_REPLACE_EXISTING)) != 0;
+}
+
+bool IsInUse(unsigned long errorCode)
+{
+    // A running program's file refuses to be replaced with "access denied", an open one with a
+    // sharing or lock violation, a mapped one with its own code.
+    return errorCode == ERROR_ACCESS_DENIED || errorCode == ERROR_SHARING_VIOLATION ||
+           errorCode == ERROR_LOCK_VIOLATION || errorCode == ERROR_USER_MAPPED_FILE;
+}
+
 bool CheckWritable(const std::string& path)
 {
     RefuseTooLong(path);

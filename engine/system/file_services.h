@@ -81,6 +81,12 @@ std::int64_t FileSize(const std::string& path);
 std::int64_t FreeSpace(int driveNumber);
 // Copies a file whole, replacing one at `to`; raises EInOutError.
 void CopyFileAt(const std::string& from, const std::string& to);
+// Has the system move `path` over `into` when Windows next restarts, or delete it there when
+// `into` is empty: for a file a running program holds. False with the system's error code in
+// GetLastError.
+bool ScheduleForRestart(const std::string& path, const std::string& into = "");
+// True for the errors a file gives while a program holds it open or runs from it.
+bool IsInUse(unsigned long errorCode);
 // The full path of this program's own file.
 std::string OwnProgramPath();
 // A whole file's bytes; raises EFOpenError with the path when it cannot be opened.

@@ -15,6 +15,15 @@ std::wstring WideFromSystem(const std::string& text)
     return wide;
 }
 
+std::string SystemFromWide(const std::wstring& text)
+{
+    const int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, narrow.data(), length, nullptr, nullptr);
+    narrow.resize(narrow.size() - 1);
+    return narrow;
+}
+
 std::string Utf8FromSystem(const std::string& text)
 {
     if (text.empty()) return text;

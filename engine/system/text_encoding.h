@@ -9,5 +9,7 @@ namespace zelph {
 std::string Utf8FromSystem(const std::string& text);
 // The same text in UTF-16, for the system's interfaces that take only that.
 std::wstring WideFromSystem(const std::string& text);
+// UTF-16 from the system's interfaces in the program's 8-bit text.
+std::string SystemFromWide(const std::wstring& text);
 
 }  // namespace zelph

@@ -55,6 +55,11 @@ std::string Rows(std::initializer_list<const char*> rows)
 
 const char kProduct2[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Caf\xe9 Tool";
 
+// A destination longer than any Windows path is named by its start and its length.
+const std::string kTooLongRowMessage = "I/O error 206 while copying D:\\medium\\files\\Readme.txt to " +
+                                       ("E:\\My Tool\\" + std::string(100000, 'x')).substr(0, 64) +
+                                       "... (100011 characters)";
+
 std::vector<BadMedium> Cases()
 {
     const std::string bitmap = SmallBitmap();
@@ -71,7 +76,7 @@ std::vector<BadMedium> Cases()
         {"LoneCrBreaks", [](auto& m) { Write(m, "Target.inf", "My Tool\\App.exe\rMy Tool\\Data\\Readme.txt\r"); }, "", 0, true},
         {"LfCrBreaks", [](auto& m) { Write(m, "Target.inf", "My Tool\\App.exe\n\rMy Tool\\Data\\Readme.txt\n\r"); }, "List index out of bounds (2)", 3, false},
         {"RowOf100000Characters", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe"}) + "My Tool\\" + std::string(100000, 'x') + "\r\n"); },
-         "I/O error 206", 4, true},
+         kTooLongRowMessage.c_str(), 4, true},
         {"CodePageNames", [](auto& m) {
              Write(m, "Folders.inf", Rows({"Caf\xe9 Tool", "Caf\xe9 Tool\\D\xfc"}));
              Write(m, "Target.inf", Rows({"Caf\xe9 Tool\\App\xe9.exe", "Caf\xe9 Tool\\D\xfc\\Readme.txt"}));
@@ -93,8 +98,8 @@ std::vector<BadMedium> Cases()
              Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Data\\App2.exe"}));
              Write(m, "Source.inf", Rows({"files\\App.exe", "files\\App.exe"}));
          }, "", 0, true},
-        {"DestinationIsAFolder", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Data"})); }, "File access denied", 4, true},
-        {"FolderNotCreated", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "Other\\Readme.txt"})); }, "Invalid filename", 4, false},
+        {"DestinationIsAFolder", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Data"})); }, "File access denied while copying D:\\medium\\files\\Readme.txt to E:\\My Tool\\Data", 4, true},
+        {"FolderNotCreated", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "Other\\Readme.txt"})); }, "Invalid filename while copying D:\\medium\\files\\Readme.txt to E:\\Other\\Readme.txt", 4, false},
         {"ForbiddenCharacters", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Data\\a<b>|?*.txt"})); },
          "This medium cannot be installed: Target.inf row 2 (My Tool\\Data\\a<b>|?*.txt) has a character Windows forbids in names", 3, false},
         {"EmptyProductName", [](auto& m) { Write(m, "Folders.inf", Rows({"", "My Tool", "My Tool\\Data"})); },

@@ -95,7 +95,9 @@ TEST_F(FailuresTest, TooLittleSpaceWarnsOncePerPickAndStillInstalls)
     setup.Click(setup.Control(ui::setup_controls::kInstall));  // installing stays possible: it runs and fails
     const test::MessageBoxSeen failure = setup.AnswerMessageBox();
     EXPECT_EQ(failure.caption, "Zelph Installer");
-    EXPECT_TRUE(failure.text == "Disk full." || failure.text == "I/O error 112.") << failure.text;
+    EXPECT_TRUE(failure.text == "Disk full while copying D:\\medium\\files\\App.exe to S:\\My Tool\\App.exe." ||
+                failure.text == "I/O error 112 while copying D:\\medium\\files\\App.exe to S:\\My Tool\\App.exe.")
+        << failure.text;
     EXPECT_TRUE(test::Exists("S:\\My Tool")) << "the folders were created";
     setup.Click(setup.Control(ui::setup_controls::kCancle));
     EXPECT_EQ(setup.WaitForExit(), 0);

@@ -157,12 +157,23 @@ TEST_F(WingetTest, EveryExpectedReturnCodeComesFromARealFailure)
         open.Click(open.Control(ui::setup_controls::kCancle));
         EXPECT_EQ(open.WaitForExit(), 0);
     }
+    // 3010: a file of the installed product is held open while it is installed again.
+    {
+        ASSERT_EQ(Install(kSetup, silent + " /DRIVE=D"), 0);
+        HANDLE held = CreateFileA((std::string(kInstalled) + "\\Docs\\Readme.txt").c_str(), GENERIC_READ, 0,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        produced[std::to_string(Install(kSetup, silent + " /DRIVE=D"))] = "a file held open";
+        CloseHandle(held);
+    }
     for (const auto& [code, cause] : produced)
         EXPECT_NE(installer["ExpectedReturnCodes." + code], "") << "exit code " << code << " (" << cause << ") is not in the manifest";
     EXPECT_EQ(installer["ExpectedReturnCodes.7"], "diskFull");
     EXPECT_EQ(installer["ExpectedReturnCodes.1"], "invalidParameter");
     EXPECT_EQ(installer["ExpectedReturnCodes.1618"], "installInProgress");
-    EXPECT_EQ(produced.count("1") + produced.count("3") + produced.count("4") + produced.count("1618"), 4u);
+    EXPECT_EQ(installer["ExpectedReturnCodes.3010"], "rebootRequiredToFinish");
+    EXPECT_EQ(produced.count("1") + produced.count("3") + produced.count("4") + produced.count("1618") +
+                  produced.count("3010"), 5u);
 }
 
 struct Refusal {
