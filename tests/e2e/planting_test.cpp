@@ -144,6 +144,8 @@ std::vector<Mode> Runs()
         {"one-file /EXTRACT", oneFile + " /EXTRACT=D:\\extracted", kWork, Unattended},
         {"loose medium /CHECK", Quoted(std::string(kMedium) + "\\Setup.exe") + " /CHECK", kMedium, Unattended},
         {"one-file /VERYSILENT", oneFile + " /VERYSILENT /SUPPRESSMSGBOXES /DRIVE=D", kWork, Unattended},
+        // Over an installation, where files to be replaced exist and their holders are asked for.
+        {"one-file /VERYSILENT again", oneFile + " /VERYSILENT /SUPPRESSMSGBOXES /DRIVE=D", kWork, Unattended},
         {"uninstaller /VERYSILENT", unset + " /VERYSILENT", kWork, Unattended},
         {"loose medium /SILENT", Quoted(std::string(kMedium) + "\\Setup.exe") + " /SILENT /SUPPRESSMSGBOXES /DRIVE=D",
          kMedium, Unattended},
@@ -260,8 +262,8 @@ TEST_F(PlantingTest, NoPlantedLibraryRunsInAnyProgramInAnyMode)
     std::string listed;
     for (const std::string& name : names) listed += " " + name;
     std::printf("planted:%s\n", listed.c_str());
-    ASSERT_TRUE(names.count("bcrypt.dll") && names.count("mpr.dll"))
-        << "the control program's own imports are among the names found";
+    ASSERT_TRUE(names.count("bcrypt.dll") && names.count("mpr.dll") && names.count("rstrtmgr.dll"))
+        << "the control program's own imports, and the Restart Manager, are among the names found";
 
     for (const char* folder : {kDownloads, kMedium, kWork, kBuilder, kControl}) Plant(names, folder);
     PreferPlanted(names, true);
