@@ -93,6 +93,29 @@ TEST(ParseCommandLine, NoIconsIsHonoured)
     EXPECT_FALSE(ParseCommandLine({}).noIcons);
 }
 
+TEST(ParseCommandLine, ClosingSwitchesAndNoCloseWinsInEitherOrder)
+{
+    using Closing = CommandLine::Closing;
+    const struct {
+        std::vector<std::string> words;
+        Closing closing;
+        bool restart;
+    } cases[] = {
+        {{}, Closing::Default, true},
+        {{"/CLOSEAPPLICATIONS"}, Closing::Close, true},
+        {{"-forcecloseapplications"}, Closing::Force, true},
+        {{"/NOCLOSEAPPLICATIONS", "/FORCECLOSEAPPLICATIONS"}, Closing::Never, true},
+        {{"/CLOSEAPPLICATIONS", "/NOCLOSEAPPLICATIONS"}, Closing::Never, true},
+        {{"/CLOSEAPPLICATIONS", "/NORESTARTAPPLICATIONS", "/RESTARTAPPLICATIONS"}, Closing::Close, false},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = ParseCommandLine(c.words);
+        EXPECT_EQ(line.error, "");
+        EXPECT_EQ(line.closing, c.closing) << testing::PrintToString(c.words);
+        EXPECT_EQ(line.restartApplications, c.restart) << testing::PrintToString(c.words);
+    }
+}
+
 TEST(DriveOfDir, AcceptsARootOrTheProductsFolderOnly)
 {
     EXPECT_EQ(DriveOfDir("D:\\", "My Tool"), 'D');

@@ -212,7 +212,7 @@ TEST_F(CopyTest, HeldDestinationIsReplacedAtTheNextRestart)
     CreateFolders(run);
     test::WriteBytes("E:\\Product\\a.txt", "old");
     HANDLE held = CreateFileA("E:\\Product\\a.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE) << SystemMessage(GetLastError());
     const std::string message = Install();
     CloseHandle(held);
     EXPECT_EQ(message, "");

@@ -23,6 +23,8 @@ public:
     std::vector<std::pair<MessageKind, std::string>>* messageLog = nullptr;  // outlives the view
     int responsiveCalls = 0;
     std::function<void(FakeView&)> whileShown;  // what the "user" does in the modal wait
+    std::vector<InUseChoice> inUseAnswers;  // what the "user" says to programs in use, in turn
+    std::vector<std::string> inUseAsked;    // the programs each question named
     TRegEdit regEdit;
 
     char DriveLetter() const override { return drive; }
@@ -45,6 +47,13 @@ public:
         if (whileShown) whileShown(*this);
     }
     TRegistry& Registry() override { return regEdit.Registry; }
+    InUseChoice AskAboutProgramsInUse(const std::string& programs) override
+    {
+        inUseAsked.push_back(programs);
+        const InUseChoice answer = inUseAnswers.empty() ? InUseChoice::Cancel : inUseAnswers.front();
+        if (!inUseAnswers.empty()) inUseAnswers.erase(inUseAnswers.begin());
+        return answer;
+    }
 };
 
 }  // namespace zelph::test

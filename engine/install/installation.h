@@ -54,7 +54,7 @@ public:
     bool OwnUninstaller = false;       // the uninstaller there is this program, not the medium's
     RecordWriter Record;               // what this installation created
     InUsePolicy InUse;                 // what to do with programs that hold files to replace
-    std::unique_ptr<RestartManagerSession> ClosedPrograms;  // what was closed, to start again
+    std::unique_ptr<ProgramsInUse> ClosedPrograms;  // what was closed, to start again
     std::vector<std::string> FilesAtRestart;  // in use: replaced when Windows restarts
 };
 

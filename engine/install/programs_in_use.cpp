@@ -101,7 +101,7 @@ bool CloseProgramsInUse(Installation& run, const std::vector<std::string>& targe
     for (const std::string& target : targets)
         if (FileExists(target)) existing.push_back(target);
     if (existing.empty()) return true;
-    auto session = std::make_unique<RestartManagerSession>(run.Log);
+    std::unique_ptr<ProgramsInUse> session = policy.findPrograms(run.Log);
     for (;;) {
         const std::vector<std::string> programs = session->ProgramsUsing(existing);
         if (programs.empty()) {

@@ -3,6 +3,7 @@
 // is missing, fails, or names nobody), the copy replaces what is still held at the next restart.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +15,19 @@ namespace zelph {
 
 struct Installation;
 
-class RestartManagerSession {
+// What the installation asks of the Restart Manager; tests give their own.
+class ProgramsInUse {
+public:
+    virtual ~ProgramsInUse() = default;
+    // The display names of the programs that use any of `files`.
+    virtual std::vector<std::string> ProgramsUsing(const std::vector<std::string>& files) = 0;
+    // Closes them (forced: without waiting for them to agree); false when some stay.
+    virtual bool Close(bool force) = 0;
+    // Starts again what Close closed and registered itself for restarting.
+    virtual void Restart() = 0;
+};
+
+class RestartManagerSession : public ProgramsInUse {
 public:
     // Starts a session; one that cannot start names nobody, and says why in the log.
     explicit RestartManagerSession(RunLog& log);
@@ -22,12 +35,9 @@ public:
     RestartManagerSession(const RestartManagerSession&) = delete;
     RestartManagerSession& operator=(const RestartManagerSession&) = delete;
 
-    // The display names of the programs that use any of `files`.
-    std::vector<std::string> ProgramsUsing(const std::vector<std::string>& files);
-    // Closes them (forced: without waiting for them to agree); false when some stay.
-    bool Close(bool force);
-    // Starts again what Close closed and registered itself for restarting.
-    void Restart();
+    std::vector<std::string> ProgramsUsing(const std::vector<std::string>& files) override;
+    bool Close(bool force) override;
+    void Restart() override;
 
 private:
     struct Functions;
@@ -45,6 +55,10 @@ struct InUsePolicy {
     bool close = true;    // nobody to ask: close them
     bool force = false;   // close without waiting for them to agree
     bool restart = true;  // start again what was closed
+    // Where the programs are asked for: the system's Restart Manager unless a test says.
+    std::function<std::unique_ptr<ProgramsInUse>(RunLog&)> findPrograms = [](RunLog& log) {
+        return std::unique_ptr<ProgramsInUse>(std::make_unique<RestartManagerSession>(log));
+    };
 };
 
 // Before the copy: the programs that hold files the installation replaces are closed as the

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "engine/system/errors.h"
 #include "engine/system/sha256.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/support.h"
@@ -142,7 +143,7 @@ TEST_P(InUseTest, WhatIsHeldIsReplacedAtTheRestartAndNothingFailsHalfWay)
         ASSERT_TRUE(test::WaitUntil([] { return test::Exists(std::string(kInstalled) + "\\LastRun.txt"); }));
     } else {
         open = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(open, INVALID_HANDLE_VALUE);
+        ASSERT_NE(open, INVALID_HANDLE_VALUE) << SystemMessage(GetLastError());
     }
 
     const std::string switches = std::string(c.closing) + " /LOG=\"" + kLog + "\"";

@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include "engine/system/errors.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/support.h"
 
@@ -162,7 +163,7 @@ TEST_F(WingetTest, EveryExpectedReturnCodeComesFromARealFailure)
         ASSERT_EQ(Install(kSetup, silent + " /DRIVE=D"), 0);
         HANDLE held = CreateFileA((std::string(kInstalled) + "\\Docs\\Readme.txt").c_str(), GENERIC_READ, 0,
                                   nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE) << SystemMessage(GetLastError());
         produced[std::to_string(Install(kSetup, silent + " /DRIVE=D"))] = "a file held open";
         CloseHandle(held);
     }
