@@ -73,7 +73,7 @@ protected:
     void PressInstall()
     {
         run.Installed = true;
-        CreateShortcuts(run);
+        CreateShortcuts(run, ShortcutFor(run));
         CreateFolders(run);
         CopyFiles(run);
     }

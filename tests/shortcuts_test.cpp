@@ -57,7 +57,7 @@ protected:
     std::string Create()
     {
         try {
-            CreateShortcuts(run);
+            CreateShortcuts(run, ShortcutFor(run));
         } catch (const SetupError& error) {
             return error.what();
         }
@@ -93,7 +93,7 @@ TEST_F(ShortcutsTest, DriveCKeepsTheTemplateAsItIsWhateverItsLength)
     view.drive = 'C';
     ASSERT_EQ(Create(), "");
     EXPECT_EQ(test::ReadBytes(desktop / "My Tool.lnk"), link);
-    EXPECT_NO_THROW(CreateShortcuts(run)) << "the group folder may exist";
+    EXPECT_NO_THROW(CreateShortcuts(run, ShortcutFor(run))) << "the group folder may exist";
 }
 
 TEST_F(ShortcutsTest, MissingTemplateWritesNothing)

@@ -121,7 +121,7 @@ TEST_F(PictureTest, BadFilesGiveThePictureMessages)
         {"cut.bmp", good.substr(0, 60), "Stream read error"},
         {"short.bmp", "BM", "Stream read error"},
         {"header.bmp", wrongHeader, "Bitmap image is not valid"},
-        {"huge.bmp", huge, "Stream read error"},
+        {"huge.bmp", huge, "Bitmap image is larger than 4096 x 4096 pixels"},
         {"flat.bmp", zeroWidth, "Bitmap image is not valid"},
         {"text.bmp", "This is not a picture at all, just text.", "Bitmap image is not valid"},
         {"Logo.gif", good, "Unknown picture file extension (.gif)"},

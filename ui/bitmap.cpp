@@ -33,6 +33,8 @@ std::uint32_t Le(const std::string& bytes, std::size_t at, int size)
     return value;
 }
 
+constexpr std::int64_t kLargestLogoSide = 4096;
+
 [[noreturn]] void NotABitmap()
 {
     throw EInvalidGraphic("Bitmap image is not valid");
@@ -76,6 +78,11 @@ BitmapLayout ReadLayout(const std::string& bytes)
     if (width <= 0 || height == 0 || planes != 1 || !knownDepth || !fitsDepth ||
         (run && height < 0))
         NotABitmap();
+    // The pixels are allocated from the header's words: a run-length file of a few bytes may
+    // claim any size. A logo is a small picture.
+    if (width > kLargestLogoSide || height > kLargestLogoSide || height < -kLargestLogoSide)
+        throw EInvalidGraphic("Bitmap image is larger than " + std::to_string(kLargestLogoSide) + " x " +
+                              std::to_string(kLargestLogoSide) + " pixels");
 
     const std::size_t colours =
         bitCount <= 8 ? (coloursUsed ? std::min<std::uint32_t>(coloursUsed, 1u << bitCount)

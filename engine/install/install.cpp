@@ -60,9 +60,12 @@ void InstallProduct(Installation& run)
         Installation& run;
         ~RestartAtEnd() { RestartClosedPrograms(run); }
     } restart{run};
-    CreateShortcuts(run);
+    // The template is read before anything is written; the shortcuts are written once the
+    // product's folder and its record exist, so the record names them from the first.
+    const std::string link = ShortcutFor(run);
     CreateFolders(run);
     StartRecord(run);
+    CreateShortcuts(run, link);
     WriteOwnUninstaller(run);
     CopyFiles(run);
 }

@@ -19,10 +19,15 @@ void WriteShortcut(Installation& run, const std::string& path, const std::string
 
 }  // namespace
 
-void CreateShortcuts(Installation& run)
+std::string ShortcutFor(Installation& run)
 {
     std::string link = run.Source.ReadThrough(run.IconFile);
     RetargetDrive(link, run.TemplateDrive, run.SetForm->DriveLetter());
+    return link;
+}
+
+void CreateShortcuts(Installation& run, const std::string& link)
+{
     WriteShortcut(run, run.DesktopDir + "\\" + run.LinkName, link);
     if (run.NoIcons) return;
     const std::string group = run.ProgramsDir + "\\" + run.ProductName;

@@ -1,12 +1,15 @@
 // The two shortcuts, written from the medium's ready-made shortcut file.
 #pragma once
 
+#include <string>
+
 namespace zelph {
 
 struct Installation;
 
-// Writes the template, retargeted to the chosen drive, to the desktop and into a new program
-// group of the Start menu.
-void CreateShortcuts(Installation& run);
+// The medium's shortcut template, retargeted to the chosen drive. Raises the file errors.
+std::string ShortcutFor(Installation& run);
+// Writes it to the desktop and into a new program group of the Start menu.
+void CreateShortcuts(Installation& run, const std::string& link);
 
 }  // namespace zelph

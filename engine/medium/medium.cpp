@@ -1,9 +1,13 @@
 #include "engine/medium/medium.h"
 
+#include <map>
+
 #include "engine/medium/medium_source.h"
 #include "engine/system/errors.h"
 #include "engine/system/file_services.h"
 #include "engine/system/path_rules.h"
+#include "engine/system/record.h"
+#include "engine/system/text_case.h"
 #include "engine/system/text_lines.h"
 
 namespace zelph {
@@ -22,13 +26,38 @@ auto Attempt(Read read) -> Outcome<decltype(read())>
     return outcome;
 }
 
+std::string RowName(const char* list, std::size_t i, const std::string& row)
+{
+    return std::string(list) + " row " + std::to_string(i + 1) + " (" + ShownPath(row) + ") ";
+}
+
 void RowRefusals(std::vector<std::string>& refusals, const char* list, const Rows& rows)
 {
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const std::string problem = RelativePathProblem(rows[i]);
-        if (!problem.empty())
-            refusals.push_back(std::string(list) + " row " + std::to_string(i + 1) + " (" +
-                               rows[i] + ") " + problem);
+        std::string problem = RelativePathProblem(rows[i]);
+        if (problem.empty()) problem = InstalledLengthProblem(rows[i]);
+        if (!problem.empty()) refusals.push_back(RowName(list, i, rows[i]) + problem);
+    }
+}
+
+// A file the installation would write over something else it writes: a folder it makes, its own
+// record, or the file of an earlier row.
+void CollisionRefusals(std::vector<std::string>& refusals, const std::string& productName,
+                       const Rows& targets, const Rows& folders)
+{
+    std::map<std::string, std::size_t> seen;
+    for (const std::string& folder : folders) seen.emplace(ToLower(folder), 0);
+    const std::string record = ToLower(productName + "\\" + kRecordName);
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const std::string name = ToLower(targets[i]);
+        const auto [earlier, first] = seen.emplace(name, i + 1);
+        if (name == ToLower(productName) || (!first && earlier->second == 0))
+            refusals.push_back(RowName("Target.inf", i, targets[i]) + "names a folder the installation makes");
+        else if (name == record || name == record + kRecordWorkingSuffix)
+            refusals.push_back(RowName("Target.inf", i, targets[i]) + "is the installation's own record");
+        else if (!first)
+            refusals.push_back(RowName("Target.inf", i, targets[i]) + "names the same file as row " +
+                               std::to_string(earlier->second));
     }
 }
 
@@ -60,7 +89,19 @@ Medium ReadMedium(const MediumSource& source)
     auto list = [&](const char* name) {
         return Attempt([&] { return SplitRows(source.ReadWhole(name)); });
     };
-    medium.license = list(kLicenseFile);
+    // The licence is held whole, a row each: a vendor's text, not a book.
+    medium.license = Attempt([&] {
+        std::int64_t size = 0;
+        try {
+            size = source.SizeOf(kLicenseFile);
+        } catch (const SetupError&) {
+            // Reading it says why it cannot be read.
+        }
+        if (size > kLargestLicense)
+            throw SetupError(std::string(kLicenseFile) + " is larger than the " + std::to_string(kLargestLicense >> 20) +
+                             " MiB a licence may be");
+        return SplitRows(source.ReadWhole(kLicenseFile));
+    });
     medium.targets = list(kTargetFile);
     medium.sources = list(kSourceFile);
     medium.folders = list(kFoldersFile);
@@ -83,6 +124,7 @@ std::vector<std::string> Refusals(const std::string& productName, const Rows& ta
                            nameProblem);
     RowRefusals(refusals, "Target.inf", targets);
     RowRefusals(refusals, "Folders.inf", folders);
+    CollisionRefusals(refusals, productName, targets, folders);
     return refusals;
 }
 

@@ -20,6 +20,8 @@ inline constexpr char kTargetFile[] = "Target.inf";
 inline constexpr char kSourceFile[] = "Source.inf";
 inline constexpr char kFoldersFile[] = "Folders.inf";
 inline constexpr char kIconFile[] = "Icon.inf";
+// The largest licence a medium may hold.
+inline constexpr std::int64_t kLargestLicense = 4 << 20;
 
 // Checks that a picture's bytes can be shown; `name` says its kind by its extension. Raises the
 // picture errors.

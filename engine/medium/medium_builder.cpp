@@ -15,7 +15,7 @@ namespace zelph {
 
 namespace {
 
-// The longest path an installed file or a medium file may have: the system's 8-bit calls take
+// The longest path a medium file may have: the system's 8-bit calls take
 // no more.
 constexpr std::size_t kLongestPath = MAX_PATH - 1;
 // Where the product's files lie on the medium.
@@ -84,13 +84,11 @@ std::string TemplateRoot(const BuildRequest& request)
 
 void RefuseLongPaths(const BuildRequest& request, const ProductTree& tree)
 {
-    const std::string installed = TemplateRoot(request);
     const std::string onMedium = request.mediumFolder + ".zelph-new\\" + kFilesFolder;
     for (const std::string& file : tree.files) {
-        if (installed.size() + 1 + file.size() > kLongestPath)
-            throw EBuildRefused("Installed, " + Join(installed, file) +
-                                " would be longer than the system takes (" +
-                                std::to_string(kLongestPath) + " characters)");
+        // The same rule as the medium check's and the installation's.
+        const std::string problem = InstalledLengthProblem(Join(request.name, file));
+        if (!problem.empty()) throw EBuildRefused("Target.inf's " + Join(request.name, file) + " " + problem);
         if (onMedium.size() + 1 + file.size() > kLongestPath)
             throw EBuildRefused("On the medium, " + Join(onMedium, file) +
                                 " would be longer than the system takes (" +

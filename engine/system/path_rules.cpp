@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "engine/system/errors.h"
 #include "engine/system/text_case.h"
 
 namespace zelph {
@@ -39,7 +40,28 @@ bool HoldsForbidden(const std::string& text)
     return false;
 }
 
+// The device names Windows reserves in every folder, with or without an extension.
+bool IsDeviceName(const std::string& name)
+{
+    std::string base = ToUpper(name.substr(0, name.find('.')));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+    for (const char* device : kDevices)
+        if (base == device) return true;
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
 }  // namespace
+
+std::string NameProblem(const std::string& name)
+{
+    if (name.empty()) return "is empty";
+    if (name.back() == '.' || name.back() == ' ') return "ends with a dot or a space, which Windows drops";
+    if (IsDeviceName(name)) return "is a device name Windows reserves";
+    if (name.size() > 255) return "is longer than the 255 characters Windows takes in a name";
+    return "";
+}
 
 std::string RelativePathProblem(const std::string& row)
 {
@@ -47,7 +69,21 @@ std::string RelativePathProblem(const std::string& row)
         return "is not relative to the drive's root";
     if (ClimbsUp(row)) return "climbs out of its folder with \"..\"";
     if (HoldsForbidden(row)) return "has a character Windows forbids in names";
+    for (std::size_t start = 0; start <= row.size();) {
+        const std::size_t end = std::min(row.find_first_of("\\/", start), row.size());
+        const std::string name = row.substr(start, end - start);
+        const std::string problem = NameProblem(name);
+        if (!problem.empty()) return "has a name, \"" + ShownPath(name) + "\", that " + problem;
+        start = end + 1;
+    }
     return "";
+}
+
+std::string InstalledLengthProblem(const std::string& row)
+{
+    if (row.size() <= kLongestRow) return "";
+    return "is " + std::to_string(row.size()) + " characters long, more than the " + std::to_string(kLongestRow) +
+           " that fit in the system's longest path once installed";
 }
 
 std::string ProductNameProblem(const std::string& name)
@@ -56,7 +92,7 @@ std::string ProductNameProblem(const std::string& name)
     if (name.find_first_of("\\/") != std::string::npos) return "holds a \"\\\" or \"/\"";
     if (name == "." || name == "..") return "is not a name";
     if (HoldsForbidden(name)) return "has a character Windows forbids in names";
-    return "";
+    return NameProblem(name);
 }
 
 bool IsPlainFullPath(const std::string& path)

@@ -3,14 +3,28 @@
 // that has not passed it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace zelph {
 
 // Why `row` cannot name a place below a drive's root, or "" when it can. A row must be relative
-// (no drive, no leading "\", no network path), must not climb with "..", and must hold no
-// character Windows forbids in names.
+// (no drive, no leading "\", no network path), must not climb with "..", must hold no character
+// Windows forbids in names, and each of its names must be one Windows keeps as it is (see
+// NameProblem).
 std::string RelativePathProblem(const std::string& row);
+
+// Why Windows would refuse or change `name` (one file or folder name), said of the name ("is a
+// device name Windows reserves"), or "" when it keeps it: empty, ending with a dot or a space
+// (Windows drops them), a device name Windows reserves in any case and with any extension
+// ("CON", "nul.txt", "COM1"), or longer than 255 characters.
+std::string NameProblem(const std::string& name);
+
+// The longest a row may be: joined to a drive ("D:\") with the longest ending the installation
+// gives a file on its way (".zelph-partial"), its path must fit the system's MAX_PATH.
+inline constexpr std::size_t kLongestRow = 260 - 1 - 3 - 14;
+// Why `row`, installed below a drive's root, would be longer than the system takes; "" if not.
+std::string InstalledLengthProblem(const std::string& row);
 
 // Why `name` cannot be the product's name, which is a folder, a shortcut's file name and a
 // registry key at once; "" when it can.

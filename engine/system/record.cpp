@@ -96,7 +96,7 @@ void RecordWriter::Open(const std::string& root, const std::string& trustedHash)
 
 std::string RecordWriter::WorkingPath() const
 {
-    return path_ + ".zelph-new";
+    return path_ + kRecordWorkingSuffix;
 }
 
 void RecordWriter::Write(const RecordLine& line)

@@ -14,6 +14,8 @@
 namespace zelph {
 
 inline constexpr char kRecordName[] = "Install Record.txt";
+// The record of a run under way, beside the record: put in place whole when the run ends.
+inline constexpr char kRecordWorkingSuffix[] = ".zelph-new";
 
 enum class RecordKind {
     Folder,    // a folder the installation created

@@ -55,10 +55,39 @@ std::string Rows(std::initializer_list<const char*> rows)
 
 const char kProduct2[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Caf\xe9 Tool";
 
-// A destination longer than any Windows path is named by its start and its length.
-const std::string kTooLongRowMessage = "I/O error 206 while copying D:\\medium\\files\\Readme.txt to " +
-                                       ("E:\\My Tool\\" + std::string(100000, 'x')).substr(0, 64) +
-                                       "... (100011 characters)";
+// A row longer than any Windows path is named by its start and its length.
+const std::string kTooLongRowMessage = "This medium cannot be installed: Target.inf row 2 (" +
+                                       ("My Tool\\" + std::string(100000, 'x')).substr(0, 64) +
+                                       "... (100008 characters)) has a name, \"" + std::string(64, 'x') +
+                                       "... (100000 characters)\", that is longer than the 255 characters Windows takes in a name";
+const std::string kTooLongNameMessage = "This medium cannot be installed: The product's name (the first row of Folders.inf, " +
+                                        std::string(300, 'n') + ") is longer than the 255 characters Windows takes in a name";
+
+// 62 bytes of run-length bitmap that claim 16,000 x 16,000 pixels.
+std::string LogoBombBytes()
+{
+    const unsigned char bytes[] = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 58, 0, 0, 0,           // file header
+                                   40, 0, 0, 0, 0x80, 0x3e, 0, 0, 0x80, 0x3e, 0, 0, 1, 0, 8, 0,  // 16000 x 16000, 8 bits
+                                   1, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,             // RLE8, 4 bytes
+                                   1, 0, 0, 0, 0, 0, 0, 0,                                    // one colour
+                                   0, 0, 0, 0,                                                // black
+                                   0, 1, 0, 1};                                               // end of the picture
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+// A 60 MB licence of 3 million rows.
+std::string LicenceBombBytes()
+{
+    std::string row = "Licence row of text\r\n", text;
+    text.reserve(row.size() * 3'000'000);
+    for (int i = 0; i < 3'000'000; ++i) text += row;
+    return text;
+}
+
+const BadMedium kLogoBomb{"LogoBomb", [](auto& m) { Write(m, "Logo.bmp", LogoBombBytes()); },
+                          "Bitmap image is larger than 4096 x 4096 pixels", 3, false};
+const BadMedium kLicenceBomb{"LicenceBomb", [](auto& m) { Write(m, "License.txt", LicenceBombBytes()); },
+                             "License.txt is larger than the 4 MiB a licence may be", 3, false};
 
 std::vector<BadMedium> Cases()
 {
@@ -76,7 +105,7 @@ std::vector<BadMedium> Cases()
         {"LoneCrBreaks", [](auto& m) { Write(m, "Target.inf", "My Tool\\App.exe\rMy Tool\\Data\\Readme.txt\r"); }, "", 0, true},
         {"LfCrBreaks", [](auto& m) { Write(m, "Target.inf", "My Tool\\App.exe\n\rMy Tool\\Data\\Readme.txt\n\r"); }, "List index out of bounds (2)", 3, false},
         {"RowOf100000Characters", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe"}) + "My Tool\\" + std::string(100000, 'x') + "\r\n"); },
-         kTooLongRowMessage.c_str(), 4, true},
+         kTooLongRowMessage.c_str(), 3, false},
         {"CodePageNames", [](auto& m) {
              Write(m, "Folders.inf", Rows({"Caf\xe9 Tool", "Caf\xe9 Tool\\D\xfc"}));
              Write(m, "Target.inf", Rows({"Caf\xe9 Tool\\App\xe9.exe", "Caf\xe9 Tool\\D\xfc\\Readme.txt"}));
@@ -91,14 +120,38 @@ std::vector<BadMedium> Cases()
         {"LogoCutOff", [bitmap](auto& m) { Write(m, "Logo.bmp", bitmap.substr(0, 70)); }, "Stream read error", 3, false},
         {"LogoWrongHeader", [wrongHeader](auto& m) { Write(m, "Logo.bmp", wrongHeader); }, "Bitmap image is not valid", 3, false},
         {"LogoEmpty", [](auto& m) { Write(m, "Logo.bmp", ""); }, "", 0, true},
-        {"LogoHugeHeader", [huge](auto& m) { Write(m, "Logo.bmp", huge); }, "Stream read error", 3, false},
+        {"LogoHugeHeader", [huge](auto& m) { Write(m, "Logo.bmp", huge); }, "Bitmap image is larger than 4096 x 4096 pixels", 3, false},
+        kLogoBomb, kLicenceBomb,
         {"TemplateEmpty", [](auto& m) { Write(m, "Icon.inf", ""); }, "", 0, false},
         {"Template10MB", [](auto& m) { Write(m, "Icon.inf", "C:\\My Tool\\App.exe" + std::string(10 << 20, 'x')); }, "", 0, true},
         {"SourceListedTwice", [](auto& m) {
              Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Data\\App2.exe"}));
              Write(m, "Source.inf", Rows({"files\\App.exe", "files\\App.exe"}));
          }, "", 0, true},
-        {"DestinationIsAFolder", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Data"})); }, "File access denied while copying D:\\medium\\files\\Readme.txt to E:\\My Tool\\Data", 4, true},
+        {"DestinationIsAFolder", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Data"})); },
+         "This medium cannot be installed: Target.inf row 2 (My Tool\\Data) names a folder the installation makes", 3, false},
+        {"DestinationIsTheProductFolder", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "my tool"})); },
+         "This medium cannot be installed: Target.inf row 2 (my tool) names a folder the installation makes", 3, false},
+        {"DestinationIsTheRecord", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Install Record.txt"})); },
+         "This medium cannot be installed: Target.inf row 2 (My Tool\\Install Record.txt) is the installation's own record", 3, false},
+        {"DestinationTwice", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "MY TOOL\\app.exe"})); },
+         "This medium cannot be installed: Target.inf row 2 (MY TOOL\\app.exe) names the same file as row 1", 3, false},
+        {"DestinationDeviceName", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\CON"})); },
+         "This medium cannot be installed: Target.inf row 2 (My Tool\\CON) has a name, \"CON\", that is a device name Windows reserves", 3, false},
+        {"DestinationDeviceNameWithExtension", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Data\\nul.txt"})); },
+         "This medium cannot be installed: Target.inf row 2 (My Tool\\Data\\nul.txt) has a name, \"nul.txt\", that is a device name Windows reserves", 3, false},
+        {"DestinationCom1", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\COM1"})); },
+         "This medium cannot be installed: Target.inf row 2 (My Tool\\COM1) has a name, \"COM1\", that is a device name Windows reserves", 3, false},
+        {"FolderEndingWithADot", [](auto& m) { Write(m, "Folders.inf", Rows({"My Tool", "My Tool\\Data."})); },
+         "This medium cannot be installed: Folders.inf row 2 (My Tool\\Data.) has a name, \"Data.\", that ends with a dot or a space, which Windows drops", 3, false},
+        {"ProductNameEndingWithASpace", [](auto& m) { Write(m, "Folders.inf", Rows({"My Tool ", "My Tool\\Data"})); },
+         "This medium cannot be installed: The product's name (the first row of Folders.inf, My Tool ) ends with a dot or a space, which Windows drops", 3, false},
+        {"ProductNameOfDots", [](auto& m) { Write(m, "Folders.inf", Rows({". .", "My Tool\\Data"})); },
+         "This medium cannot be installed: The product's name (the first row of Folders.inf, . .) ends with a dot or a space, which Windows drops", 3, false},
+        {"ProductNameIsADevice", [](auto& m) { Write(m, "Folders.inf", Rows({"NUL", "My Tool\\Data"})); },
+         "This medium cannot be installed: The product's name (the first row of Folders.inf, NUL) is a device name Windows reserves", 3, false},
+        {"ProductNameTooLong", [](auto& m) { Write(m, "Folders.inf", std::string(300, 'n') + "\r\n"); },
+         kTooLongNameMessage.c_str(), 3, false},
         {"FolderNotCreated", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "Other\\Readme.txt"})); }, "Invalid filename while copying D:\\medium\\files\\Readme.txt to E:\\Other\\Readme.txt", 4, false},
         {"ForbiddenCharacters", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Data\\a<b>|?*.txt"})); },
          "This medium cannot be installed: Target.inf row 2 (My Tool\\Data\\a<b>|?*.txt) has a character Windows forbids in names", 3, false},
@@ -184,6 +237,24 @@ TEST_P(BadMediaTest, CheckConcludes)
     EXPECT_EQ(setup.WaitForExit(), GetParam().checkPasses ? 0 : 1) << setup.Output();
     EXPECT_TRUE(test::FolderNames("E:").empty()) << "the check installs nothing";
 }
+
+// A medium that claims far more than it holds, or holds far more than a medium needs, is
+// refused before the program holds it: the check and the installation stay small.
+class BombTest : public BadMediaTest {};
+
+TEST_P(BombTest, IsRefusedInLittleMemory)
+{
+    for (const char* arguments : {"/CHECK", "/VERYSILENT /SUPPRESSMSGBOXES /DRIVE=E"}) {
+        SetupDriver setup(medium.Path(), arguments);
+        EXPECT_NE(setup.WaitForExit(std::chrono::seconds(60)), 0) << arguments;
+        EXPECT_LT(setup.PeakWorkingSet(), std::size_t{200} << 20) << arguments;
+        EXPECT_NE(setup.Output().find(GetParam().message), std::string::npos) << arguments << ": " << setup.Output();
+    }
+    EXPECT_TRUE(test::FolderNames("E:").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Bombs, BombTest, ::testing::Values(kLogoBomb, kLicenceBomb),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // How an unattended run is started, and where its messages go.
 struct Unattended {

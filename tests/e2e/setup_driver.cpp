@@ -1,5 +1,6 @@
 #include "tests/e2e/setup_driver.h"
 
+#include <psapi.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
 
@@ -125,6 +126,14 @@ std::string StartSampleThroughShortcut(const std::string& link, const std::strin
     ReadFile(file, text, sizeof text - 1, &read, nullptr);
     CloseHandle(file);
     return std::string(text, read);
+}
+
+std::size_t SetupDriver::PeakWorkingSet() const
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!K32GetProcessMemoryInfo(process_.hProcess, &counters, sizeof counters))
+        throw std::runtime_error("cannot read the program's memory: " + SystemMessage(GetLastError()));
+    return counters.PeakWorkingSetSize;
 }
 
 std::string BuildFolder()

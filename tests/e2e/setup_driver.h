@@ -80,6 +80,8 @@ public:
     // Waits until every program the program started (and they started) has ended too; false on
     // time-out.
     bool WaitForStartedPrograms(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    // The most memory the program's process held at once (its peak working set), in bytes.
+    std::size_t PeakWorkingSet() const;
     // Ends the program at once, as a power cut or the task manager would.
     void Kill();
     // What the program wrote to standard output and error so far.
