@@ -77,12 +77,37 @@ public:
         return Decode(buffer, static_cast<std::size_t>(std::min<std::uint64_t>(size, end_ - at)));
     }
 
+    // Decodes the whole stream once, into nothing: every frame's checksum and the stream's
+    // length are checked before a byte of it is used. Raises EPayloadDamaged.
+    void Verify()
+    {
+        if (start_ == end_) return;  // every product file is empty: no stream
+        std::lock_guard<SlimLock> lock(mutex_);
+        Restart();
+        std::string scratch(kInputChunk, '\0');
+        while (position_ < end_)
+            Decode(scratch.data(), static_cast<std::size_t>(std::min<std::uint64_t>(scratch.size(), end_ - position_)));
+        // The last frame's checksum follows its last byte: read when the decoder says the
+        // frame is done.
+        while (lastResult_ != 0) {
+            if (in_.pos == in_.size) Refill();
+            ZSTD_outBuffer out{scratch.data(), scratch.size(), 0};
+            lastResult_ = ZSTD_decompressStream(context_, &out, &in_);
+            if (ZSTD_isError(lastResult_))
+                throw EPayloadDamaged(std::string("the stream does not decode: ") + ZSTD_getErrorName(lastResult_));
+            if (out.pos != 0) throw EPayloadDamaged("the stream holds more than its files");
+        }
+        if (in_.pos != in_.size || next_ != compressedEnd_) throw EPayloadDamaged("bytes follow the stream's last frame");
+        Restart();
+    }
+
 private:
     void Restart()
     {
         ZSTD_DCtx_reset(context_, ZSTD_reset_session_only);
         position_ = start_;
         next_ = compressedStart_;
+        lastResult_ = 1;
         input_.clear();
         in_ = {input_.data(), 0, 0};
     }
@@ -93,9 +118,9 @@ private:
         ZSTD_outBuffer out{buffer, size, 0};
         while (out.pos == 0 && size > 0) {
             if (in_.pos == in_.size) Refill();
-            const std::size_t result = ZSTD_decompressStream(context_, &out, &in_);
-            if (ZSTD_isError(result))
-                throw EPayloadDamaged(std::string("the stream does not decode: ") + ZSTD_getErrorName(result));
+            lastResult_ = ZSTD_decompressStream(context_, &out, &in_);
+            if (ZSTD_isError(lastResult_))
+                throw EPayloadDamaged(std::string("the stream does not decode: ") + ZSTD_getErrorName(lastResult_));
         }
         position_ += out.pos;
         return out.pos;
@@ -117,6 +142,7 @@ private:
     SlimLock mutex_;
     std::uint64_t position_ = 0;  // what the next decoded byte is
     std::uint64_t next_ = 0;      // where the next input is read from
+    std::size_t lastResult_ = 1;  // the decoder's last word: 0 when a frame was done, checksum and all
     std::string input_, scratch_;
     ZSTD_inBuffer in_{};
 };
@@ -189,6 +215,7 @@ PayloadSource::PayloadSource(std::string program, const PayloadTable& table)
     }
     for (std::size_t i = 0; i < index_.files.size(); ++i) byName_.emplace(ToLower(index_.files[i].name), i);
     stream_ = std::make_unique<Stream>(file_, table_, index_);
+    stream_->Verify();
 }
 
 PayloadSource::~PayloadSource() = default;

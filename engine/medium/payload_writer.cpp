@@ -79,6 +79,9 @@ public:
         Set(ZSTD_c_enableLongDistanceMatching, 1);
         Set(ZSTD_c_windowLog, kLargestWindowLog);
         Set(ZSTD_c_contentSizeFlag, 1);
+        // Each frame ends with a checksum of what it holds: a changed byte is found when the
+        // frame is decoded, not installed as a different file.
+        Set(ZSTD_c_checksumFlag, 1);
     }
     // For the product's stream: longer match searches than the level's own (measured on a tree
     // of programs: 0.3 % smaller, the builder holding about 4.5 GiB of tables), on every

@@ -279,7 +279,38 @@ std::string Crafted(const Program& program, const Parts& parts, std::uint64_t gr
     return bytes;
 }
 
+// The program with its product stream's compressed bytes changed by `change` (given the
+// stream's frames as the index lays them out), and the table's hash made right again, as anyone
+// can: only what the stream decodes to can show the damage.
+std::string StreamChanged(const Program& program, const std::function<void(std::string&, const PayloadFrame&)>& change)
+{
+    const PayloadTable& table = program.table;
+    const std::string packedIndex = program.bytes.substr(table.offset + table.size - table.indexSize, table.indexSize);
+    const PayloadIndex index = DecodeIndex(DecodeFrame(packedIndex, table.indexBytes), table);
+    EXPECT_GT(index.frames.size(), 1u) << "the sample carries a product stream";
+    std::string payload = program.bytes.substr(table.offset, table.size);
+    change(payload, index.frames[1]);
+    PayloadTable changed = table;
+    PayloadHash hash;
+    hash.Add(payload.data(), payload.size());
+    changed.hash = hash.Value();
+    std::string bytes = program.bytes;
+    bytes.replace(table.offset, table.size, payload);
+    bytes.replace(program.slot.offset, kPayloadTableSize, EncodeTable(changed));
+    return bytes;
+}
+
 const Damage kDamages[] = {
+    {"StreamByteFlippedHashRecomputed", [](const Program& p) {
+         return StreamChanged(p, [](std::string& payload, const PayloadFrame& frame) {
+             payload[frame.at + frame.compressed / 2] ^= 0x01;
+         });
+     }},
+    {"StreamNotZstandardHashRecomputed", [](const Program& p) {
+         return StreamChanged(p, [](std::string& payload, const PayloadFrame& frame) {
+             for (std::uint64_t i = 0; i < frame.compressed; ++i) payload[frame.at + i] = static_cast<char>(i * 7);
+         });
+     }},
     {"CutByOneByte", [](const Program& p) { return p.bytes.substr(0, p.bytes.size() - 1); }},
     {"CutInHalf", [](const Program& p) { return p.bytes.substr(0, p.table.offset + p.table.size / 2); }},
     {"CutAtTheTable", [](const Program& p) { return p.bytes.substr(0, p.table.offset); }},
