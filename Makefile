@@ -6,7 +6,7 @@ PACKAGES = cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine 
            googletest xvfb x11-utils imagemagick python3 procps \
            dpkg-dev zstd osslsigncode openssl python3-yaml python3-jsonschema
 
-.PHONY: build test demo bench clean deps
+.PHONY: build test demo bench fuzz clean deps
 
 build: deps $(BUILD)/.configured
 	cmake --build $(BUILD) -j $(JOBS)
@@ -31,6 +31,11 @@ deps:
 	  echo "Installing: $$missing"; \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
 	fi
+
+# A few hundred crafted one-file setups through /CHECK and an installation; prints what it found.
+FUZZ_CASES ?= 300
+fuzz: build
+	tools/wine-test $(BUILD)/tools/fuzz_driver.exe $(FUZZ_CASES) $(FUZZ_SEED)
 
 bench: build
 	tools/bench $(BUILD)

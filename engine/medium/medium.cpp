@@ -45,9 +45,15 @@ void RowRefusals(std::vector<std::string>& refusals, const char* list, const Row
 void CollisionRefusals(std::vector<std::string>& refusals, const std::string& productName,
                        const Rows& targets, const Rows& folders)
 {
-    std::map<std::string, std::size_t> seen;
-    for (const std::string& folder : folders) seen.emplace(ToLower(folder), 0);
     const std::string record = ToLower(productName + "\\" + kRecordName);
+    const std::string uninstaller = ToLower(productName + "\\" + kUninstallerName);
+    std::map<std::string, std::size_t> seen;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        const std::string name = ToLower(folders[i]);
+        if (name == record || name == record + kRecordWorkingSuffix || name == uninstaller)
+            refusals.push_back(RowName("Folders.inf", i, folders[i]) + "names a file the installation writes");
+        seen.emplace(name, 0);
+    }
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const std::string name = ToLower(targets[i]);
         const auto [earlier, first] = seen.emplace(name, i + 1);

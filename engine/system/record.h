@@ -14,6 +14,8 @@
 namespace zelph {
 
 inline constexpr char kRecordName[] = "Install Record.txt";
+// The uninstaller the installation writes beside the record, unless the medium installs its own.
+inline constexpr char kUninstallerName[] = "Unset.exe";
 // The record of a run under way, beside the record: put in place whole when the run ends.
 inline constexpr char kRecordWorkingSuffix[] = ".zelph-new";
 

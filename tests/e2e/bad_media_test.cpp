@@ -142,6 +142,8 @@ std::vector<BadMedium> Cases()
          "This medium cannot be installed: Target.inf row 2 (My Tool\\Data\\nul.txt) has a name, \"nul.txt\", that is a device name Windows reserves", 3, false},
         {"DestinationCom1", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\COM1"})); },
          "This medium cannot be installed: Target.inf row 2 (My Tool\\COM1) has a name, \"COM1\", that is a device name Windows reserves", 3, false},
+        {"FolderNamedAsTheUninstaller", [](auto& m) { Write(m, "Folders.inf", Rows({"My Tool", "My Tool\\Data", "My Tool\\unset.exe"})); },
+         "This medium cannot be installed: Folders.inf row 3 (My Tool\\unset.exe) names a file the installation writes", 3, false},
         {"FolderEndingWithADot", [](auto& m) { Write(m, "Folders.inf", Rows({"My Tool", "My Tool\\Data."})); },
          "This medium cannot be installed: Folders.inf row 2 (My Tool\\Data.) has a name, \"Data.\", that ends with a dot or a space, which Windows drops", 3, false},
         {"ProductNameEndingWithASpace", [](auto& m) { Write(m, "Folders.inf", Rows({"My Tool ", "My Tool\\Data"})); },

@@ -12,12 +12,17 @@
 
 #include "engine/medium/payload.h"
 #include "engine/system/pe_image.h"
+#include "tests/e2e/crafted_payload.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/support.h"
 
 namespace zelph {
 namespace {
 
+using test::Crafted;
+using test::CraftedMedium;
+using test::Program;
+using test::ReadProgram;
 using test::SetupDriver;
 using Lines = std::vector<std::string>;
 
@@ -209,75 +214,10 @@ TEST_P(OneFileTest, ProtectsTheProductFolderLikeProgramFiles)
 INSTANTIATE_TEST_SUITE_P(Starts, OneFileTest, ::testing::ValuesIn(kStarts),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The one-file setup's bytes, its table and where the table lies.
-struct Program {
-    std::string bytes;
-    ResourceBytes slot;
-    PayloadTable table;
-};
-
-Program ReadProgram(const std::string& path)
-{
-    Program program{test::ReadBytes(path), {}, {}};
-    program.slot = FindRawResource(program.bytes, kPayloadTableId);
-    program.table = DecodeTable(program.bytes.substr(program.slot.offset, program.slot.size));
-    return program;
-}
-
 struct Damage {
     const char* name;
     std::function<std::string(const Program&)> make;
 };
-
-std::string Compressed(const std::string& bytes)
-{
-    std::string out(ZSTD_compressBound(bytes.size()), '\0');
-    out.resize(ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), 3));
-    return out;
-}
-
-using Parts = std::vector<std::pair<std::string, std::string>>;
-
-// A small medium, name and bytes in stream order, whose one file is `source`: Source.inf names
-// it and Target.inf installs it as D:\Evil\a.txt.
-Parts CraftedMedium(const std::string& source)
-{
-    return {{"License.txt", "L"}, {"Logo.bmp", ""}, {"Target.inf", "Evil\\a.txt\r\n"},
-            {"Source.inf", source + "\r\n"}, {"Folders.inf", "Evil\r\n"}, {"Icon.inf", ""},
-            {source, "DATA"}};
-}
-
-// `parts` as a crafted payload would carry them, all in frame 0: hash, table and frame right, so
-// only what the index says can be refused; `grow` adds to the last file's size in the index.
-std::string Crafted(const Program& program, const Parts& parts, std::uint64_t grow = 0)
-{
-    PayloadIndex index;
-    std::string stream;
-    for (const auto& [name, bytes] : parts) {
-        index.files.push_back({name, stream.size(), bytes.size(), kNoStamp});
-        stream += bytes;
-    }
-    index.files.back().size += grow;
-    const std::string frame = Compressed(stream);
-    index.frames.push_back({0, frame.size(), 0, stream.size()});
-    const std::string rawIndex = EncodeIndex(index);
-    const std::string packedIndex = Compressed(rawIndex);
-    PayloadTable table;
-    table.offset = program.table.offset;
-    table.indexSize = packedIndex.size();
-    table.indexBytes = rawIndex.size();
-    table.frameCount = 1;
-    table.fileCount = index.files.size();
-    table.totalBytes = stream.size();
-    table.size = packedIndex.size() + frame.size();
-    PayloadHash hash;
-    hash.Add(frame.data(), frame.size());
-    hash.Add(packedIndex.data(), packedIndex.size());
-    table.hash = hash.Value();
-    std::string bytes = program.bytes.substr(0, program.table.offset) + frame + packedIndex;
-    bytes.replace(program.slot.offset, kPayloadTableSize, EncodeTable(table));
-    return bytes;
-}
 
 // The program with its product stream's compressed bytes changed by `change` (given the
 // stream's frames as the index lays them out), and the table's hash made right again, as anyone
