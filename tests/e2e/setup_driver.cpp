@@ -170,9 +170,17 @@ void SetupDriver::Start(std::string command, const std::string& folder, int show
     startup.wShowWindow = static_cast<WORD>(showCommand);
     startup.hStdOutput = startup.hStdError = write;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, folder.c_str(), &startup, &process_);
-    const DWORD error = GetLastError();
+    // Wine now and then reports a process that ended during its own start-up as "Internal
+    // error" (its NtCreateUserProcess; seen about once in ten runs of the uninstaller's table,
+    // with Wine's desktop kept): nothing of the program ran, so it is started again.
+    BOOL started = FALSE;
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
+                                 &startup, &process_);
+        error = GetLastError();
+        if (!started && error != ERROR_INTERNAL_ERROR) break;
+    }
     CloseHandle(write);
     if (!started)
         throw std::runtime_error("cannot start " + command + " in " + folder + ": " +
