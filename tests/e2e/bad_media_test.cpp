@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 
+#include "tests/e2e/crafted_payload.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/support.h"
 #include "ui/application.h"
@@ -89,6 +90,40 @@ const BadMedium kLogoBomb{"LogoBomb", [](auto& m) { Write(m, "Logo.bmp", LogoBom
 const BadMedium kLicenceBomb{"LicenceBomb", [](auto& m) { Write(m, "License.txt", LicenceBombBytes()); },
                              "License.txt is larger than the 4 MiB a licence may be", 3, false};
 
+// What the installation would do to a name, and what it writes itself, judged before anything is
+// written: in every way of starting, and from a one-file setup as from a folder.
+std::vector<BadMedium> NameRuleCases()
+{
+    return {
+        {"DestinationIsAFolder", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Data"})); },
+         "This medium cannot be installed: Target.inf row 2 (My Tool\\Data) names a folder the installation makes", 3, false},
+        {"DestinationIsTheProductFolder", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "my tool"})); },
+         "This medium cannot be installed: Target.inf row 2 (my tool) names a folder the installation makes", 3, false},
+        {"DestinationIsTheRecord", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Install Record.txt"})); },
+         "This medium cannot be installed: Target.inf row 2 (My Tool\\Install Record.txt) is the installation's own record", 3, false},
+        {"DestinationTwice", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "MY TOOL\\app.exe"})); },
+         "This medium cannot be installed: Target.inf row 2 (MY TOOL\\app.exe) names the same file as row 1", 3, false},
+        {"DestinationDeviceName", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\CON"})); },
+         "This medium cannot be installed: Target.inf row 2 (My Tool\\CON) has a name, \"CON\", that is a device name Windows reserves", 3, false},
+        {"DestinationDeviceNameWithExtension", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Data\\nul.txt"})); },
+         "This medium cannot be installed: Target.inf row 2 (My Tool\\Data\\nul.txt) has a name, \"nul.txt\", that is a device name Windows reserves", 3, false},
+        {"DestinationCom1", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\COM1"})); },
+         "This medium cannot be installed: Target.inf row 2 (My Tool\\COM1) has a name, \"COM1\", that is a device name Windows reserves", 3, false},
+        {"FolderNamedAsTheUninstaller", [](auto& m) { Write(m, "Folders.inf", Rows({"My Tool", "My Tool\\Data", "My Tool\\unset.exe"})); },
+         "This medium cannot be installed: Folders.inf row 3 (My Tool\\unset.exe) names a file the installation writes", 3, false},
+        {"FolderEndingWithADot", [](auto& m) { Write(m, "Folders.inf", Rows({"My Tool", "My Tool\\Data."})); },
+         "This medium cannot be installed: Folders.inf row 2 (My Tool\\Data.) has a name, \"Data.\", that ends with a dot or a space, which Windows drops", 3, false},
+        {"ProductNameEndingWithASpace", [](auto& m) { Write(m, "Folders.inf", Rows({"My Tool ", "My Tool\\Data"})); },
+         "This medium cannot be installed: The product's name (the first row of Folders.inf, My Tool ) ends with a dot or a space, which Windows drops", 3, false},
+        {"ProductNameOfDots", [](auto& m) { Write(m, "Folders.inf", Rows({". .", "My Tool\\Data"})); },
+         "This medium cannot be installed: The product's name (the first row of Folders.inf, . .) ends with a dot or a space, which Windows drops", 3, false},
+        {"ProductNameIsADevice", [](auto& m) { Write(m, "Folders.inf", Rows({"NUL", "My Tool\\Data"})); },
+         "This medium cannot be installed: The product's name (the first row of Folders.inf, NUL) is a device name Windows reserves", 3, false},
+        {"ProductNameTooLong", [](auto& m) { Write(m, "Folders.inf", std::string(300, 'n') + "\r\n"); },
+         kTooLongNameMessage.c_str(), 3, false},
+    };
+}
+
 std::vector<BadMedium> Cases()
 {
     const std::string bitmap = SmallBitmap();
@@ -96,7 +131,7 @@ std::vector<BadMedium> Cases()
     wrongHeader[1] = 'X';
     std::string huge = bitmap;
     huge.replace(18, 8, std::string("\x20\x4e\0\0\x20\x4e\0\0", 8));
-    return {
+    std::vector<BadMedium> cases = {
         {"EmptyLicence", [](auto& m) { Write(m, "License.txt", ""); }, "", 0, true},
         {"EmptyTarget", [](auto& m) { Write(m, "Target.inf", ""); }, "", 0, true},
         {"EmptySource", [](auto& m) { Write(m, "Source.inf", ""); }, "List index out of bounds (0)", 3, false},
@@ -128,32 +163,7 @@ std::vector<BadMedium> Cases()
              Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Data\\App2.exe"}));
              Write(m, "Source.inf", Rows({"files\\App.exe", "files\\App.exe"}));
          }, "", 0, true},
-        {"DestinationIsAFolder", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Data"})); },
-         "This medium cannot be installed: Target.inf row 2 (My Tool\\Data) names a folder the installation makes", 3, false},
-        {"DestinationIsTheProductFolder", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "my tool"})); },
-         "This medium cannot be installed: Target.inf row 2 (my tool) names a folder the installation makes", 3, false},
-        {"DestinationIsTheRecord", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Install Record.txt"})); },
-         "This medium cannot be installed: Target.inf row 2 (My Tool\\Install Record.txt) is the installation's own record", 3, false},
-        {"DestinationTwice", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "MY TOOL\\app.exe"})); },
-         "This medium cannot be installed: Target.inf row 2 (MY TOOL\\app.exe) names the same file as row 1", 3, false},
-        {"DestinationDeviceName", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\CON"})); },
-         "This medium cannot be installed: Target.inf row 2 (My Tool\\CON) has a name, \"CON\", that is a device name Windows reserves", 3, false},
-        {"DestinationDeviceNameWithExtension", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Data\\nul.txt"})); },
-         "This medium cannot be installed: Target.inf row 2 (My Tool\\Data\\nul.txt) has a name, \"nul.txt\", that is a device name Windows reserves", 3, false},
-        {"DestinationCom1", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\COM1"})); },
-         "This medium cannot be installed: Target.inf row 2 (My Tool\\COM1) has a name, \"COM1\", that is a device name Windows reserves", 3, false},
-        {"FolderNamedAsTheUninstaller", [](auto& m) { Write(m, "Folders.inf", Rows({"My Tool", "My Tool\\Data", "My Tool\\unset.exe"})); },
-         "This medium cannot be installed: Folders.inf row 3 (My Tool\\unset.exe) names a file the installation writes", 3, false},
-        {"FolderEndingWithADot", [](auto& m) { Write(m, "Folders.inf", Rows({"My Tool", "My Tool\\Data."})); },
-         "This medium cannot be installed: Folders.inf row 2 (My Tool\\Data.) has a name, \"Data.\", that ends with a dot or a space, which Windows drops", 3, false},
-        {"ProductNameEndingWithASpace", [](auto& m) { Write(m, "Folders.inf", Rows({"My Tool ", "My Tool\\Data"})); },
-         "This medium cannot be installed: The product's name (the first row of Folders.inf, My Tool ) ends with a dot or a space, which Windows drops", 3, false},
-        {"ProductNameOfDots", [](auto& m) { Write(m, "Folders.inf", Rows({". .", "My Tool\\Data"})); },
-         "This medium cannot be installed: The product's name (the first row of Folders.inf, . .) ends with a dot or a space, which Windows drops", 3, false},
-        {"ProductNameIsADevice", [](auto& m) { Write(m, "Folders.inf", Rows({"NUL", "My Tool\\Data"})); },
-         "This medium cannot be installed: The product's name (the first row of Folders.inf, NUL) is a device name Windows reserves", 3, false},
-        {"ProductNameTooLong", [](auto& m) { Write(m, "Folders.inf", std::string(300, 'n') + "\r\n"); },
-         kTooLongNameMessage.c_str(), 3, false},
+
         {"FolderNotCreated", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "Other\\Readme.txt"})); }, "Invalid filename while copying D:\\medium\\files\\Readme.txt to E:\\Other\\Readme.txt", 4, false},
         {"ForbiddenCharacters", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Data\\a<b>|?*.txt"})); },
          "This medium cannot be installed: Target.inf row 2 (My Tool\\Data\\a<b>|?*.txt) has a character Windows forbids in names", 3, false},
@@ -180,6 +190,8 @@ std::vector<BadMedium> Cases()
              RegCloseKey(key);
          }, "", 0, true},
     };
+    for (const BadMedium& rule : NameRuleCases()) cases.push_back(rule);
+    return cases;
 }
 
 class BadMediaTest : public ::testing::TestWithParam<BadMedium> {
@@ -256,6 +268,43 @@ TEST_P(BombTest, IsRefusedInLittleMemory)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bombs, BombTest, ::testing::Values(kLogoBomb, kLicenceBomb),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same medium carried in a one-file setup: its files in the payload as the builder lays them
+// out, with a right table and hash.
+std::string OneFileOf(const std::string& medium)
+{
+    test::Parts parts;
+    for (const char* name : {kLicenseFile, kLogoFile, kTargetFile, kSourceFile, kFoldersFile, kIconFile})
+        parts.emplace_back(name, test::ReadBytes(medium + "\\" + name));
+    for (const std::string& name : test::FolderNames(medium + "\\files"))
+        parts.emplace_back("files\\" + name, test::ReadBytes(medium + "\\files\\" + name));
+    return test::Crafted(test::ReadProgram(test::BuildFolder() + "\\Zelph Demo Setup.exe"), parts);
+}
+
+class OneFileRuleTest : public BadMediaTest {};
+
+TEST_P(OneFileRuleTest, IsRefusedBeforeAnythingIsWritten)
+{
+    test::ScratchFolder folder("D:\\one-file");
+    test::WriteBytes(folder / "Setup.exe", OneFileOf(medium.Path()));
+    {
+        SetupDriver check(test::OtherProgram{"\"" + (folder / "Setup.exe") + "\" /CHECK"}, folder.Path());
+        EXPECT_EQ(check.WaitForExit(), 1) << check.Output();
+        const std::string refusal = std::string(GetParam().message).substr(std::string("This medium cannot be installed: ").size());
+        EXPECT_NE(check.Output().find("PROBLEM: " + refusal), std::string::npos) << check.Output();
+    }
+    SetupDriver install(test::OtherProgram{"\"" + (folder / "Setup.exe") + "\" /VERYSILENT /SUPPRESSMSGBOXES /DRIVE=E"},
+                        folder.Path());
+    EXPECT_EQ(install.WaitForExit(), 3) << install.Output();
+    EXPECT_NE(install.Output().find(std::string("Error: ") + GetParam().message), std::string::npos) << install.Output();
+    EXPECT_TRUE(test::FolderNames("E:").empty()) << "nothing on the drive";
+    EXPECT_FALSE(test::Exists(test::ShellFolder("Desktop") + "\\My Tool.lnk"));
+    EXPECT_FALSE(test::Exists(test::ShellFolder("Programs") + "\\My Tool"));
+    EXPECT_EQ(test::UninstallValue("DisplayName"), "(missing)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, OneFileRuleTest, ::testing::ValuesIn(NameRuleCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // How an unattended run is started, and where its messages go.
