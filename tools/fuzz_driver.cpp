@@ -35,30 +35,33 @@ const char kCase[] = "E:\\fuzz\\Case Setup.exe";
 const char kEntries[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 constexpr std::size_t kMemoryLimit = std::size_t{200} << 20;
 
-std::mt19937 random;
+// The cases' chance, from the seed: the same seed makes the same cases.
+class Chance {
+public:
+    explicit Chance(unsigned seed) : generator_(seed) {}
+    int Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(generator_); }
 
-int Pick(int count)
-{
-    return std::uniform_int_distribution<int>(0, count - 1)(random);
-}
+private:
+    std::mt19937 generator_;
+};
 
 // Names that Windows refuses, changes or treats as devices, and names that climb or wander.
-std::string OddName()
+std::string OddName(Chance& chance)
 {
     static const char* const kNames[] = {"CON",    "nul.txt", "COM1",  "LPT9.dat", "a.",      "a ",
                                          ". .",    "..",      "...",   "",         "a\\..\\..\\b",
                                          "C:\\x",  "\\\\s\\x", "a:b",  "a\tb",     "Evil",    "evil\\a.txt",
                                          "EVIL\\A.TXT", "Install Record.txt", "Unset.exe"};
-    std::string name = kNames[Pick(sizeof kNames / sizeof *kNames)];
-    if (Pick(4) == 0) name += std::string(static_cast<std::size_t>(250 + Pick(60)), 'n');
-    if (Pick(6) == 0) name += static_cast<char>(0x80 + Pick(0x80));
+    std::string name = kNames[chance.Pick(sizeof kNames / sizeof *kNames)];
+    if (chance.Pick(4) == 0) name += std::string(static_cast<std::size_t>(250 + chance.Pick(60)), 'n');
+    if (chance.Pick(6) == 0) name += static_cast<char>(0x80 + chance.Pick(0x80));
     return name;
 }
 
 // One kind of change, made to a small well-formed medium (or to the sample's own bytes).
 struct Kind {
     const char* name;
-    std::function<std::string(const test::Program&)> make;
+    std::function<std::string(const test::Program&, Chance&)> make;
 };
 
 Parts Medium()
@@ -85,61 +88,61 @@ std::string WithHashOf(const test::Program& program, std::string bytes)
 }
 
 const std::vector<Kind> kKinds = {
-    {"file name", [](const test::Program& p) {
+    {"file name", [](const test::Program& p, Chance& chance) {
          Parts parts = Medium();
-         const std::string name = OddName();
+         const std::string name = OddName(chance);
          PartOf(parts, "Source.inf") = name + "\r\n";
          parts.back().first = name;
          return test::Crafted(p, parts);
      }},
-    {"file size", [](const test::Program& p) {
-         return test::Crafted(p, Medium(), static_cast<std::uint64_t>(Pick(3) == 0 ? 1u << Pick(31) : Pick(64)));
+    {"file size", [](const test::Program& p, Chance& chance) {
+         return test::Crafted(p, Medium(), static_cast<std::uint64_t>(chance.Pick(3) == 0 ? 1u << chance.Pick(31) : chance.Pick(64)));
      }},
-    {"product name", [](const test::Program& p) {
+    {"product name", [](const test::Program& p, Chance& chance) {
          Parts parts = Medium();
-         const std::string name = OddName();
+         const std::string name = OddName(chance);
          PartOf(parts, "Folders.inf") = name + "\r\n";
          PartOf(parts, "Target.inf") = name + "\\a.txt\r\n";
          return test::Crafted(p, parts);
      }},
-    {"target rows", [](const test::Program& p) {
+    {"target rows", [](const test::Program& p, Chance& chance) {
          Parts parts = Medium();
          std::string rows;
-         for (int i = Pick(4) + 1; i > 0; --i) rows += (Pick(2) ? "Evil\\" : "") + OddName() + "\r\n";
+         for (int i = chance.Pick(4) + 1; i > 0; --i) rows += (chance.Pick(2) ? "Evil\\" : "") + OddName(chance) + "\r\n";
          PartOf(parts, "Target.inf") = rows;
-         PartOf(parts, "Source.inf") = std::string("evil.txt\r\n") + (Pick(2) ? "evil.txt\r\nevil.txt\r\n" : "");
+         PartOf(parts, "Source.inf") = std::string("evil.txt\r\n") + (chance.Pick(2) ? "evil.txt\r\nevil.txt\r\n" : "");
          return test::Crafted(p, parts);
      }},
-    {"folder rows", [](const test::Program& p) {
+    {"folder rows", [](const test::Program& p, Chance& chance) {
          Parts parts = Medium();
-         PartOf(parts, "Folders.inf") = "Evil\r\nEvil\\" + OddName() + "\r\n" + (Pick(2) ? OddName() + "\r\n" : "");
+         PartOf(parts, "Folders.inf") = "Evil\r\nEvil\\" + OddName(chance) + "\r\n" + (chance.Pick(2) ? OddName(chance) + "\r\n" : "");
          return test::Crafted(p, parts);
      }},
-    {"counts", [](const test::Program& p) {
+    {"counts", [](const test::Program& p, Chance& chance) {
          Parts parts = Medium();
          std::string bytes = test::Crafted(p, parts);
          test::Program crafted{bytes, p.slot, DecodeTable(bytes.substr(p.slot.offset, p.slot.size))};
          PayloadTable table = crafted.table;
-         (Pick(2) ? table.fileCount : table.frameCount) += static_cast<std::uint64_t>(Pick(5)) - 2;
-         if (Pick(3) == 0) table.totalBytes += static_cast<std::uint64_t>(Pick(9)) - 4;
+         (chance.Pick(2) ? table.fileCount : table.frameCount) += static_cast<std::uint64_t>(chance.Pick(5)) - 2;
+         if (chance.Pick(3) == 0) table.totalBytes += static_cast<std::uint64_t>(chance.Pick(9)) - 4;
          bytes.replace(p.slot.offset, kPayloadTableSize, EncodeTable(table));
          return bytes;
      }},
-    {"stream bytes", [](const test::Program& p) {
+    {"stream bytes", [](const test::Program& p, Chance& chance) {
          std::string bytes = p.bytes;
-         for (int i = Pick(3) + 1; i > 0; --i)
-             bytes[p.table.offset + static_cast<std::uint64_t>(Pick(static_cast<int>(p.table.size)))] ^=
-                 static_cast<char>(1 << Pick(8));
+         for (int i = chance.Pick(3) + 1; i > 0; --i)
+             bytes[p.table.offset + static_cast<std::uint64_t>(chance.Pick(static_cast<int>(p.table.size)))] ^=
+                 static_cast<char>(1 << chance.Pick(8));
          return WithHashOf(p, bytes);
      }},
-    {"medium files", [](const test::Program& p) {
+    {"medium files", [](const test::Program& p, Chance& chance) {
          Parts parts = Medium();
          static const char* const kFiles[] = {"License.txt", "Logo.bmp", "Icon.inf", "Target.inf", "Source.inf", "Folders.inf"};
-         std::string& bytes = PartOf(parts, kFiles[Pick(6)]);
-         const int length = Pick(3) == 0 ? 5'000'000 : Pick(200);
+         std::string& bytes = PartOf(parts, kFiles[chance.Pick(6)]);
+         const int length = chance.Pick(3) == 0 ? 5'000'000 : chance.Pick(200);
          bytes.clear();
-         for (int i = 0; i < length; ++i) bytes += static_cast<char>(Pick(3) == 0 ? '\n' : Pick(256));
-         if (Pick(2) == 0) bytes = "BM" + bytes;
+         for (int i = 0; i < length; ++i) bytes += static_cast<char>(chance.Pick(3) == 0 ? '\n' : chance.Pick(256));
+         if (chance.Pick(2) == 0) bytes = "BM" + bytes;
          return test::Crafted(p, parts);
      }},
 };
@@ -226,7 +229,7 @@ int main(int argc, char** argv)
 {
     const int cases = argc > 1 ? std::atoi(argv[1]) : 300;
     const unsigned seed = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 2026;
-    random.seed(seed);
+    Chance chance(seed);
     const test::Program sample = test::ReadProgram(test::BuildFolder() + "\\Zelph Demo Setup.exe");
     CreateDirectoryA("E:\\fuzz", nullptr);
     const std::vector<std::string> entriesBefore = Entries();
@@ -240,7 +243,7 @@ int main(int argc, char** argv)
     };
     for (int number = 1; number <= cases; ++number) {
         const Kind& kind = kKinds[static_cast<std::size_t>(number) % kKinds.size()];
-        test::WriteBytes(kCase, kind.make(sample));
+        test::WriteBytes(kCase, kind.make(sample, chance));
         const Run check = Start("/CHECK");
         const Run install = Start("/VERYSILENT /SUPPRESSMSGBOXES /DRIVE=D");
         ++summary[kind.name]["check " + std::to_string(check.code) + ", install " + std::to_string(install.code)];
