@@ -127,15 +127,8 @@ private:
         const std::string product = TheMedium(*run_).ProductName();
         if (product.empty()) return true;  // nothing can be installed: the run says why
         lock_.emplace(product);
-        const auto wait = line_.talk == Talk::Windows ? std::chrono::seconds(0) : kWaitForOtherRun;
-        const bool taken = lock_->Take(wait, [&] {
-            log_.Note("Another setup or removal of " + product + " is running; waiting up to " +
-                      std::to_string(wait.count()) + " s for it to end");
-        });
-        if (taken) {
-            if (lock_->LeftByEndedRun()) log_.Note("The last run of " + product + " ended without letting go of its lock");
+        if (lock_->TakeTurn(line_.talk == Talk::Windows ? std::chrono::seconds(0) : kWaitForOtherRun, log_))
             return true;
-        }
         const std::string text = AlreadyRunningText(product);
         if (!BoxesWait()) {
             Report(MessageKind::Error, text);

@@ -225,10 +225,9 @@ private:
         const std::string product = found ? found->product : FileNameOf(root);
         talk_.SetProduct(product);
         scope_ = ScopeOf(registry, found.value_or(InstalledEntry{product, "", root, "", ""}));
-        bool waited = false;
-        if (!TakeProductLock(product, waited)) return kInstallInProgress;
+        if (!TakeProductLock(product)) return kInstallInProgress;
         // Read again under the lock: the run that held it may have changed or removed it.
-        if (waited && !EntryFor(registry, root)) {
+        if (lock_->Waited() && !EntryFor(registry, root)) {
             // What is left is this uninstaller, which that run could not remove while this one
             // ran from it.
             entryRemoved_ = true;
@@ -263,19 +262,10 @@ private:
 
     // One setup or removal of a product at a time: a person is told at once and shown the run
     // that goes on; an unattended removal waits a while for it to end.
-    bool TakeProductLock(const std::string& product, bool& waited)
+    bool TakeProductLock(const std::string& product)
     {
         lock_.emplace(product);
-        const auto wait = talk_.Windows() ? std::chrono::seconds(0) : kWaitForOtherRun;
-        const bool taken = lock_->Take(wait, [&] {
-            waited = true;
-            log_.Note("Another setup or removal of " + product + " is running; waiting up to " +
-                      std::to_string(wait.count()) + " s for it to end");
-        });
-        if (taken) {
-            if (lock_->LeftByEndedRun()) log_.Note("The last run of " + product + " ended without letting go of its lock");
-            return true;
-        }
+        if (lock_->TakeTurn(talk_.Windows() ? std::chrono::seconds(0) : kWaitForOtherRun, log_)) return true;
         talk_.Error(AlreadyRunningText(product));
         if (talk_.Windows()) ui::BringOtherRunToFront(product);
         return false;

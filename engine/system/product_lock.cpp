@@ -28,7 +28,7 @@ std::string AlreadyRunningText(const std::string& product)
     return "The setup or removal of " + product + " is already running. Wait until it has finished, then try again.";
 }
 
-ProductLock::ProductLock(const std::string& product) : name_(LockName(product))
+ProductLock::ProductLock(const std::string& product) : product_(product), name_(LockName(product))
 {
     SecurityDescriptor access(kLockAccess);
     mutex_ = ScopedHandle(CreateMutexA(access.Attributes(), FALSE, name_.c_str()));
@@ -38,6 +38,20 @@ ProductLock::ProductLock(const std::string& product) : name_(LockName(product))
 ProductLock::~ProductLock()
 {
     if (owned_) ReleaseMutex(mutex_.Get());
+}
+
+bool ProductLock::TakeTurn(std::chrono::milliseconds wait, RunLog& log)
+{
+    bool taken = Take(std::chrono::milliseconds(0));
+    if (!taken && wait.count() > 0) {
+        waited_ = true;
+        log.Note("Another setup or removal of " + product_ + " is running; waiting up to " +
+                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) + " s for it to end");
+        taken = Take(wait);
+    }
+    if (!taken) waited_ = true;
+    if (abandoned_) log.Note("The last run of " + product_ + " ended without letting go of its lock");
+    return taken;
 }
 
 bool ProductLock::Take(std::chrono::milliseconds wait)

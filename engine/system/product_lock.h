@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 
+#include "engine/system/run_log.h"
 #include "engine/system/scoped_handle.h"
 
 namespace zelph {
@@ -29,27 +30,22 @@ public:
     ProductLock(const ProductLock&) = delete;
     ProductLock& operator=(const ProductLock&) = delete;
 
-    // Takes the lock, waiting up to `wait` for the run that holds it; false when that run
-    // still holds it. A lock left by a run that ended without letting go is taken at once.
-    // `waiting` is told once when the lock is held by another run, before the wait.
-    template <class Waiting>
-    bool Take(std::chrono::milliseconds wait, Waiting waiting)
-    {
-        if (Take(std::chrono::milliseconds(0))) return true;
-        if (wait.count() == 0) return false;
-        waiting();
-        return Take(wait);
-    }
-    bool Take(std::chrono::milliseconds wait);
-    // True when the last Take found the lock left by a run that ended without letting go.
-    bool LeftByEndedRun() const { return abandoned_; }
-    const std::string& Name() const { return name_; }
+    // Takes the lock: at once, or after waiting up to `wait` for the run that holds it, which
+    // `log` is told. False when that run still holds it. A lock left by a run that ended without
+    // letting go is taken at once.
+    bool TakeTurn(std::chrono::milliseconds wait, RunLog& log);
+    // True when the lock was held by another run when this one asked for it.
+    bool Waited() const { return waited_; }
 
 private:
+    bool Take(std::chrono::milliseconds wait);
+
+    std::string product_;
     std::string name_;
     ScopedHandle mutex_;
     bool owned_ = false;
     bool abandoned_ = false;
+    bool waited_ = false;
 };
 
 }  // namespace zelph
