@@ -62,6 +62,15 @@ std::string NewerSetup(const Case& c)
 }
 
 
+// A file's stamp as an installation gives it: the medium's, in the two-second steps of the packed
+// stamps the installer keeps.
+std::string InstalledStamp(const std::string& path)
+{
+    std::string stamp = test::LocalWriteTime(path);
+    stamp.back() = static_cast<char>('0' + (stamp.back() - '0') / 2 * 2);
+    return stamp;
+}
+
 // The newer version's file as the medium holds it.
 std::string NewerFile(const char* name)
 {
@@ -171,7 +180,7 @@ TEST_P(InUseTest, WhatIsHeldIsReplacedAtTheRestartAndNothingFailsHalfWay)
 
     // Now: the old file still in use, the new one whole and stamped beside it, the system told.
     EXPECT_TRUE(test::ReadBytes(held + ".zelph-pending") == test::ReadBytes(newer)) << "the new one waits beside it";
-    EXPECT_EQ(test::LocalWriteTime(held + ".zelph-pending"), test::LocalWriteTime(newer));
+    EXPECT_EQ(test::LocalWriteTime(held + ".zelph-pending"), InstalledStamp(newer));
     EXPECT_NE(PendingRenames().find(held + ".zelph-pending" + '\0' + "!\\??\\" + held), std::string::npos);
     const std::string record = test::ReadBytes(std::string(kInstalled) + "\\Install Record.txt");
     EXPECT_NE(record.find("replaced\t" + held + "\r\n"), std::string::npos) << record;
@@ -186,7 +195,7 @@ TEST_P(InUseTest, WhatIsHeldIsReplacedAtTheRestartAndNothingFailsHalfWay)
     EXPECT_TRUE(test::ReadBytes(held) == older) << "the file in use is kept";
     ASSERT_EQ(RunToEnd("wineboot.exe -r", "C:\\"), 0);
     EXPECT_TRUE(test::ReadBytes(held) == test::ReadBytes(newer)) << "the new one in place after the restart";
-    EXPECT_EQ(test::LocalWriteTime(held), test::LocalWriteTime(newer));
+    EXPECT_EQ(test::LocalWriteTime(held), InstalledStamp(newer));
     EXPECT_FALSE(test::Exists(held + ".zelph-pending"));
 }
 
