@@ -221,13 +221,7 @@ TEST_F(CopyTest, HeldDestinationIsReplacedAtTheNextRestart)
     EXPECT_EQ(test::LocalWriteTime("E:\\Product\\a.txt.zelph-pending"), "2021-03-04 05:06:08");
     EXPECT_EQ(test::ReadBytes("E:\\Product\\b.txt"), "after");
     EXPECT_EQ(run.FilesAtRestart, (Rows{"E:\\Product\\a.txt"}));
-    char pending[4096] = "";
-    DWORD size = sizeof pending;
-    ASSERT_EQ(RegGetValueA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager",
-                           "PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, pending, &size),
-              ERROR_SUCCESS);
-    const std::string pairs(pending, size);
-    EXPECT_NE(pairs.find(std::string("E:\\Product\\a.txt.zelph-pending") + '\0' + "!\\??\\E:\\Product\\a.txt"),
+    EXPECT_NE(test::PendingAtRestart().find("E:\\Product\\a.txt.zelph-pending\n!\\??\\E:\\Product\\a.txt\n"),
               std::string::npos) << "replace, at the restart";
     EXPECT_EQ(view.messages.size(), 1u);
     EXPECT_NE(view.messages.back().second.find("replaced when Windows restarts"), std::string::npos);

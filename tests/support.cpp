@@ -151,6 +151,20 @@ std::string RegistryText(HKEY root, const std::string& key, const char* name)
     return text;
 }
 
+std::string PendingAtRestart()
+{
+    // A table of removals adds many: room for all of them.
+    std::string all(1 << 20, '\0');
+    DWORD size = static_cast<DWORD>(all.size());
+    if (RegGetValueA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager",
+                     "PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, all.data(), &size) != ERROR_SUCCESS)
+        return "";
+    all.resize(size);
+    for (char& c : all)
+        if (c == '\0') c = '\n';
+    return all;
+}
+
 std::string UninstallValue(const char* name)
 {
     return RegistryText(HKEY_LOCAL_MACHINE, kMyToolKey, name);

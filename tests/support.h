@@ -61,6 +61,9 @@ inline const char kShellFoldersKey[] =
 std::string RegistryText(HKEY root, const std::string& key, const char* name);
 // A value of the sample product's uninstall entry, or "(missing)".
 std::string UninstallValue(const char* name);
+// The moves and removals the system will carry out at the next restart
+// (PendingFileRenameOperations), each path on a line of its own: "<from>\n<to or empty>\n...".
+std::string PendingAtRestart();
 // A folder the shell publishes for the user ("Desktop", "Programs").
 std::string ShellFolder(const char* name);
 // Takes away everything an installation of the sample product leaves: its folders on E: and

@@ -77,17 +77,6 @@ std::string NewerFile(const char* name)
     return test::BuildFolder() + "\\medium\\files\\" + name;
 }
 
-std::string PendingRenames()
-{
-    std::string all(1 << 16, '\0');
-    DWORD size = static_cast<DWORD>(all.size());
-    if (RegGetValueA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager",
-                     "PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, all.data(), &size) != ERROR_SUCCESS)
-        return "";
-    all.resize(size);
-    return all;
-}
-
 int RunToEnd(const std::string& command, const std::string& folder)
 {
     SetupDriver run(test::OtherProgram{command}, folder);
@@ -181,7 +170,7 @@ TEST_P(InUseTest, WhatIsHeldIsReplacedAtTheRestartAndNothingFailsHalfWay)
     // Now: the old file still in use, the new one whole and stamped beside it, the system told.
     EXPECT_TRUE(test::ReadBytes(held + ".zelph-pending") == test::ReadBytes(newer)) << "the new one waits beside it";
     EXPECT_EQ(test::LocalWriteTime(held + ".zelph-pending"), InstalledStamp(newer));
-    EXPECT_NE(PendingRenames().find(held + ".zelph-pending" + '\0' + "!\\??\\" + held), std::string::npos);
+    EXPECT_NE(test::PendingAtRestart().find(held + ".zelph-pending\n!\\??\\" + held + "\n"), std::string::npos);
     const std::string record = test::ReadBytes(std::string(kInstalled) + "\\Install Record.txt");
     EXPECT_NE(record.find("replaced\t" + held + "\r\n"), std::string::npos) << record;
     EXPECT_EQ(Sha256Hex(record), test::RegistryText(HKEY_LOCAL_MACHINE, kEntry, "InstallRecordSHA256"));

@@ -76,19 +76,6 @@ Lines SystemState()
     return state;
 }
 
-std::string PendingRemovals()
-{
-    // Every removal of the table adds its copy's file and folder: room for many.
-    std::string all(1 << 20, '\0');
-    DWORD size = static_cast<DWORD>(all.size());
-    RegGetValueA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager",
-                 "PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, all.data(), &size);
-    all.resize(size);
-    for (char& c : all)
-        if (c == '\0') c = '\n';
-    return all;
-}
-
 std::string ProgramList()
 {
     SetupDriver list(test::OtherProgram{"uninstaller.exe --list"}, "C:\\");
@@ -241,7 +228,7 @@ TEST_P(UninstallTest, RemovesWhatWasInstalledAndOnlyThat)
         EXPECT_EQ(after, expected);
         EXPECT_EQ(ProgramList().find("My Tool"), std::string::npos) << "the program list still shows it";
         if (std::string(c.name) == "FileInUse") {
-            EXPECT_NE(PendingRemovals().find("E:\\My Tool\\App.exe"), std::string::npos) << PendingRemovals();
+            EXPECT_NE(test::PendingAtRestart().find("E:\\My Tool\\App.exe"), std::string::npos) << test::PendingAtRestart();
         }
         if (std::string(c.name) == "LineOutsideTheInstallation") {
             EXPECT_EQ(test::ReadBytes(medium / "files\\App.exe"), std::string(1500, 'A'));
@@ -258,8 +245,8 @@ TEST_P(UninstallTest, RemovesWhatWasInstalledAndOnlyThat)
             EXPECT_NE(folder.find("\\zelph-unset-"), std::string::npos) << folder;
             EXPECT_NE(log.find(", made with the access list D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;S-1-5-"),
                       std::string::npos) << log;
-            EXPECT_NE(PendingRemovals().find(folder + "\\Unset.exe\n\n\\??\\" + folder + "\n"), std::string::npos)
-                << PendingRemovals();
+            EXPECT_NE(test::PendingAtRestart().find(folder + "\\Unset.exe\n\n\\??\\" + folder + "\n"), std::string::npos)
+                << test::PendingAtRestart();
         }
         test::RemoveTree("E:\\My Tool");
     }
