@@ -1,8 +1,12 @@
 #include "app/command_line.h"
 
+#include <windows.h>
+#include <shellapi.h>
+
 #include <cctype>
 
 #include "engine/system/text_case.h"
+#include "engine/system/text_encoding.h"
 
 namespace zelph {
 
@@ -81,6 +85,32 @@ bool ReadArgument(CommandLine& line, const std::string& argument)
 }
 
 }  // namespace
+
+std::string WholeCommandLine()
+{
+    return Utf8(GetCommandLineW());
+}
+
+std::vector<std::string> ProgramArguments()
+{
+    int count = 0;
+    LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 1; words && i < count; ++i) arguments.push_back(Utf8(words[i]));
+    LocalFree(words);
+    return arguments;
+}
+
+std::string ArgumentsOf(const std::string& line)
+{
+    std::size_t at = 0;
+    bool quoted = false;
+    while (at < line.size() && (quoted || (line[at] != ' ' && line[at] != '\t'))) {
+        if (line[at] == '"') quoted = !quoted;
+        ++at;
+    }
+    return line.substr(at);
+}
 
 const char kUsage[] =
     "Usage: Setup.exe [switches]\n"

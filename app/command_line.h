@@ -32,6 +32,13 @@ struct CommandLine {
     bool Silent() const { return talk != Talk::Windows; }
 };
 
+// This program's command line, as it was started, in UTF-8.
+std::string WholeCommandLine();
+// This program's arguments, split as the C runtime splits them for a console program.
+std::vector<std::string> ProgramArguments();
+// The arguments after the program's own name in a whole command line.
+std::string ArgumentsOf(const std::string& line);
+
 // Splits a command line's arguments as Windows programs do: blanks separate, double quotes
 // group (and are dropped).
 std::vector<std::string> SplitArguments(const std::string& arguments);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "engine/system/text_encoding.h"
+
 namespace zelph {
 
 namespace {
@@ -12,11 +14,18 @@ HANDLE Usable(HANDLE handle)
                                                                                         : handle;
 }
 
+// A console shows every character when given UTF-16; a file or a pipe gets the program's UTF-8,
+// which the tools that read the output of a package's setup expect.
 void Write(void* handle, const std::string& text)
 {
     if (!handle) return;
-    DWORD written;
-    WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    DWORD written, mode;
+    if (GetConsoleMode(handle, &mode)) {
+        const std::wstring wide = Wide(text);
+        WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    } else {
+        WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
 }
 
 }  // namespace
@@ -26,7 +35,7 @@ Console::Console()
     out_ = Usable(GetStdHandle(STD_OUTPUT_HANDLE));
     err_ = Usable(GetStdHandle(STD_ERROR_HANDLE));
     if (out_ || err_ || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
-    HANDLE console = CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, 0, nullptr);
     out_ = err_ = Usable(console);
 }

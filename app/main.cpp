@@ -37,14 +37,12 @@ void CheckLogo(const std::string& name, const std::string& bytes)
 
 std::string DefaultLogPath()
 {
-    char folder[MAX_PATH] = "";
-    GetTempPathA(MAX_PATH, folder);
     SYSTEMTIME now;
     GetLocalTime(&now);
     char name[64];
-    wsprintfA(name, "Zelph Setup Log %04d-%02d-%02d %02d-%02d-%02d.txt", now.wYear, now.wMonth,
-              now.wDay, now.wHour, now.wMinute, now.wSecond);
-    return std::string(folder) + name;
+    std::snprintf(name, sizeof name, "\\Zelph Setup Log %04d-%02d-%02d %02d-%02d-%02d.txt", now.wYear,
+                  now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+    return TemporaryFolder() + name;
 }
 
 class Program {
@@ -98,7 +96,7 @@ private:
 
     void ShowError(const std::string& text)
     {
-        MessageBoxA(nullptr, ui::ExceptionText(text).c_str(), kTitle, MB_OK | MB_ICONSTOP);
+        ui::SystemBox(nullptr, ui::ExceptionText(text), kTitle, MB_OK | MB_ICONSTOP);
     }
 
     // The drive of /DRIVE or /DIR; both may be given when they agree.
@@ -135,7 +133,7 @@ private:
             return false;
         }
         log_.Note("Error: " + text);
-        MessageBoxA(nullptr, text.c_str(), kTitle, MB_OK | MB_ICONINFORMATION);
+        ui::SystemBox(nullptr, text, kTitle, MB_OK | MB_ICONINFORMATION);
         ui::BringOtherRunToFront(product);
         return false;
     }
@@ -152,14 +150,14 @@ private:
     {
         const std::string text = problem + "\n\n" + kUsage;
         if (Silent() || console_.Present()) console_.Err(text);
-        else MessageBoxA(nullptr, text.c_str(), kTitle, MB_OK | MB_ICONSTOP);
+        else ui::SystemBox(nullptr, text, kTitle, MB_OK | MB_ICONSTOP);
         return kCouldNotStart;
     }
 
     int Help()
     {
         if (console_.Present()) console_.Out(kUsage);
-        else MessageBoxA(nullptr, kUsage, kTitle, MB_OK | MB_ICONINFORMATION);
+        else ui::SystemBox(nullptr, kUsage, kTitle, MB_OK | MB_ICONINFORMATION);
         return kSucceeded;
     }
 
@@ -222,7 +220,7 @@ private:
             console_.Err("Cannot write the log " + path + ": " + error.what() + "\n");
             return false;
         }
-        log_.Note(std::string(kTitle) + " started: " + GetCommandLineA());
+        log_.Note(std::string(kTitle) + " started: " + WholeCommandLine());
         return true;
     }
 
@@ -301,19 +299,6 @@ private:
     std::optional<ProductLock> lock_;  // held to the program's end
 };
 
-// The arguments after the program's own name.
-std::string Arguments()
-{
-    const std::string line = GetCommandLineA();
-    std::size_t at = 0;
-    bool quoted = false;
-    while (at < line.size() && (quoted || (line[at] != ' ' && line[at] != '\t'))) {
-        if (line[at] == '"') quoted = !quoted;
-        ++at;
-    }
-    return line.substr(at);
-}
-
 }  // namespace
 }  // namespace zelph
 
@@ -326,7 +311,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
         Console().Err(std::string("Error: ") + error.what() + "\n");
         return kCouldNotStart;
     }
-    const std::string arguments = Arguments();
+    const std::string arguments = ArgumentsOf(WholeCommandLine());
     if (StartedAsUninstaller(OwnProgramPath(), SplitArguments(arguments)))
         return RunUninstaller(instance, arguments);
     Program program(instance, showCommand, ParseCommandLine(SplitArguments(arguments)));

@@ -20,6 +20,8 @@
 #include "engine/system/errors.h"
 #include "engine/system/file_services.h"
 #include "engine/system/text_case.h"
+#include "app/command_line.h"
+#include "app/console.h"
 #include "ui/bitmap.h"
 
 namespace zelph {
@@ -52,12 +54,11 @@ struct Arguments {
     std::string error;
 };
 
-Arguments Read(int argc, char** argv)
+Arguments Read(const std::vector<std::string>& words)
 {
     Arguments read;
     std::vector<std::string> folders;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
+    for (const std::string& argument : words) {
         const std::size_t equals = argument.find('=');
         const std::string name = ToUpper(argument.substr(0, equals));
         const std::string value = equals == std::string::npos ? "" : argument.substr(equals + 1);
@@ -92,7 +93,7 @@ Arguments Read(int argc, char** argv)
 
 void Say(const Arguments& arguments, const std::string& text)
 {
-    if (!arguments.quiet) std::fputs((text + "\n").c_str(), stdout);
+    if (!arguments.quiet) Console().Out(text + "\n");
 }
 
 void WriteOneFileOf(const Arguments& arguments, const std::string& mediumFolder,
@@ -144,8 +145,8 @@ int Build(const Arguments& arguments)
     services.setupProgram = own.substr(0, own.find_last_of('\\')) + "\\Setup.exe";
     const BuildResult result = BuildMedium(request, tree, services);
     if (!result.check.WouldInstall()) {
-        for (const std::string& line : result.check.lines) std::fputs((line + "\n").c_str(), stderr);
-        std::fputs("Nothing was put in place.\n", stderr);
+        for (const std::string& line : result.check.lines) Console().Err(line + "\n");
+        Console().Err("Nothing was put in place.\n");
         return kCheckFailed;
     }
     if (result.replaced) Say(arguments, "The medium that stood in " + request.mediumFolder + " was replaced.");
@@ -159,27 +160,28 @@ int Build(const Arguments& arguments)
 }  // namespace
 }  // namespace zelph
 
-int main(int argc, char** argv)
+int main()
 {
     using namespace zelph;
+    const Console console;
     try {
         TrustOnlyTheSystemFolder();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "Error: %s\n", error.what());
+        console.Err(std::string("Error: ") + error.what() + "\n");
         return kFileFailed;
     }
-    const Arguments arguments = Read(argc, argv);
+    const Arguments arguments = Read(ProgramArguments());
     if (!arguments.error.empty()) {
-        std::fprintf(stderr, "%s\n\n%s", arguments.error.c_str(), kBuilderUsage);
+        console.Err(arguments.error + "\n\n" + kBuilderUsage);
         return kBadArguments;
     }
     try {
         return Build(arguments);
     } catch (const EBuildRefused& refusal) {
-        std::fprintf(stderr, "Refused: %s. Nothing was written.\n", refusal.what());
+        console.Err(std::string("Refused: ") + refusal.what() + ". Nothing was written.\n");
         return kBadArguments;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "Error: %s\n", error.what());
+        console.Err(std::string("Error: ") + error.what() + "\n");
         return kFileFailed;
     }
 }

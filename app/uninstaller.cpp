@@ -17,6 +17,7 @@
 #include "engine/system/scoped_handle.h"
 #include "engine/system/system_folders.h"
 #include "engine/system/text_case.h"
+#include "engine/system/text_encoding.h"
 #include "ui/application.h"
 #include "ui/uninstall_form.h"
 
@@ -38,15 +39,6 @@ std::string FileNameOf(const std::string& path)
 std::string FolderOf(const std::string& path)
 {
     return path.substr(0, path.find_last_of('\\'));
-}
-
-std::string TemporaryFolder()
-{
-    char folder[MAX_PATH] = "";
-    GetTempPathA(MAX_PATH, folder);
-    std::string path = folder;
-    if (path.size() > 3 && path.back() == '\\') path.pop_back();
-    return path;
 }
 
 std::string DefaultLogPath()
@@ -115,8 +107,7 @@ public:
     {
         log_.Note("Asked: " + question);
         if (!Windows()) return true;
-        const bool yes = MessageBoxA(nullptr, question.c_str(), caption_.c_str(),
-                                     MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL) == IDYES;
+        const bool yes = ui::SystemBox(nullptr, question, caption_, MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL) == IDYES;
         log_.Note(yes ? "Answered: Yes" : "Answered: No");
         return yes;
     }
@@ -125,8 +116,7 @@ public:
     {
         log_.Note("Error: " + text);
         if (BoxesWait())
-            MessageBoxA(nullptr, ui::ExceptionText(text).c_str(), caption_.c_str(),
-                        MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+            ui::SystemBox(nullptr, ui::ExceptionText(text), caption_, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
         else
             console_.Err("Error: " + text + "\n");
     }
@@ -136,7 +126,7 @@ public:
     {
         log_.Note(text);
         if (Windows())
-            MessageBoxA(nullptr, text.c_str(), caption_.c_str(), MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
+            ui::SystemBox(nullptr, text, caption_, MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
         else
             console_.Out(text + "\n");
     }
@@ -145,7 +135,7 @@ public:
     {
         const std::string text = (problem.empty() ? "" : problem + "\n\n") + kUninstallUsage;
         if (line_.Silent() || console_.Present()) console_.Err(text);
-        else MessageBoxA(nullptr, text.c_str(), kTitle, MB_OK | (problem.empty() ? MB_ICONINFORMATION : MB_ICONSTOP));
+        else ui::SystemBox(nullptr, text, kTitle, MB_OK | (problem.empty() ? MB_ICONINFORMATION : MB_ICONSTOP));
     }
 
 private:
@@ -211,7 +201,7 @@ private:
     int Remove()
     {
         if (line_.log) OpenLog();
-        log_.Note(std::string("Uninstaller started: ") + GetCommandLineA());
+        log_.Note(std::string("Uninstaller started: ") + WholeCommandLine());
         if (!handOver_.notCopied.empty())
             log_.Note("Cannot run from the temporary folder: " + handOver_.notCopied);
         if (handOver_.parent)
@@ -295,9 +285,7 @@ private:
             scope.group = programs + "\\" + installation.product;
             scope.groupLink = scope.group + "\\" + link;
         }
-        char windows[MAX_PATH] = "";
-        GetWindowsDirectoryA(windows, MAX_PATH);
-        scope.windows = windows;
+        scope.windows = WindowsFolder();
         return scope;
     }
 
@@ -378,7 +366,7 @@ std::string PrivateCopyFolder()
 int HandToCopy(const std::string& arguments, const std::string& ownPath)
 {
     const std::string folder = PrivateCopyFolder();
-    SetCurrentDirectoryA(folder.c_str());  // the installation folder must not be held
+    SetCurrentDirectoryAt(folder);  // the installation folder must not be held
     const std::string copy = folder + "\\" + FileNameOf(ownPath);
     CopyFileAt(ownPath, copy);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -389,18 +377,19 @@ int HandToCopy(const std::string& arguments, const std::string& ownPath)
                     SYNCHRONIZE, TRUE, 0);
     std::string command = "\"" + copy + "\" " + arguments + " \"" + kForSwitch + ownPath + "\" " +
                           kPipeSwitch + HexOf(write.Get()) + " " + kParentSwitch + HexOf(self.Get());
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION started{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        folder.c_str(), &startup, &started)) {
+    std::wstring wideCommand = Wide(command);
+    if (!CreateProcessW(nullptr, wideCommand.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        Wide(folder).c_str(), &startup, &started)) {
         const DWORD error = GetLastError();
-        DeleteFileA(copy.c_str());
-        RemoveDirectoryA(folder.c_str());
+        DeleteFileAt(copy);
+        RemoveEmptyFolder(folder);
         throw SetupError("cannot start " + copy + ": " + SystemMessage(error));
     }
     const ScopedHandle process(started.hProcess), thread(started.hThread);
@@ -452,7 +441,7 @@ int RunUninstaller(HINSTANCE instance, const std::string& arguments)
             handOver.uninstaller = ownPath;
         }
     }
-    SetCurrentDirectoryA(TemporaryFolder().c_str());
+    SetCurrentDirectoryAt(TemporaryFolder());
     return Uninstaller(instance, line, std::move(handOver)).Main();
 }
 

@@ -166,6 +166,7 @@ TEST_F(CopyTest, RecordTellsReplacedFilesFromNewOnes)
     ASSERT_EQ(Install(), "");
     run.Record.Close();
     EXPECT_EQ(test::ReadBytes("E:\\Product\\Install Record.txt"),
+              "\xEF\xBB\xBF"  // UTF-8
               "folder\tE:\\Product\r\n"
               "folder\tE:\\Product\\Data\r\n"
               "replaced\tE:\\Product\\old.txt\r\n"

@@ -167,12 +167,12 @@ TEST_F(FileServicesTest, PathsLongerThanTheSystemTakesAreRefused)
 
 TEST_F(FileServicesTest, RenameWhileOpenReplacesTheFileThere)
 {
-    test::WriteBytes(folder / "target \xe9", "old");
+    test::WriteBytes(folder / "target é", "old");
     File file = File::Create(folder / "new");
     file.Write("new", 3);
-    file.RenameTo(folder / "target \xe9");
+    file.RenameTo(folder / "target é");
     file.Close();
-    EXPECT_EQ(test::ReadBytes(folder / "target \xe9"), "new");
+    EXPECT_EQ(test::ReadBytes(folder / "target é"), "new");
     EXPECT_FALSE(test::Exists(folder / "new"));
     File other = File::Create(folder / "other");
     EXPECT_THROW(other.RenameTo(folder / "no\\such\\folder"), EInOutError);

@@ -80,7 +80,7 @@ TEST_F(RegistryObjectTest, ReadsStringsAndRefusesOtherTypes)
 {
     registry.CreateKey(kTestKey);
     ASSERT_TRUE(registry.OpenKey(kTestKey));
-    registry.WriteString("Text", "D:\\My \"Tool\" \xe9");
+    registry.WriteString("Text", "D:\\My \"Tool\" é");
     registry.WriteInteger("Number", 7);
     HKEY key;
     RegOpenKeyExA(HKEY_CURRENT_USER, kTestKey.c_str(), 0, KEY_ALL_ACCESS, &key);
@@ -88,7 +88,7 @@ TEST_F(RegistryObjectTest, ReadsStringsAndRefusesOtherTypes)
     RegSetValueExA(key, "Empty", 0, REG_BINARY, nullptr, 0);
     RegCloseKey(key);
 
-    EXPECT_EQ(registry.ReadString("Text"), "D:\\My \"Tool\" \xe9");
+    EXPECT_EQ(registry.ReadString("Text"), "D:\\My \"Tool\" é");
     EXPECT_EQ(registry.ReadString("Expand"), "%X%");
     EXPECT_EQ(registry.ReadString("Empty"), "");
     EXPECT_EQ(registry.ReadString("Missing"), "");
@@ -209,7 +209,7 @@ TEST_F(SystemInfoTest, UninstallCommandIsQuotedWhenThePathHasABlank)
 
 TEST_F(SystemInfoTest, ValuesAreExactlyTheNamesWhateverTheyHold)
 {
-    const std::string product = "My \"Best\" Tool \xe9\xfc";
+    const std::string product = "My \"Best\" Tool éü";
     const std::string key = std::string(kUninstallKey) + "\\" + product;
     run.ProductName = product;
     run.Installed = true;

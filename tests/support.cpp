@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/system/errors.h"
+#include "engine/system/text_encoding.h"
+
 namespace zelph::test {
 
 ScratchFolder::ScratchFolder(std::string path) : path_(std::move(path))
 {
     RemoveTree(path_);
-    if (!CreateDirectoryA(path_.c_str(), nullptr))
-        throw std::runtime_error("cannot create " + path_);
+    if (!CreateDirectoryW(Wide(path_).c_str(), nullptr))
+        throw std::runtime_error("cannot create " + path_ + ": " + SystemMessage(GetLastError()));
 }
 
 ScratchFolder::~ScratchFolder()
@@ -21,23 +24,29 @@ ScratchFolder::~ScratchFolder()
 
 void RemoveTree(const std::string& path)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return;
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(path.c_str());
+        SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(Wide(path).c_str());
         return;
     }
     for (const std::string& name : FolderNames(path)) RemoveTree(path + "\\" + name);
-    RemoveDirectoryA(path.c_str());
+    RemoveDirectoryW(Wide(path).c_str());
+}
+
+void MakeFolder(const std::string& path)
+{
+    if (!CreateDirectoryW(Wide(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        throw std::runtime_error("cannot create " + path + ": " + SystemMessage(GetLastError()));
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes)
 {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot write " + path);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot write " + path + ": " + SystemMessage(GetLastError()));
     DWORD written = 0;
     WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(file);
@@ -46,9 +55,9 @@ void WriteBytes(const std::string& path, const std::string& bytes)
 
 std::string ReadBytes(const std::string& path)
 {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot read " + path);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot read " + path + ": " + SystemMessage(GetLastError()));
     std::string bytes(GetFileSize(file, nullptr), '\0');
     DWORD read = 0;
     ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
@@ -59,25 +68,25 @@ std::string ReadBytes(const std::string& path)
 
 bool Exists(const std::string& path)
 {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool IsFolder(const std::string& path)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::vector<std::string> FolderNames(const std::string& path)
 {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(Wide(path + "\\*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return names;
     do {
-        const std::string name = found.cFileName;
+        const std::string name = Utf8(found.cFileName);
         if (name != "." && name != "..") names.push_back(name);
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     std::sort(names.begin(), names.end());
     return names;
@@ -96,7 +105,7 @@ void SetLocalWriteTime(const std::string& path, int year, int month, int day, in
     FILETIME localTime, utc;
     SystemTimeToFileTime(&local, &localTime);
     LocalFileTimeToFileTime(&localTime, &utc);
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+    HANDLE file = CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     SetFileTime(file, nullptr, nullptr, &utc);
     CloseHandle(file);
@@ -105,7 +114,7 @@ void SetLocalWriteTime(const std::string& path, int year, int month, int day, in
 std::string LocalWriteTime(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return "missing";
+    if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return "missing";
     FILETIME local;
     SYSTEMTIME time;
     FileTimeToLocalFileTime(&data.ftLastWriteTime, &local);
@@ -118,15 +127,15 @@ std::string LocalWriteTime(const std::string& path)
 
 WorkingDirectory::WorkingDirectory(const std::string& path)
 {
-    char previous[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, previous);
-    previous_ = previous;
-    SetCurrentDirectoryA(path.c_str());
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    previous_ = Utf8(previous);
+    SetCurrentDirectoryW(Wide(path).c_str());
 }
 
 WorkingDirectory::~WorkingDirectory()
 {
-    SetCurrentDirectoryA(previous_.c_str());
+    SetCurrentDirectoryW(Wide(previous_).c_str());
 }
 
 void WriteSampleMedium(const std::string& folder)
@@ -136,7 +145,7 @@ void WriteSampleMedium(const std::string& folder)
     WriteBytes(folder + "\\Target.inf", "My Tool\\App.exe\r\nMy Tool\\Data\\Readme.txt\r\n");
     WriteBytes(folder + "\\Source.inf", "files\\App.exe\r\nfiles\\Readme.txt\r\n");
     WriteBytes(folder + "\\Folders.inf", "My Tool\r\nMy Tool\\Data\r\n");
-    CreateDirectoryA((folder + "\\files").c_str(), nullptr);
+    CreateDirectoryW(Wide(folder + "\\files").c_str(), nullptr);
     WriteBytes(folder + "\\files\\App.exe", std::string(1500, 'A'));
     WriteBytes(folder + "\\files\\Readme.txt", std::string(999, 'R'));
     WriteBytes(folder + "\\Icon.inf", "C:\\My Tool\\App.exe");
@@ -144,25 +153,25 @@ void WriteSampleMedium(const std::string& folder)
 
 std::string RegistryText(HKEY root, const std::string& key, const char* name)
 {
-    char text[512] = "";
+    wchar_t text[1024] = L"";
     DWORD size = sizeof text;
-    if (RegGetValueA(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &size))
+    if (RegGetValueW(root, Wide(key).c_str(), Wide(name).c_str(), RRF_RT_REG_SZ, nullptr, text, &size))
         return "(missing)";
-    return text;
+    return Utf8(text);
 }
 
 std::string PendingAtRestart()
 {
     // A table of removals adds many: room for all of them.
-    std::string all(1 << 20, '\0');
-    DWORD size = static_cast<DWORD>(all.size());
-    if (RegGetValueA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager",
-                     "PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, all.data(), &size) != ERROR_SUCCESS)
+    std::wstring all(1 << 20, L'\0');
+    DWORD size = static_cast<DWORD>(all.size() * sizeof(wchar_t));
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager",
+                     L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, all.data(), &size) != ERROR_SUCCESS)
         return "";
-    all.resize(size);
-    for (char& c : all)
-        if (c == '\0') c = '\n';
-    return all;
+    all.resize(size / sizeof(wchar_t));
+    for (wchar_t& c : all)
+        if (c == L'\0') c = L'\n';
+    return Utf8(all);
 }
 
 std::string UninstallValue(const char* name)
@@ -178,10 +187,15 @@ std::string ShellFolder(const char* name)
 
 void RemoveMyTool()
 {
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kMyToolKey);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, Wide(kMyToolKey).c_str());
     for (const char* drive : {"E:", "S:"}) RemoveTree(std::string(drive) + "\\My Tool");
     RemoveTree(ShellFolder("Programs") + "\\My Tool");
-    DeleteFileA((ShellFolder("Desktop") + "\\My Tool.lnk").c_str());
+    DeleteFileW(Wide(ShellFolder("Desktop") + "\\My Tool.lnk").c_str());
+}
+
+void DeleteKey(HKEY root, const std::string& key)
+{
+    RegDeleteTreeW(root, Wide(key).c_str());
 }
 
 KeyAway::KeyAway(bool localMachine, std::string path)
@@ -189,22 +203,22 @@ KeyAway::KeyAway(bool localMachine, std::string path)
 {
     const std::string backup = "Software\\ZelphTestBackup";
     HKEY key;
-    RegCreateKeyExA(HKEY_CURRENT_USER, backup.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+    RegCreateKeyExW(HKEY_CURRENT_USER, Wide(backup).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                     &key, nullptr);
     backup_ = key;
-    RegCopyTreeA(static_cast<HKEY>(root_), path_.c_str(), key);
-    RegDeleteTreeA(static_cast<HKEY>(root_), path_.c_str());
+    RegCopyTreeW(static_cast<HKEY>(root_), Wide(path_).c_str(), key);
+    RegDeleteTreeW(static_cast<HKEY>(root_), Wide(path_).c_str());
 }
 
 KeyAway::~KeyAway()
 {
     HKEY restored;
-    RegCreateKeyExA(static_cast<HKEY>(root_), path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+    RegCreateKeyExW(static_cast<HKEY>(root_), Wide(path_).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                     nullptr, &restored, nullptr);
-    RegCopyTreeA(static_cast<HKEY>(backup_), nullptr, restored);
+    RegCopyTreeW(static_cast<HKEY>(backup_), nullptr, restored);
     RegCloseKey(restored);
     RegCloseKey(static_cast<HKEY>(backup_));
-    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\ZelphTestBackup");
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\ZelphTestBackup");
 }
 
 DesktopKept::DesktopKept()

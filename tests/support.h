@@ -23,6 +23,8 @@ private:
 };
 
 void RemoveTree(const std::string& path);
+// Creates one folder; raises with the system's reason, unless it is there already.
+void MakeFolder(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 bool Exists(const std::string& path);
@@ -69,6 +71,8 @@ std::string ShellFolder(const char* name);
 // Takes away everything an installation of the sample product leaves: its folders on E: and
 // S:, its shortcuts and its uninstall entry.
 void RemoveMyTool();
+// Removes a registry key and everything below it, where it is.
+void DeleteKey(HKEY root, const std::string& key);
 
 // Takes a registry key (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE, by `localMachine`) away for a
 // scope and puts it back, values and subkeys, afterwards.

@@ -49,7 +49,7 @@ TEST(Record, LinesReadBackAsWrittenOnceEach)
 {
     const std::vector<RecordLine> lines = {{RecordKind::Folder, "D:\\My Tool"},
                                            {RecordKind::File, "D:\\My Tool\\App.exe"},
-                                           {RecordKind::Replaced, "D:\\My Tool\\Caf\xe9.txt"},
+                                           {RecordKind::Replaced, "D:\\My Tool\\Café.txt"},
                                            {RecordKind::Shortcut, "C:\\Desktop\\My Tool.lnk"},
                                            {RecordKind::Group, "C:\\Programs\\My Tool"},
                                            {RecordKind::Key, "HKLM\\SOFTWARE\\X"}};
@@ -63,6 +63,7 @@ TEST(Record, LinesReadBackAsWrittenOnceEach)
 class RecordWriterTest : public ::testing::Test {
 protected:
     static constexpr char kWorking[] = "Install Record.txt.zelph-new";
+    static constexpr char kMark[] = "\xEF\xBB\xBF";  // UTF-8's, which every record starts with
     std::string Record() const { return test::ReadBytes(folder / kRecordName); }
     std::string Working() const { return test::ReadBytes(folder / kWorking); }
     test::ScratchFolder folder{"D:\\install"};
@@ -73,14 +74,14 @@ TEST_F(RecordWriterTest, WaitsForItsFolderThenWritesEachLineAsItIsSaid)
     RecordWriter writer;
     writer.Add(RecordKind::Shortcut, "C:\\Desktop\\My Tool.lnk");
     writer.Open(folder.Path(), "");
-    EXPECT_EQ(Working(), "shortcut\tC:\\Desktop\\My Tool.lnk\r\n");
+    EXPECT_EQ(Working(), kMark + std::string("shortcut\tC:\\Desktop\\My Tool.lnk\r\n"));
     writer.Add(RecordKind::File, "D:\\install\\App.exe");
-    EXPECT_EQ(Working(), "shortcut\tC:\\Desktop\\My Tool.lnk\r\nfile\tD:\\install\\App.exe\r\n")
+    EXPECT_EQ(Working(), kMark + std::string("shortcut\tC:\\Desktop\\My Tool.lnk\r\nfile\tD:\\install\\App.exe\r\n"))
         << "on disk beside the record before it is closed";
     EXPECT_FALSE(test::Exists(folder / kRecordName)) << "no record the entry does not name";
     const std::string hash = writer.Close();
     EXPECT_EQ(hash, Sha256Hex(Record()));
-    EXPECT_EQ(Record(), "shortcut\tC:\\Desktop\\My Tool.lnk\r\nfile\tD:\\install\\App.exe\r\n");
+    EXPECT_EQ(Record(), kMark + std::string("shortcut\tC:\\Desktop\\My Tool.lnk\r\nfile\tD:\\install\\App.exe\r\n"));
     EXPECT_FALSE(test::Exists(folder / kWorking)) << "put in place whole";
 }
 
@@ -109,7 +110,7 @@ TEST_F(RecordWriterTest, TakesOnTheLinesOfAKilledRunThatCarriedOnTheSameRecord)
         next.Open(folder.Path(), c.trusted);
         next.Add(RecordKind::File, "D:\\install\\New.exe");
         next.Close();
-        EXPECT_EQ(Record(), c.record) << c.name;
+        EXPECT_EQ(Record(), kMark + c.record) << c.name;
     }
 }
 
@@ -121,12 +122,26 @@ TEST_F(RecordWriterTest, KeepsAnEarlierRecordOnlyWhenItsHashIsTrusted)
     again.Open(folder.Path(), trusted);
     again.Add(RecordKind::File, "D:\\install\\New.exe");
     again.Close();
-    EXPECT_EQ(Record(), "file\tD:\\install\\Old.exe\r\nfile\tD:\\install\\New.exe\r\n");
+    EXPECT_EQ(Record(), kMark + std::string("file\tD:\\install\\Old.exe\r\nfile\tD:\\install\\New.exe\r\n"));
 
     RecordWriter fresh;
     fresh.Open(folder.Path(), trusted);  // the record changed since: not to be carried on
     fresh.Close();
-    EXPECT_EQ(Record(), "");
+    EXPECT_EQ(Record(), kMark);
+}
+
+// Records written before the program was Unicode hold their paths in the system's code page
+// (1252 under the tests' Wine): read as such, and carried on in UTF-8.
+TEST_F(RecordWriterTest, CarriesOnARecordInTheSystemCodePageInUtf8)
+{
+    const std::string old = "file\tD:\\install\\Caf\xe9 \xfc.txt\r\n";
+    test::WriteBytes(folder / kRecordName, old);
+    EXPECT_EQ(ParseRecord(old), (std::vector<RecordLine>{{RecordKind::File, "D:\\install\\Café ü.txt"}}));
+    RecordWriter again;
+    again.Open(folder.Path(), Sha256Hex(old));
+    again.Add(RecordKind::File, "D:\\install\\日本語.txt");
+    again.Close();
+    EXPECT_EQ(Record(), kMark + std::string("file\tD:\\install\\Café ü.txt\r\nfile\tD:\\install\\日本語.txt\r\n"));
 }
 
 RemovalScope Scope()

@@ -14,7 +14,7 @@ namespace {
 
 BSTR Spoken(const ScreenReaderSupport& support, const std::string& text)
 {
-    return support.allocString(WideFromSystem(text).c_str());
+    return support.allocString(Wide(text).c_str());
 }
 
 // One control as a screen reader sees it. The control is looked up through its window at each

@@ -6,6 +6,7 @@
 #include "engine/system/run_log.h"
 #include "ui/form.h"
 #include "engine/system/system_library.h"
+#include "ui/gdi.h"
 
 namespace zelph::ui {
 
@@ -33,7 +34,7 @@ bool HandleDialogKeys(MSG& msg)
     }
     if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_MENU) form->ShowKeyboardCues();
     if (msg.message == WM_SYSCHAR && form->PressMnemonic(static_cast<char>(msg.wParam))) return true;
-    return IsDialogMessageA(root, &msg) != 0;
+    return IsDialogMessageW(root, &msg) != 0;
 }
 
 // The common controls are loaded with the first window, not linked: a run without windows would
@@ -66,7 +67,7 @@ void ShowAtBoundary(const std::exception& error) noexcept
         if (showing || !current) {
             const std::string line = std::string("Error: ") + error.what();
             if (current && current->Log()) current->Log()->Note(line);
-            else OutputDebugStringA(line.c_str());
+            else OutputDebugStringW(Wide(line).c_str());
             return;
         }
         showing = true;
@@ -88,11 +89,11 @@ void BringOtherRunToFront(const std::string& product)
             auto* search = reinterpret_cast<Search*>(data);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
-            char title[512] = "";
-            GetWindowTextA(window, title, sizeof title);
+            wchar_t title[512] = L"";
+            const int length = GetWindowTextW(window, title, 512);
             if (owner == GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
             for (const std::string& wanted : search->titles)
-                if (wanted == title) search->found = window;
+                if (wanted == Utf8(std::wstring_view(title, length))) search->found = window;
             return search->found == nullptr;
         },
         reinterpret_cast<LPARAM>(&search));
@@ -134,13 +135,13 @@ Application& Application::Current()
 bool Application::HandleOneMessage()
 {
     MSG msg;
-    if (GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
         PostQuitMessage(static_cast<int>(msg.wParam));  // the outer loops end as well
         return false;
     }
     if (!HandleDialogKeys(msg)) {
         TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        DispatchMessageW(&msg);
     }
     return true;
 }
@@ -150,15 +151,15 @@ int Application::Run()
     while (HandleOneMessage()) {
     }
     MSG quit;
-    PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
     return static_cast<int>(quit.wParam);
 }
 
 bool Application::SystemHighContrast()
 {
-    HIGHCONTRASTA setting{};
+    HIGHCONTRASTW setting{};
     setting.cbSize = sizeof setting;
-    return SystemParametersInfoA(SPI_GETHIGHCONTRAST, sizeof setting, &setting, 0) &&
+    return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof setting, &setting, 0) &&
            (setting.dwFlags & HCF_HIGHCONTRASTON);
 }
 
@@ -193,13 +194,13 @@ void Application::ServeScreenReaders()
     if (!screenReaders_.resultFromObject) return;
     if (!comWindow_ || !IsWindow(comWindow_)) {
         comWindow_ = nullptr;
-        for (HWND window = FindWindowExA(HWND_MESSAGE, nullptr, "OleMainThreadWndClass", nullptr);
-             window; window = FindWindowExA(HWND_MESSAGE, window, "OleMainThreadWndClass", nullptr))
+        for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, L"OleMainThreadWndClass", nullptr);
+             window; window = FindWindowExW(HWND_MESSAGE, window, L"OleMainThreadWndClass", nullptr))
             if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) comWindow_ = window;
         if (!comWindow_) return;
     }
     MSG msg;
-    while (PeekMessageA(&msg, comWindow_, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    while (PeekMessageW(&msg, comWindow_, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
 }
 
 void Application::Terminate()
@@ -210,8 +211,7 @@ void Application::Terminate()
 void Application::ShowException(const std::exception& error)
 {
     if (sink_) return sink_(MessageKind::Error, error.what());
-    MessageBoxA(GetActiveWindow(), ExceptionText(error.what()).c_str(), title_.c_str(),
-                MB_OK | MB_ICONSTOP);
+    SystemBox(GetActiveWindow(), ExceptionText(error.what()), title_, MB_OK | MB_ICONSTOP);
 }
 
 void Application::MessageDlg(const std::string& text, MessageKind kind)
@@ -219,8 +219,13 @@ void Application::MessageDlg(const std::string& text, MessageKind kind)
     if (sink_) return sink_(kind, text);
     const bool warning = kind == MessageKind::Warning;
     // Task-modal with no owner: centred on the screen, every window of the program disabled.
-    MessageBoxA(nullptr, text.c_str(), warning ? "Warning" : "Error",
-                MB_OK | MB_TASKMODAL | (warning ? MB_ICONEXCLAMATION : MB_ICONSTOP));
+    SystemBox(nullptr, text, warning ? "Warning" : "Error",
+              MB_OK | MB_TASKMODAL | (warning ? MB_ICONEXCLAMATION : MB_ICONSTOP));
+}
+
+int SystemBox(HWND owner, const std::string& text, const std::string& caption, unsigned flags)
+{
+    return MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), flags);
 }
 
 }  // namespace zelph::ui

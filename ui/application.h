@@ -103,6 +103,10 @@ LRESULT AtWindowBoundary(Work&& work, LRESULT otherwise) noexcept
     return otherwise;
 }
 
+// The system's message box, owned by `owner` (or none), with `text` and `caption` whole in any
+// script; gives the button pressed (IDOK, IDYES...).
+int SystemBox(HWND owner, const std::string& text, const std::string& caption, unsigned flags);
+
 // Brings to the front the window of another run that sets up or removes `product` (its setup
 // window, its progress or its question), where it has one.
 void BringOtherRunToFront(const std::string& product);

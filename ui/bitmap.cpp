@@ -9,6 +9,7 @@
 #include "engine/system/errors.h"
 #include "engine/system/file_services.h"
 #include "engine/system/text_case.h"
+#include "ui/gdi.h"
 
 namespace zelph::ui {
 
@@ -268,14 +269,14 @@ std::string PlainLogoFile(const std::string& text)
             RECT edge{inset, inset, kWidth - inset, kHeight - inset};
             FrameRect(dc, &edge, frame.Get());
         }
-        Font font(CreateFontA(-26, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+        Font font(CreateFontW(-26, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                              DEFAULT_PITCH | FF_SWISS, "Arial"));
+                              DEFAULT_PITCH | FF_SWISS, L"Arial"));
         Selection letters(dc, font.Get());
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, RGB(11, 11, 47));
         RECT inside{10, 10, kWidth - 10, kHeight - 10};
-        DrawTextA(dc, text.c_str(), -1, &inside,
+        DrawUtf8(dc, text, &inside,
                   DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     });
 }

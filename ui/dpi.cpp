@@ -39,10 +39,10 @@ MONITORINFO MonitorFor(HWND window)
                              : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
     MONITORINFO info{};
     info.cbSize = sizeof info;
-    if (!GetMonitorInfoA(monitor, &info)) {
+    if (!GetMonitorInfoW(monitor, &info)) {
         const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
         info.rcMonitor = screen;
-        SystemParametersInfoA(SPI_GETWORKAREA, 0, &info.rcWork, 0);
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &info.rcWork, 0);
     }
     return info;
 }

@@ -8,6 +8,7 @@
 #include "ui/controls/controls.h"
 #include "ui/controls/drive_chooser.h"
 #include "ui/controls/gauge.h"
+#include "ui/gdi.h"
 
 namespace zelph::ui {
 
@@ -33,9 +34,9 @@ std::unique_ptr<Control> MakeControl(ControlKind kind)
 
 Font MakeFont(const FormDesign& design, int weight, DpiScale scale)
 {
-    return Font(CreateFontA(scale(design.fontHeight), 0, 0, 0, weight, FALSE, FALSE, FALSE,
+    return Font(CreateFontW(scale(design.fontHeight), 0, 0, 0, weight, FALSE, FALSE, FALSE,
                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                            DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, design.fontFace));
+                            DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, Wide(design.fontFace).c_str()));
 }
 
 // Every enabled window of this thread but `except`, disabled for a modal wait.
@@ -67,13 +68,14 @@ void Form::RegisterWindowClass(HINSTANCE instance)
     // copy cost Wine a few milliseconds a class.
     const auto icon = [instance](int width, int height) {
         return static_cast<HICON>(
-            LoadImageA(instance, "MAINICON", IMAGE_ICON, width, height, LR_SHARED));
+            LoadImageW(instance, L"MAINICON", IMAGE_ICON, width, height, LR_SHARED));
     };
     const HICON largeIcon = icon(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
     const HICON smallIcon = icon(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
     const HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
     for (const char* name : kFormClasses) {
-        WNDCLASSEXA windowClass{};
+        const std::wstring className = Wide(name);
+        WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = WindowProc;
         windowClass.hInstance = instance;
@@ -81,18 +83,18 @@ void Form::RegisterWindowClass(HINSTANCE instance)
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         windowClass.hIcon = largeIcon;
         windowClass.hIconSm = smallIcon;
-        windowClass.lpszClassName = name;
-        RegisterClassExA(&windowClass);
+        windowClass.lpszClassName = className.c_str();
+        RegisterClassExW(&windowClass);
     }
 }
 
 Form* Form::FromHandle(HWND window)
 {
-    char name[32] = "";
-    GetClassNameA(window, name, sizeof name);
+    wchar_t name[32] = L"";
+    const int length = GetClassNameW(window, name, 32);
     for (const char* formClass : kFormClasses)
-        if (std::string(name) == formClass)
-            return reinterpret_cast<Form*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        if (Utf8(std::wstring_view(name, length)) == formClass)
+            return reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     return nullptr;
 }
 
@@ -101,7 +103,7 @@ Form::Form(const FormDesign& design, HWND owner) : design_(design), owner_(owner
 Form::~Form()
 {
     if (!handle_) return;
-    SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
+    SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
     if (!Application::Current().LeavesWindowsToSystem()) {
         DestroyWindow(handle_);
         return;
@@ -122,15 +124,15 @@ void Form::Create()
     const SIZE frame = Sized() ? FrameSizeAt(dpi) : SIZE{CW_USEDEFAULT, CW_USEDEFAULT};
     // A design without a place is placed by the system, then kept on its monitor.
     const bool placed = Sized() && design_.left != CW_USEDEFAULT;
-    if (!CreateWindowExA(0, design_.className, design_.caption, design_.style,
+    if (!CreateWindowExW(0, Wide(design_.className).c_str(), Wide(design_.caption).c_str(), design_.style,
                          placed ? 0 : design_.left, placed ? 0 : design_.top, frame.cx, frame.cy,
                          owner_, nullptr, Application::Current().Instance(), this))
         WindowNotCreated(design_.className);
     if (placed) MoveToDesignPlace(design_.left, design_.top);
     else if (Sized()) KeepOnMonitor();
     BOOL cues = TRUE;
-    if (SystemParametersInfoA(SPI_GETKEYBOARDCUES, 0, &cues, 0) && !cues)
-        SendMessageA(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEACCEL | UISF_HIDEFOCUS), 0);
+    if (SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &cues, 0) && !cues)
+        SendMessageW(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEACCEL | UISF_HIDEFOCUS), 0);
     CreateControls();
     Dispatch([this] { OnCreate(); });
 }
@@ -181,7 +183,7 @@ void Form::Rescale(int dpi, const RECT& suggested)
 {
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
-    GetMonitorInfoA(MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST), &monitor);
+    GetMonitorInfoW(MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST), &monitor);
     scale_ = FittingScale(dpi, monitor);
     // The controls take the new fonts before the old ones go.
     Font font = MakeFont(design_, FW_NORMAL, scale_);
@@ -259,9 +261,9 @@ namespace {
 
 bool IsButton(HWND window)
 {
-    char name[16] = "";
-    GetClassNameA(window, name, sizeof name);
-    return lstrcmpiA(name, "Button") == 0;
+    wchar_t name[16] = L"";
+    GetClassNameW(window, name, 16);
+    return lstrcmpiW(name, L"Button") == 0;
 }
 
 bool Usable(HWND window)
@@ -274,13 +276,13 @@ bool Usable(HWND window)
 void Form::PressButton(int id)
 {
     Control* button = FindControl(id);
-    if (button && Usable(button->Handle())) SendMessageA(button->Handle(), BM_CLICK, 0, 0);
+    if (button && Usable(button->Handle())) SendMessageW(button->Handle(), BM_CLICK, 0, 0);
 }
 
 void Form::PressEnterButton()
 {
     HWND focus = GetFocus();
-    if (focus && GetParent(focus) == handle_ && IsButton(focus)) SendMessageA(focus, BM_CLICK, 0, 0);
+    if (focus && GetParent(focus) == handle_ && IsButton(focus)) SendMessageW(focus, BM_CLICK, 0, 0);
     else PressButton(design_.defaultButton);
 }
 
@@ -295,7 +297,7 @@ bool Form::PressMnemonic(char letter)
     for (const auto& control : controls_) {
         if (control->Mnemonic() != wanted || !Usable(control->Handle())) continue;
         ShowKeyboardCues();
-        SendMessageA(control->Handle(), BM_CLICK, 0, 0);
+        SendMessageW(control->Handle(), BM_CLICK, 0, 0);
         return true;
     }
     return false;
@@ -303,7 +305,7 @@ bool Form::PressMnemonic(char letter)
 
 void Form::ShowKeyboardCues()
 {
-    SendMessageA(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL | UISF_HIDEFOCUS), 0);
+    SendMessageW(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL | UISF_HIDEFOCUS), 0);
 }
 
 void Form::RunModal()
@@ -327,12 +329,12 @@ void Form::RunModal()
 LRESULT CALLBACK Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
-        auto* form = static_cast<Form*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        auto* form = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         form->handle_ = window;
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
     }
-    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (!form) return DefWindowProcA(window, message, wParam, lParam);
+    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!form) return DefWindowProcW(window, message, wParam, lParam);
     return AtWindowBoundary([&] { return form->HandleMessage(message, wParam, lParam); }, 0);
 }
 
@@ -405,7 +407,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             if (handled) return 0;
         }
     }
-    return DefWindowProcA(handle_, message, wParam, lParam);
+    return DefWindowProcW(handle_, message, wParam, lParam);
 }
 
 }  // namespace zelph::ui

@@ -3,7 +3,10 @@
 
 #include <windows.h>
 
+#include <string>
 #include <utility>
+
+#include "engine/system/text_encoding.h"
 
 namespace zelph::ui {
 
@@ -79,5 +82,12 @@ public:
 private:
     HDC dc_;
 };
+
+// Draws (or with DT_CALCRECT measures) the program's UTF-8 text as DrawText does.
+inline int DrawUtf8(HDC dc, const std::string& text, RECT* box, UINT format)
+{
+    const std::wstring wide = Wide(text);
+    return DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), box, format);
+}
 
 }  // namespace zelph::ui

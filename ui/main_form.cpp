@@ -61,7 +61,7 @@ void TMainForm::OnActivate()
 {
     if (activated_) return;
     activated_ = true;
-    PostMessageA(Handle(), kStartRun, 0, 0);
+    PostMessageW(Handle(), kStartRun, 0, 0);
 }
 
 bool TMainForm::OnMessage(UINT message, WPARAM, LPARAM)

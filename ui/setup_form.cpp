@@ -12,6 +12,7 @@
 #include "ui/controls/controls.h"
 #include "ui/controls/drive_chooser.h"
 #include "ui/controls/gauge.h"
+#include "ui/gdi.h"
 #include "ui/glyphs.h"
 
 namespace zelph::ui {
@@ -108,7 +109,7 @@ void TSetForm::FormCreate()
 
 void TSetForm::FormShow()
 {
-    if (autopilot_) PostMessageA(Handle(), kStartAutopilot, 0, 0);
+    if (autopilot_) PostMessageW(Handle(), kStartAutopilot, 0, 0);
     LoadManifest(run_);
     manifestLoaded_ = true;
 }
@@ -227,7 +228,7 @@ void TSetForm::SetCaption(LabelId label, const std::string& text)
 
 void TSetForm::SetTitle(const std::string& text)
 {
-    SetWindowTextA(Handle(), text.c_str());
+    SetWindowTextW(Handle(), Wide(text).c_str());
 }
 
 void TSetForm::MoveTo(int top, int left)
@@ -265,7 +266,7 @@ InUseChoice TSetForm::AskAboutProgramsInUse(const std::string& programs)
     const std::string text = "These programs use files that the installation must replace:\n\n" + programs +
                              "\n\nContinue closes them and starts them again afterwards. Try Again looks again "
                              "once you have closed them yourself. Cancel stops the installation; nothing is changed.";
-    switch (MessageBoxA(Handle(), text.c_str(), "Programs in use", MB_CANCELTRYCONTINUE | MB_ICONWARNING | MB_TASKMODAL)) {
+    switch (SystemBox(Handle(), text, "Programs in use", MB_CANCELTRYCONTINUE | MB_ICONWARNING | MB_TASKMODAL)) {
     case IDCONTINUE: return InUseChoice::Close;
     case IDTRYAGAIN: return InUseChoice::Retry;
     default: return InUseChoice::Cancel;
@@ -283,11 +284,11 @@ void TSetForm::KeepResponsive()
     gauge_->DrawPending();
     Application::Current().ServeScreenReaders();
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    while (PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
     }
-    while (PeekMessageA(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+    while (PeekMessageW(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
     }
-    while (PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageA(&msg);
+    while (PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageW(&msg);
 }
 
 }  // namespace zelph::ui

@@ -4,6 +4,7 @@
 #include "ui/control_ids.h"
 #include "ui/controls/controls.h"
 #include "ui/controls/gauge.h"
+#include "ui/gdi.h"
 
 namespace zelph::ui {
 
@@ -33,7 +34,7 @@ const FormDesign kDesign{
 TUninstallForm::TUninstallForm(const std::string& product) : Form(kDesign, nullptr)
 {
     Create();
-    SetWindowTextA(Handle(), (product + " Uninstall").c_str());
+    SetWindowTextW(Handle(), Wide(product + " Uninstall").c_str());
     Get<Label>(kStatus).SetCaption("Removing " + product + " from your computer...");
     ShowWindow(Handle(), SW_SHOW);
     UpdateWindow(Handle());
@@ -46,8 +47,8 @@ void TUninstallForm::Step(std::size_t done, std::size_t total)
     gauge.SetPosition(static_cast<std::int64_t>(done));
     Application::Current().ServeScreenReaders();
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_PAINT || msg.message == WM_TIMER) DispatchMessageA(&msg);
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_PAINT || msg.message == WM_TIMER) DispatchMessageW(&msg);
     }
 }
 

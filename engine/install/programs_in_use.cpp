@@ -54,7 +54,7 @@ std::vector<std::string> RestartManagerSession::ProgramsUsing(const std::vector<
 {
     if (!started_) return {};
     std::vector<std::wstring> wide;
-    for (const std::string& file : files) wide.push_back(WideFromSystem(file));
+    for (const std::string& file : files) wide.push_back(Wide(file));
     std::vector<LPCWSTR> names;
     for (const std::wstring& name : wide) names.push_back(name.c_str());
     DWORD result = functions_->registerFiles(session_, static_cast<UINT>(names.size()), names.data(), 0,
@@ -74,7 +74,7 @@ std::vector<std::string> RestartManagerSession::ProgramsUsing(const std::vector<
     }
     std::vector<std::string> programs;
     for (UINT i = 0; i < count && i < found.size(); ++i)
-        programs.push_back(SystemFromWide(found[i].strAppName) + " (process " +
+        programs.push_back(Utf8(found[i].strAppName) + " (process " +
                            std::to_string(found[i].Process.dwProcessId) + ")");
     return programs;
 }

@@ -30,6 +30,9 @@ void ExtractMedium(const PayloadSource& source, const std::string& programImage,
 {
     const std::string fresh = folder + ".zelph-new";
     RemoveTreeAt(fresh);  // what an extraction that was stopped left behind
+    // Like any extractor, it makes the folders it is pointed at.
+    const std::size_t parent = folder.find_last_of('\\');
+    if (parent != std::string::npos && parent > 2) EnsureFolderTree(folder.substr(0, parent));
     try {
         EnsureFolder(fresh);
         for (const PayloadEntry& entry : source.Index().files) WriteEntry(source, entry, fresh);

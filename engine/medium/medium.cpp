@@ -8,6 +8,7 @@
 #include "engine/system/path_rules.h"
 #include "engine/system/record.h"
 #include "engine/system/text_case.h"
+#include "engine/system/text_encoding.h"
 #include "engine/system/text_lines.h"
 
 namespace zelph {
@@ -93,7 +94,7 @@ Medium ReadMedium(const MediumSource& source)
     Medium medium;
     medium.folder = source.Where();
     auto list = [&](const char* name) {
-        return Attempt([&] { return SplitRows(source.ReadWhole(name)); });
+        return Attempt([&] { return SplitRows(DecodeText(source.ReadWhole(name))); });
     };
     // The licence is held whole, a row each: a vendor's text, not a book.
     medium.license = Attempt([&] {
@@ -106,7 +107,7 @@ Medium ReadMedium(const MediumSource& source)
         if (size > kLargestLicense)
             throw SetupError(std::string(kLicenseFile) + " is larger than the " + std::to_string(kLargestLicense >> 20) +
                              " MiB a licence may be");
-        return SplitRows(source.ReadWhole(kLicenseFile));
+        return SplitRows(DecodeText(source.ReadWhole(kLicenseFile)));
     });
     medium.targets = list(kTargetFile);
     medium.sources = list(kSourceFile);

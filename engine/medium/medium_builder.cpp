@@ -10,6 +10,7 @@
 #include "engine/system/path_rules.h"
 #include "engine/system/shell_link.h"
 #include "engine/system/text_case.h"
+#include "engine/system/text_encoding.h"
 
 namespace zelph {
 
@@ -33,33 +34,18 @@ std::string Join(const std::string& folder, const std::string& name)
     return folder.empty() ? name : folder + "\\" + name;
 }
 
-bool IsFolderAt(const std::string& path)
-{
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 void Scan(const std::string& root, const std::string& relative, ProductTree& tree)
 {
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((Join(root, relative) + "\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) throw EInOutError(GetLastError());
-    std::vector<WIN32_FIND_DATAA> entries;
-    do {
-        const std::string name = entry.cFileName;
-        if (name != "." && name != "..") entries.push_back(entry);
-    } while (FindNextFileA(search, &entry));
-    FindClose(search);
-    for (const WIN32_FIND_DATAA& found : entries) {
-        const std::string path = Join(relative, found.cFileName);
+    for (const FolderEntry& found : ListFolder(Join(root, relative))) {
+        const std::string path = Join(relative, found.name);
         const std::string problem = RelativePathProblem(path);
         if (!problem.empty()) throw EBuildRefused("The product's " + path + " " + problem);
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        if (found.isFolder) {
             tree.folders.push_back(path);
             Scan(root, path, tree);
         } else {
             tree.files.push_back(path);
-            tree.bytes += (static_cast<std::int64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+            tree.bytes += found.size;
         }
     }
 }
@@ -69,9 +55,10 @@ bool ByName(const std::string& a, const std::string& b)
     return ToLower(a) < ToLower(b);
 }
 
+// UTF-8 with its mark, which every reader of the medium, and every editor, takes for UTF-8.
 std::string Rows(const std::vector<std::string>& rows)
 {
-    std::string text;
+    std::string text(kUtf8Mark);
     for (const std::string& row : rows) text += row + "\r\n";
     return text;
 }
@@ -89,7 +76,7 @@ void RefuseLongPaths(const BuildRequest& request, const ProductTree& tree)
         // The same rule as the medium check's and the installation's.
         const std::string problem = InstalledLengthProblem(Join(request.name, file));
         if (!problem.empty()) throw EBuildRefused("Target.inf's " + Join(request.name, file) + " " + problem);
-        if (onMedium.size() + 1 + file.size() > kLongestPath)
+        if (Utf16Length(onMedium) + 1 + Utf16Length(file) > kLongestPath)
             throw EBuildRefused("On the medium, " + Join(onMedium, file) +
                                 " would be longer than the system takes (" +
                                 std::to_string(kLongestPath) + " characters)");
@@ -151,7 +138,7 @@ void SayWhereItStands(MediumReport& report, const std::string& made, const std::
 
 ProductTree ScanProduct(const std::string& productFolder)
 {
-    if (!IsFolderAt(productFolder))
+    if (!FolderExists(productFolder))
         throw EBuildRefused("The product folder " + productFolder + " does not exist");
     ProductTree tree;
     Scan(productFolder, "", tree);

@@ -93,7 +93,7 @@ PayloadTable DecodeTable(const std::string& bytes)
 
 PayloadTable OwnPayloadTable()
 {
-    HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(kPayloadTableId), MAKEINTRESOURCEA(10));
+    HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(kPayloadTableId), MAKEINTRESOURCEW(10));
     HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
     const void* data = loaded ? LockResource(loaded) : nullptr;
     if (!data) return {};

@@ -237,10 +237,11 @@ OneFileResult WriteOneFile(const std::string& program, const MediumSource& mediu
         DeleteFileAt(fresh);  // never half a setup where the whole one is expected
         throw;
     }
-    if (!MoveFileExA(fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        const DWORD error = GetLastError();
+    try {
+        MovePath(fresh, target, true);
+    } catch (const EInOutError&) {
         DeleteFileAt(fresh);
-        throw EInOutError(error);
+        throw;
     }
     return result;
 }

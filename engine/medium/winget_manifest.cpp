@@ -57,7 +57,7 @@ std::string Description(const WingetRequest& request, const PackageFacts& facts)
 std::string Quoted(const std::string& text)
 {
     std::string quoted = "'";
-    for (const char c : Utf8FromSystem(text)) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    for (const char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
     return quoted + "'";
 }
 

@@ -22,13 +22,11 @@ bool HoldsAny(const std::string& folder, const std::vector<std::string>& paths)
 
 void RemoveFile(const std::string& path, RemovalReport& report, RunLog& log)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (!PathExists(path)) {
         log.Note("Already gone: " + path);
         return;
     }
-    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (DeleteFileA(path.c_str())) {
+    if (DeleteAnyFileAt(path)) {
         report.removed.push_back(path);
         log.Note("Removed: " + path);
         return;
@@ -47,8 +45,8 @@ void RemoveFile(const std::string& path, RemovalReport& report, RunLog& log)
 // then too, and one that holds what somebody put there later stays, with that.
 void RemoveFolder(const std::string& folder, RemovalReport& report, RunLog& log)
 {
-    if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-    if (RemoveDirectoryA(folder.c_str())) {
+    if (!PathExists(folder)) return;
+    if (RemoveEmptyFolder(folder)) {
         report.removed.push_back(folder);
         log.Note("Removed: " + folder);
         return;
@@ -68,18 +66,18 @@ void RemoveFolder(const std::string& folder, RemovalReport& report, RunLog& log)
 
 void ListTree(const std::string& folder, const std::string& except, std::vector<std::string>& found)
 {
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        const std::string name = entry.cFileName;
-        if (name == "." || name == "..") continue;
-        const std::string path = folder + "\\" + name;
+    std::vector<FolderEntry> entries;
+    try {
+        entries = ListFolder(folder);
+    } catch (const EInOutError&) {
+        return;
+    }
+    for (const FolderEntry& entry : entries) {
+        const std::string path = folder + "\\" + entry.name;
         if (SameText(path, except)) continue;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ListTree(path, except, found);
+        if (entry.isFolder) ListTree(path, except, found);
         else found.push_back(path);
-    } while (FindNextFileA(search, &entry));
-    FindClose(search);
+    }
 }
 
 }  // namespace
@@ -116,11 +114,8 @@ bool RemoveUninstallerAndFolder(const RemovalScope& scope, RemovalReport& report
     // goes once nobody looks into it any more (a window showing it, a listing under way).
     auto rootEmpty = [&] { return Leftovers(scope.root, "").empty(); };
     for (int attempt = 0; attempt < 100; ++attempt) {
-        if (FileExists(scope.uninstaller)) {
-            SetFileAttributesA(scope.uninstaller.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileA(scope.uninstaller.c_str());
-        }
-        if (!FileExists(scope.uninstaller) && rootEmpty() && RemoveDirectoryA(scope.root.c_str())) {
+        if (FileExists(scope.uninstaller)) DeleteAnyFileAt(scope.uninstaller);
+        if (!FileExists(scope.uninstaller) && rootEmpty() && RemoveEmptyFolder(scope.root)) {
             report.removed.push_back(scope.root);
             log.Note("Removed: " + scope.root);
             return true;
@@ -130,7 +125,7 @@ bool RemoveUninstallerAndFolder(const RemovalScope& scope, RemovalReport& report
     }
     if (FileExists(scope.uninstaller)) RemoveFile(scope.uninstaller, report, log);
     RemoveFolder(scope.root, report, log);
-    return GetFileAttributesA(scope.root.c_str()) == INVALID_FILE_ATTRIBUTES;
+    return !PathExists(scope.root);
 }
 
 std::vector<std::string> Leftovers(const std::string& folder, const std::string& except)

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "engine/system/text_encoding.h"
+
 namespace zelph {
 
 std::string ShownPath(const std::string& path)
@@ -27,10 +29,10 @@ std::string InOutMessage(unsigned long code)
 
 std::string SystemMessage(unsigned long code)
 {
-    char text[512] = "";
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, 0, text, sizeof text, nullptr);
-    std::string words(text, length);
+    wchar_t text[512] = L"";
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, code, 0, text, 512, nullptr);
+    std::string words = Utf8(std::wstring_view(text, length));
     while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' '))
         words.pop_back();
     if (words.empty()) words = "Unknown error";

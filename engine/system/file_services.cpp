@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/system/errors.h"
+#include "engine/system/text_encoding.h"
 
 namespace zelph {
 
@@ -21,14 +22,22 @@ namespace {
 // row of a hundred thousand characters can exhaust it.
 constexpr std::size_t kLongestPath = 32767;
 
-bool TooLong(const std::string& path)
+// A path in the system's UTF-16, or "" (which names nothing) when it is longer than the system
+// takes, counted as the system counts, in UTF-16 units.
+std::wstring SystemPath(const std::string& path)
 {
-    return path.size() > kLongestPath;
+    if (path.size() > 3 * kLongestPath) return {};
+    std::wstring wide = Wide(path);
+    if (wide.size() > kLongestPath) return {};
+    return wide;
 }
 
-void RefuseTooLong(const std::string& path)
+// The same, raising the system's code for a name it cannot take.
+std::wstring CheckedPath(const std::string& path)
 {
-    if (TooLong(path)) throw EInOutError(ERROR_FILENAME_EXCED_RANGE);
+    std::wstring wide = SystemPath(path);
+    if (wide.empty() && !path.empty()) throw EInOutError(ERROR_FILENAME_EXCED_RANGE);
+    return wide;
 }
 
 // One system call moves at most 1 GiB; callers loop on short counts anyway.
@@ -40,9 +49,9 @@ DWORD ChunkOf(std::size_t size)
 // INVALID_HANDLE_VALUE with the system's error on failure.
 HANDLE TryOpen(const std::string& path, DWORD access, DWORD disposition)
 {
-    RefuseTooLong(path);
+    const std::wstring name = CheckedPath(path);
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    return CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+    return CreateFileW(name.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                        nullptr);
 }
 
@@ -160,14 +169,14 @@ std::string File::ReadAll()
 // The system's error, or ERROR_SUCCESS.
 unsigned long File::Rename(const std::string& path, bool replace)
 {
-    RefuseTooLong(path);
-    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + static_cast<std::size_t>(length) * sizeof(WCHAR));
+    const std::wstring name = CheckedPath(path);
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + (name.size() + 1) * sizeof(WCHAR));
     auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
     rename->ReplaceIfExists = replace;
     rename->RootDirectory = nullptr;
-    rename->FileNameLength = static_cast<DWORD>((length - 1) * sizeof(WCHAR));
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, rename->FileName, length);
+    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(WCHAR));
+    name.copy(rename->FileName, name.size());
+    rename->FileName[name.size()] = L'\0';
     if (SetFileInformationByHandle(handle_, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())))
         return ERROR_SUCCESS;
     return GetLastError();
@@ -214,78 +223,136 @@ void File::SetStamp(PackedStamp stamp)
 
 std::string CurrentDirectory()
 {
-    const DWORD needed = GetCurrentDirectoryA(0, nullptr);
-    std::string path(needed, '\0');
-    path.resize(GetCurrentDirectoryA(needed, path.data()));
+    const DWORD needed = GetCurrentDirectoryW(0, nullptr);
+    std::wstring wide(needed, L'\0');
+    wide.resize(GetCurrentDirectoryW(needed, wide.data()));
+    std::string path = Utf8(wide);
     if (path.size() > 3 && path.back() == '\\') path.pop_back();
     return path;
 }
 
 bool FileExists(const std::string& path)
 {
-    if (TooLong(path)) return false;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring name = SystemPath(path);
+    if (name.empty()) return false;
+    const DWORD attributes = GetFileAttributesW(name.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FolderExists(const std::string& path)
+{
+    const std::wstring name = SystemPath(path);
+    if (name.empty()) return false;
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool PathExists(const std::string& path)
+{
+    const std::wstring name = SystemPath(path);
+    return !name.empty() && GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool DeleteAnyFileAt(const std::string& path)
+{
+    const std::wstring name = SystemPath(path);
+    if (name.empty()) return false;
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesW(name.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    return DeleteFileW(name.c_str()) != 0;
+}
+
+bool RemoveEmptyFolder(const std::string& path)
+{
+    const std::wstring name = SystemPath(path);
+    return !name.empty() && RemoveDirectoryW(name.c_str()) != 0;
+}
+
+void MovePath(const std::string& from, const std::string& to, bool replace)
+{
+    if (!MoveFileExW(CheckedPath(from).c_str(), CheckedPath(to).c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0))
+        RaiseLastError();
+}
+
+std::vector<FolderEntry> ListFolder(const std::string& folder)
+{
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((CheckedPath(folder) + L"\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) RaiseLastError();
+    std::vector<FolderEntry> entries;
+    do {
+        const std::wstring_view name = entry.cFileName;
+        if (name == L"." || name == L"..") continue;
+        entries.push_back({Utf8(name), (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                           static_cast<std::int64_t>(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow});
+    } while (FindNextFileW(search, &entry));
+    const DWORD error = GetLastError();
+    FindClose(search);
+    if (error != ERROR_NO_MORE_FILES) throw EInOutError(error);
+    return entries;
 }
 
 bool DeleteFileAt(const std::string& path)
 {
-    if (TooLong(path)) return false;
-    return DeleteFileA(path.c_str()) != 0;
+    const std::wstring name = SystemPath(path);
+    return !name.empty() && DeleteFileW(name.c_str()) != 0;
 }
 
 bool CreateDirectoryAt(const std::string& path)
 {
-    if (TooLong(path)) return false;
-    return CreateDirectoryA(path.c_str(), nullptr) != 0;
+    const std::wstring name = SystemPath(path);
+    return !name.empty() && CreateDirectoryW(name.c_str(), nullptr) != 0;
 }
 
 void RemoveTreeAt(const std::string& folder)
 {
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = entry.cFileName;
-            if (name == "." || name == "..") continue;
-            const std::string path = folder + "\\" + name;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTreeAt(path);
-            } else {
-                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(path.c_str());
-            }
-        } while (FindNextFileA(search, &entry));
-        FindClose(search);
+    std::vector<FolderEntry> entries;
+    try {
+        entries = ListFolder(folder);
+    } catch (const EInOutError&) {
     }
-    RemoveDirectoryA(folder.c_str());
+    for (const FolderEntry& entry : entries) {
+        const std::string path = folder + "\\" + entry.name;
+        if (entry.isFolder) RemoveTreeAt(path);
+        else DeleteAnyFileAt(path);
+    }
+    RemoveEmptyFolder(folder);
 }
 
 bool PutFolderInPlace(const std::string& fresh, const std::string& target)
 {
-    const auto rename = [](const std::string& from, const std::string& to) {
-        if (!MoveFileExA(from.c_str(), to.c_str(), 0)) throw EInOutError(GetLastError());
-    };
     const std::string old = target + ".zelph-old";
-    const DWORD attributes = GetFileAttributesA(target.c_str());
-    const bool replaced = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    const bool replaced = FolderExists(target);
     if (replaced) {
         RemoveTreeAt(old);
-        rename(target, old);
+        MovePath(target, old, false);
     }
-    rename(fresh, target);
+    MovePath(fresh, target, false);
     if (replaced) RemoveTreeAt(old);
     return replaced;
 }
 
 void EnsureFolder(const std::string& path)
 {
-    RefuseTooLong(path);
-    if (CreateDirectoryA(path.c_str(), nullptr)) return;
+    const std::wstring name = CheckedPath(path);
+    if (CreateDirectoryW(name.c_str(), nullptr)) return;
     const DWORD error = GetLastError();
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
     throw EInOutError(error);
+}
+
+void EnsureFolderTree(const std::string& path)
+{
+    const std::size_t parent = path.find_last_of('\\');
+    // A drive's root ("C:\\", "\\\\server\\share\\") is there or not; it is never made.
+    if (FolderExists(path) || parent == std::string::npos || parent < 3) {
+        EnsureFolder(path);
+        return;
+    }
+    EnsureFolderTree(path.substr(0, parent));
+    EnsureFolder(path);
 }
 
 void WriteWholeFile(const std::string& path, const std::string& bytes, PackedStamp stamp)
@@ -298,7 +365,13 @@ void WriteWholeFile(const std::string& path, const std::string& bytes, PackedSta
 
 bool ScheduleForRestart(const std::string& path, const std::string& into)
 {
-    return MoveFileExA(path.c_str(), into.empty() ? nullptr : into.c_str(),
+    const std::wstring from = SystemPath(path);
+    const std::wstring to = SystemPath(into);
+    if (from.empty() || (to.empty() && !into.empty())) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    return MoveFileExW(from.c_str(), into.empty() ? nullptr : to.c_str(),
                        MOVEFILE_DELAY_UNTIL_REBOOT | (into.empty() ? 0 : MOVEFILE_REPLACE_EXISTING)) != 0;
 }
 
@@ -312,8 +385,7 @@ bool IsInUse(unsigned long errorCode)
 
 bool CheckWritable(const std::string& path)
 {
-    RefuseTooLong(path);
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(CheckedPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
     if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))
         throw EInOutError(ERROR_ACCESS_DENIED);
@@ -322,9 +394,8 @@ bool CheckWritable(const std::string& path)
 
 std::int64_t FileSize(const std::string& path)
 {
-    RefuseTooLong(path);
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) RaiseLastError();
+    if (!GetFileAttributesExW(CheckedPath(path).c_str(), GetFileExInfoStandard, &data)) RaiseLastError();
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) throw EInOutError(ERROR_ACCESS_DENIED);
     return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
@@ -332,30 +403,48 @@ std::int64_t FileSize(const std::string& path)
 std::int64_t FreeSpace(int driveNumber)
 {
     if (driveNumber < 1 || driveNumber > 26) return -1;
-    const char root[] = {static_cast<char>('A' + driveNumber - 1), ':', '\\', '\0'};
+    const wchar_t root[] = {static_cast<wchar_t>(L'A' + driveNumber - 1), L':', L'\\', L'\0'};
     ULARGE_INTEGER available;
-    if (!GetDiskFreeSpaceExA(root, &available, nullptr, nullptr)) return -1;
+    if (!GetDiskFreeSpaceExW(root, &available, nullptr, nullptr)) return -1;
     return static_cast<std::int64_t>(available.QuadPart);
 }
 
 void CopyFileAt(const std::string& from, const std::string& to)
 {
-    RefuseTooLong(from);
-    RefuseTooLong(to);
-    if (!CopyFileA(from.c_str(), to.c_str(), FALSE)) RaiseLastError();
+    if (!CopyFileW(CheckedPath(from).c_str(), CheckedPath(to).c_str(), FALSE)) RaiseLastError();
 }
 
 std::string OwnProgramPath()
 {
-    std::string path(MAX_PATH, '\0');
+    std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length < path.size()) {
             path.resize(length);
-            return path;
+            return Utf8(path);
         }
         path.resize(path.size() * 2);
     }
+}
+
+std::string TemporaryFolder()
+{
+    wchar_t folder[MAX_PATH + 1] = L"";
+    std::string path = Utf8(std::wstring_view(folder, GetTempPathW(MAX_PATH + 1, folder)));
+    if (path.size() > 3 && path.back() == '\\') path.pop_back();
+    return path;
+}
+
+std::string WindowsFolder()
+{
+    wchar_t folder[MAX_PATH] = L"";
+    return Utf8(std::wstring_view(folder, GetWindowsDirectoryW(folder, MAX_PATH)));
+}
+
+bool SetCurrentDirectoryAt(const std::string& path)
+{
+    const std::wstring name = SystemPath(path);
+    return !name.empty() && SetCurrentDirectoryW(name.c_str()) != 0;
 }
 
 std::string ReadWholeFile(const std::string& path)
@@ -374,9 +463,10 @@ std::string ReadWholeFile(const std::string& path)
 
 std::string FullPath(const std::string& path)
 {
-    char full[MAX_PATH * 4] = "";
-    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    std::string result = length && length < sizeof full ? std::string(full, length) : path;
+    const std::wstring name = SystemPath(path);
+    wchar_t full[MAX_PATH * 4] = L"";
+    const DWORD length = name.empty() ? 0 : GetFullPathNameW(name.c_str(), MAX_PATH * 4, full, nullptr);
+    std::string result = length && length < MAX_PATH * 4 ? Utf8(std::wstring_view(full, length)) : path;
     while (result.size() > 3 && result.back() == '\\') result.pop_back();
     return result;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zelph {
 
@@ -68,7 +69,25 @@ std::string FullPath(const std::string& path);
 std::string CurrentDirectory();
 // True for an existing file; false for a missing path or a folder.
 bool FileExists(const std::string& path);
+bool FolderExists(const std::string& path);
+// True when anything, file or folder, is at `path`.
+bool PathExists(const std::string& path);
 bool DeleteFileAt(const std::string& path);
+// The same for a read-only file too, whose mark is taken off first.
+bool DeleteAnyFileAt(const std::string& path);
+// Removes a folder that is empty; false (with the system's code in GetLastError) otherwise.
+bool RemoveEmptyFolder(const std::string& path);
+// Gives a file or folder another path, replacing a file there when `replace`; raises
+// EInOutError.
+void MovePath(const std::string& from, const std::string& to, bool replace);
+
+struct FolderEntry {
+    std::string name;
+    bool isFolder = false;
+    std::int64_t size = 0;
+};
+// What a folder holds, without "." and ".."; raises EInOutError when it cannot be listed.
+std::vector<FolderEntry> ListFolder(const std::string& folder);
 // One level only: fails when the folder exists or its parent is missing.
 bool CreateDirectoryAt(const std::string& path);
 // Raises "File access denied" when `path` is a folder or a read-only file, which creating a
@@ -89,6 +108,12 @@ bool ScheduleForRestart(const std::string& path, const std::string& into = "");
 bool IsInUse(unsigned long errorCode);
 // The full path of this program's own file.
 std::string OwnProgramPath();
+// The folder for temporary files, without a trailing "\\" (except at a drive root).
+std::string TemporaryFolder();
+// The Windows folder (C:\\windows).
+std::string WindowsFolder();
+// Makes `path` the working directory; false when it cannot.
+bool SetCurrentDirectoryAt(const std::string& path);
 // A whole file's bytes; raises EFOpenError with the path when it cannot be opened.
 std::string ReadWholeFile(const std::string& path);
 // Creates (or empties) a file with `bytes` in it, with `stamp` unless that is kNoStamp; raises
@@ -102,5 +127,7 @@ bool PutFolderInPlace(const std::string& fresh, const std::string& target);
 // A folder that is there when this returns: created one level, or found; raises EInOutError with
 // the creation's reason otherwise.
 void EnsureFolder(const std::string& path);
+// The same with every folder above it that is missing.
+void EnsureFolderTree(const std::string& path);
 
 }  // namespace zelph

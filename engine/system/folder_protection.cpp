@@ -42,10 +42,10 @@ std::string RunningAccountSid()
     DWORD size = 0;
     if (!GetTokenInformation(token.Get(), TokenUser, buffer, sizeof buffer, &size))
         throw SetupError("Cannot read the running account: " + SystemMessage(GetLastError()));
-    LPSTR text = nullptr;
-    if (!ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text))
+    LPWSTR text = nullptr;
+    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text))
         throw SetupError("Cannot read the running account: " + SystemMessage(GetLastError()));
-    const std::string sid = text;
+    const std::string sid = Utf8(text);
     LocalFree(text);
     return sid;
 }
@@ -67,7 +67,7 @@ std::string PrivateFolderAccessList()
 bool CreateFolderWithAccessList(const std::string& path, const std::string& sddl)
 {
     SecurityDescriptor descriptor(sddl);
-    if (CreateDirectoryW(WideFromSystem(path).c_str(), descriptor.Attributes())) return true;
+    if (CreateDirectoryW(Wide(path).c_str(), descriptor.Attributes())) return true;
     const DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS) return false;
     throw EInOutError(error);
@@ -76,7 +76,7 @@ bool CreateFolderWithAccessList(const std::string& path, const std::string& sddl
 void SetFolderAccessList(const std::string& path, const std::string& sddl)
 {
     const SecurityDescriptor descriptor(sddl);
-    std::wstring wide = WideFromSystem(path);
+    std::wstring wide = Wide(path);
     const DWORD result = SetNamedSecurityInfoW(
         wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
         nullptr, nullptr, descriptor.Dacl(), nullptr);

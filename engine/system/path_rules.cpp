@@ -4,6 +4,7 @@
 
 #include "engine/system/errors.h"
 #include "engine/system/text_case.h"
+#include "engine/system/text_encoding.h"
 
 namespace zelph {
 
@@ -40,7 +41,8 @@ bool HoldsForbidden(const std::string& text)
     return false;
 }
 
-// The device names Windows reserves in every folder, with or without an extension.
+// The device names Windows reserves in every folder, with or without an extension. Windows
+// takes the superscript digits ¹ ² ³ for ports' numbers too.
 bool IsDeviceName(const std::string& name)
 {
     std::string base = ToUpper(name.substr(0, name.find('.')));
@@ -48,18 +50,23 @@ bool IsDeviceName(const std::string& name)
     static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
     for (const char* device : kDevices)
         if (base == device) return true;
-    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-           base[3] >= '1' && base[3] <= '9';
+    if (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0) return false;
+    const std::string number = base.substr(3);
+    return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') || number == "\u00B9" ||
+           number == "\u00B2" || number == "\u00B3";
 }
+
+constexpr char kNotText[] = "is not text in UTF-8 (a name in another encoding, or damaged)";
 
 }  // namespace
 
 std::string NameProblem(const std::string& name)
 {
     if (name.empty()) return "is empty";
+    if (!IsValidUtf8(name)) return kNotText;
     if (name.back() == '.' || name.back() == ' ') return "ends with a dot or a space, which Windows drops";
     if (IsDeviceName(name)) return "is a device name Windows reserves";
-    if (name.size() > 255) return "is longer than the 255 characters Windows takes in a name";
+    if (Utf16Length(name) > 255) return "is longer than the 255 characters Windows takes in a name";
     return "";
 }
 
@@ -68,6 +75,7 @@ std::string RelativePathProblem(const std::string& row)
     if (HasDrive(row) || (!row.empty() && (row[0] == '\\' || row[0] == '/')))
         return "is not relative to the drive's root";
     if (ClimbsUp(row)) return "climbs out of its folder with \"..\"";
+    if (!IsValidUtf8(row)) return kNotText;
     if (HoldsForbidden(row)) return "has a character Windows forbids in names";
     for (std::size_t start = 0; start <= row.size();) {
         const std::size_t end = std::min(row.find_first_of("\\/", start), row.size());
@@ -81,8 +89,9 @@ std::string RelativePathProblem(const std::string& row)
 
 std::string InstalledLengthProblem(const std::string& row)
 {
-    if (row.size() <= kLongestRow) return "";
-    return "is " + std::to_string(row.size()) + " characters long, more than the " + std::to_string(kLongestRow) +
+    const std::size_t length = Utf16Length(row);
+    if (length <= kLongestRow) return "";
+    return "is " + std::to_string(length) + " characters long, more than the " + std::to_string(kLongestRow) +
            " that fit in the system's longest path once installed";
 }
 
@@ -91,6 +100,7 @@ std::string ProductNameProblem(const std::string& name)
     if (name.empty()) return "is empty";
     if (name.find_first_of("\\/") != std::string::npos) return "holds a \"\\\" or \"/\"";
     if (name == "." || name == "..") return "is not a name";
+    if (!IsValidUtf8(name)) return kNotText;
     if (HoldsForbidden(name)) return "has a character Windows forbids in names";
     return NameProblem(name);
 }

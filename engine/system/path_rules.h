@@ -17,7 +17,8 @@ std::string RelativePathProblem(const std::string& row);
 // Why Windows would refuse or change `name` (one file or folder name), said of the name ("is a
 // device name Windows reserves"), or "" when it keeps it: empty, ending with a dot or a space
 // (Windows drops them), a device name Windows reserves in any case and with any extension
-// ("CON", "nul.txt", "COM1"), or longer than 255 characters.
+// ("CON", "nul.txt", "COM1", "LPT²"), or longer than the 255 UTF-16 units Windows counts. A name that
+// is not valid UTF-8 is refused as well.
 std::string NameProblem(const std::string& name);
 
 // The longest a row may be: joined to a drive ("D:\") with the longest ending the installation

@@ -6,6 +6,7 @@
 #include "engine/system/security_descriptor.h"
 #include "engine/system/sha256.h"
 #include "engine/system/text_case.h"
+#include "engine/system/text_encoding.h"
 
 namespace zelph {
 
@@ -31,7 +32,7 @@ std::string AlreadyRunningText(const std::string& product)
 ProductLock::ProductLock(const std::string& product) : product_(product), name_(LockName(product))
 {
     SecurityDescriptor access(kLockAccess);
-    mutex_ = ScopedHandle(CreateMutexA(access.Attributes(), FALSE, name_.c_str()));
+    mutex_ = ScopedHandle(CreateMutexW(access.Attributes(), FALSE, Wide(name_).c_str()));
     if (!mutex_) throw SetupError("Cannot make the lock " + name_ + ": " + SystemMessage(GetLastError()));
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/system/errors.h"
 #include "engine/system/sha256.h"
+#include "engine/system/text_encoding.h"
 #include "engine/system/text_lines.h"
 
 namespace zelph {
@@ -45,7 +46,7 @@ std::vector<RecordLine> ParseRecord(const std::string& text)
 {
     std::vector<RecordLine> lines;
     std::set<std::string> seen;
-    for (const std::string& row : SplitRows(text)) {
+    for (const std::string& row : SplitRows(DecodeText(text))) {
         if (row.empty() || !seen.insert(row).second) continue;
         lines.push_back(Parse(row));
     }
@@ -72,8 +73,8 @@ void RecordWriter::Open(const std::string& root, const std::string& trustedHash)
     std::string kept;
     if (!trustedHash.empty() && FileExists(path_)) {
         try {
-            kept = ReadWholeFile(path_);
-            if (Sha256Hex(kept) != trustedHash) kept.clear();
+            const std::string bytes = ReadWholeFile(path_);
+            if (Sha256Hex(bytes) == trustedHash) kept = DecodeText(bytes);
         } catch (const SetupError&) {
         }
     }
@@ -81,15 +82,18 @@ void RecordWriter::Open(const std::string& root, const std::string& trustedHash)
     // what that run made; it is taken on when it carries on the same record.
     if (FileExists(WorkingPath())) {
         try {
-            const std::string left = ReadWholeFile(WorkingPath());
+            const std::string left = DecodeText(ReadWholeFile(WorkingPath()));
             if (left.starts_with(kept) && (!kept.empty() || trustedHash.empty())) kept = left;
         } catch (const SetupError&) {
         }
     }
     // Opened for writing only, so that anybody may read it while Install goes on.
     DeleteFileAt(WorkingPath());
+    // Written in UTF-8 with its mark whatever the earlier record's encoding: a record from an
+    // older version, in the system's code page, is carried on in UTF-8.
     file_.emplace(File::Append(WorkingPath()));
-    file_->WriteAll(kept.data(), kept.size());
+    const std::string start = std::string(kUtf8Mark) + kept;
+    file_->WriteAll(start.data(), start.size());
     for (const RecordLine& line : waiting_) Write(line);
     waiting_.clear();
 }
@@ -111,7 +115,7 @@ std::string RecordWriter::Close()
     file_->Close();
     file_.reset();
     // The old record, which the entry's hash names, stands whole until the new one replaces it.
-    if (!MoveFileExA(WorkingPath().c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!MoveFileExW(Wide(WorkingPath()).c_str(), Wide(path_).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw EInOutError(GetLastError());
     return RecordHash(path_);
 }

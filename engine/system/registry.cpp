@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/system/errors.h"
+#include "engine/system/text_encoding.h"
 
 namespace zelph {
 
@@ -46,7 +47,7 @@ bool TRegistry::OpenKey(const std::string& path)
     std::string relative;
     HKEY start = static_cast<HKEY>(StartFor(path, relative));
     HKEY opened = nullptr;
-    if (RegOpenKeyExA(start, relative.c_str(), 0, KEY_ALL_ACCESS, &opened) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(start, Wide(relative).c_str(), 0, KEY_ALL_ACCESS, &opened) != ERROR_SUCCESS)
         return false;
     const std::string base = start == static_cast<HKEY>(current_) ? currentPath_ + "\\" : "";
     CloseKey();
@@ -60,7 +61,7 @@ void TRegistry::CreateKey(const std::string& path)
     std::string relative;
     HKEY start = static_cast<HKEY>(StartFor(path, relative));
     HKEY created = nullptr;
-    if (relative.empty() || RegCreateKeyExA(start, relative.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+    if (relative.empty() || RegCreateKeyExW(start, Wide(relative).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                                             nullptr, &created, nullptr) != ERROR_SUCCESS)
         throw ERegistryException("Failed to create key " + path);
     RegCloseKey(created);
@@ -70,12 +71,12 @@ std::vector<std::string> TRegistry::SubKeyNames() const
 {
     HKEY key = current_ ? static_cast<HKEY>(current_) : RootHandle(root_);
     std::vector<std::string> names;
-    char name[256];
+    wchar_t name[256];
     for (DWORD i = 0;; ++i) {
-        DWORD length = sizeof name;
-        if (RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        DWORD length = 256;
+        if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             return names;
-        names.emplace_back(name, length);
+        names.push_back(Utf8(std::wstring_view(name, length)));
     }
 }
 
@@ -83,40 +84,42 @@ bool TRegistry::DeleteKey(const std::string& path)
 {
     std::string relative;
     HKEY start = static_cast<HKEY>(StartFor(path, relative));
-    return !relative.empty() && RegDeleteTreeA(start, relative.c_str()) == ERROR_SUCCESS;
+    return !relative.empty() && RegDeleteTreeW(start, Wide(relative).c_str()) == ERROR_SUCCESS;
 }
 
 std::string TRegistry::ReadString(const std::string& name)
 {
     if (!current_) return "";
     HKEY key = static_cast<HKEY>(current_);
+    const std::wstring value = Wide(name);
     DWORD type = 0, size = 0;
-    if (RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+    if (RegQueryValueExW(key, value.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
         size == 0)
         return "";
     if (type != REG_SZ && type != REG_EXPAND_SZ)
         throw ERegistryException("Invalid data type for '" + name + "'");
-    std::string text(size, '\0');
-    if (RegQueryValueExA(key, name.c_str(), nullptr, &type,
+    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+    if (RegQueryValueExW(key, value.c_str(), nullptr, &type,
                          reinterpret_cast<BYTE*>(text.data()), &size) != ERROR_SUCCESS)
         return "";
-    text.resize(std::min<std::size_t>(size, text.size()));
-    return text.substr(0, text.find('\0'));
+    text.resize(std::min<std::size_t>(size / sizeof(wchar_t), text.size()));
+    return Utf8(text.substr(0, text.find(L'\0')));
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& text)
 {
+    const std::wstring data = Wide(text);
     if (!current_ ||
-        RegSetValueExA(static_cast<HKEY>(current_), name.c_str(), 0, REG_SZ,
-                       reinterpret_cast<const BYTE*>(text.c_str()),
-                       static_cast<DWORD>(text.size() + 1)) != ERROR_SUCCESS)
+        RegSetValueExW(static_cast<HKEY>(current_), Wide(name).c_str(), 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(data.c_str()),
+                       static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))) != ERROR_SUCCESS)
         FailToSet(name);
 }
 
 void TRegistry::WriteInteger(const std::string& name, std::uint32_t value)
 {
     const DWORD data = value;
-    if (!current_ || RegSetValueExA(static_cast<HKEY>(current_), name.c_str(), 0, REG_DWORD,
+    if (!current_ || RegSetValueExW(static_cast<HKEY>(current_), Wide(name).c_str(), 0, REG_DWORD,
                                     reinterpret_cast<const BYTE*>(&data), sizeof data) !=
                          ERROR_SUCCESS)
         FailToSet(name);

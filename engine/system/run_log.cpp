@@ -4,12 +4,14 @@
 
 #include <cstdio>
 
+#include "engine/system/text_encoding.h"
 
 namespace zelph {
 
 void RunLog::Open(const std::string& path)
 {
     file_.emplace(File::Create(path));
+    file_->WriteAll(kUtf8Mark.data(), kUtf8Mark.size());
 }
 
 void RunLog::Note(const std::string& text)

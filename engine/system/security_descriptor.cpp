@@ -9,7 +9,7 @@ namespace zelph {
 
 SecurityDescriptor::SecurityDescriptor(const std::string& sddl)
 {
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(WideFromSystem(sddl).c_str(), SDDL_REVISION_1,
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Wide(sddl).c_str(), SDDL_REVISION_1,
                                                               &descriptor_, nullptr))
         throw SetupError("Cannot build the access list " + sddl + ": " + SystemMessage(GetLastError()));
     attributes_ = {sizeof attributes_, descriptor_, FALSE};

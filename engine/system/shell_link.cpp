@@ -55,25 +55,25 @@ void WriteShellLink(const std::string& linkPath, const std::string& target,
                     const std::string& folder, const std::string& description)
 {
     ComApartment apartment;
-    ComPtr<IShellLinkA> link;
-    Check(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+    ComPtr<IShellLinkW> link;
+    Check(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                            reinterpret_cast<void**>(link.Out())),
           "shell link");
     // A path that does not exist here is kept as a simple item list, as the shell keeps a link
     // to a program on a drive that is not connected.
-    PIDLIST_ABSOLUTE items = SHSimpleIDListFromPath(WideFromSystem(target).c_str());
+    PIDLIST_ABSOLUTE items = SHSimpleIDListFromPath(Wide(target).c_str());
     if (items) {
         const HRESULT set = link->SetIDList(items);
         CoTaskMemFree(items);
         Check(set, "item list");
     }
-    Check(link->SetPath(target.c_str()), "target");
-    Check(link->SetWorkingDirectory(folder.c_str()), "working folder");
-    Check(link->SetIconLocation(target.c_str(), 0), "icon");
-    Check(link->SetDescription(description.c_str()), "description");
+    Check(link->SetPath(Wide(target).c_str()), "target");
+    Check(link->SetWorkingDirectory(Wide(folder).c_str()), "working folder");
+    Check(link->SetIconLocation(Wide(target).c_str(), 0), "icon");
+    Check(link->SetDescription(Wide(description).c_str()), "description");
     ComPtr<IPersistFile> file;
     Check(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Out())), "file");
-    Check(file->Save(WideFromSystem(linkPath).c_str(), TRUE), "saving");
+    Check(file->Save(Wide(linkPath).c_str(), TRUE), "saving");
 }
 
 }  // namespace zelph

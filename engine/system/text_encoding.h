@@ -1,15 +1,33 @@
-// 8-bit text in the system's code page, as the program keeps its names, written as UTF-8 for
-// files that other tools read.
+// The program keeps every text as UTF-8 in std::string; the system's interfaces take UTF-16.
+// Wide and Utf8 are the two directions, used at each call into the system. Text that arrives in
+// another encoding (an 8-bit file of the medium, an old install record) is turned into UTF-8 by
+// DecodeText once, where it is read.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace zelph {
 
-std::string Utf8FromSystem(const std::string& text);
-// The same text in UTF-16, for the system's interfaces that take only that.
-std::wstring WideFromSystem(const std::string& text);
-// UTF-16 from the system's interfaces in the program's 8-bit text.
-std::string SystemFromWide(const std::wstring& text);
+// UTF-16 for the system. Text that is not valid UTF-8 keeps its valid parts; each broken
+// sequence becomes U+FFFD.
+std::wstring Wide(std::string_view text);
+// UTF-8 from the system's UTF-16; a lone surrogate becomes U+FFFD.
+std::string Utf8(std::wstring_view text);
+
+bool IsValidUtf8(std::string_view text);
+// The number of UTF-16 units `text` takes, which is how Windows counts the length of names and
+// paths (a character outside the Basic Multilingual Plane counts twice).
+std::size_t Utf16Length(std::string_view text);
+
+// 8-bit text of a code page (CP_ACP: the system's) in UTF-8.
+std::string Utf8FromCodePage(std::string_view text, unsigned codePage);
+// A text file's bytes as UTF-8, whatever a vendor's editor wrote: UTF-8 when it starts with its
+// byte-order mark or is valid UTF-8 throughout, UTF-16 (little or big endian) when it starts
+// with that mark, and otherwise the system's code page. The mark is dropped.
+std::string DecodeText(std::string_view bytes);
+// The mark that starts the UTF-8 files the program writes for others to read.
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 }  // namespace zelph

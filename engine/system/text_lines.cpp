@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/system/file_services.h"
+#include "engine/system/text_encoding.h"
 
 namespace zelph {
 
@@ -23,7 +24,7 @@ std::vector<std::string> SplitRows(std::string_view text)
 
 std::vector<std::string> LoadRows(const std::string& path)
 {
-    return SplitRows(ReadWholeFile(path));
+    return SplitRows(DecodeText(ReadWholeFile(path)));
 }
 
 }  // namespace zelph

@@ -12,7 +12,7 @@ namespace zelph {
 // blanks and tabs stay; rows keep their order.
 std::vector<std::string> SplitRows(std::string_view text);
 
-// The rows of a whole file; raises EFOpenError with the path when it cannot be opened.
+// The rows of a whole text file in any encoding DecodeText reads; raises EFOpenError with the path when it cannot be opened.
 std::vector<std::string> LoadRows(const std::string& path);
 
 }  // namespace zelph

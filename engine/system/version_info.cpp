@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/system/system_library.h"
+#include "engine/system/text_encoding.h"
 
 namespace zelph {
 
@@ -14,10 +15,10 @@ namespace {
 // version.dll is no Known DLL: linked, the loader would look for it beside the program first.
 struct VersionLibrary {
     SystemLibrary library{L"version.dll"};
-    decltype(GetFileVersionInfoSizeA)* infoSize =
-        library.Find<decltype(GetFileVersionInfoSizeA)>("GetFileVersionInfoSizeA");
-    decltype(GetFileVersionInfoA)* info = library.Find<decltype(GetFileVersionInfoA)>("GetFileVersionInfoA");
-    decltype(VerQueryValueA)* query = library.Find<decltype(VerQueryValueA)>("VerQueryValueA");
+    decltype(GetFileVersionInfoSizeW)* infoSize =
+        library.Find<decltype(GetFileVersionInfoSizeW)>("GetFileVersionInfoSizeW");
+    decltype(GetFileVersionInfoW)* info = library.Find<decltype(GetFileVersionInfoW)>("GetFileVersionInfoW");
+    decltype(VerQueryValueW)* query = library.Find<decltype(VerQueryValueW)>("VerQueryValueW");
 };
 
 struct Translation {
@@ -31,11 +32,11 @@ std::string StringValue(const VersionLibrary& version, const std::vector<char>& 
     char query[64];
     std::snprintf(query, sizeof query, "\\StringFileInfo\\%04x%04x\\%s", translation.language,
                   translation.codePage, name);
-    char* text = nullptr;
+    wchar_t* text = nullptr;
     UINT length = 0;
-    if (!version.query(block.data(), query, reinterpret_cast<void**>(&text), &length) || !text)
+    if (!version.query(block.data(), Wide(query).c_str(), reinterpret_cast<void**>(&text), &length) || !text)
         return "";
-    return std::string(text, strnlen(text, length));
+    return Utf8(std::wstring_view(text, wcsnlen(text, length)));
 }
 
 }  // namespace
@@ -44,15 +45,16 @@ ProgramVersion ReadProgramVersion(const std::string& path)
 {
     const VersionLibrary library;
     DWORD ignored = 0;
-    const DWORD size = library.infoSize(path.c_str(), &ignored);
+    const std::wstring file = Wide(path);
+    const DWORD size = library.infoSize(file.c_str(), &ignored);
     if (size == 0) return {};
     std::vector<char> block(size);
-    if (!library.info(path.c_str(), 0, size, block.data())) return {};
+    if (!library.info(file.c_str(), 0, size, block.data())) return {};
     // The first language the resource has strings for; US English in Unicode when it names none.
     Translation translation{0x0409, 1200};
     Translation* listed = nullptr;
     UINT length = 0;
-    if (library.query(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&listed),
+    if (library.query(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&listed),
                        &length) && listed && length >= sizeof(Translation))
         translation = *listed;
     ProgramVersion version;

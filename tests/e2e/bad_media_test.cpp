@@ -54,7 +54,7 @@ std::string Rows(std::initializer_list<const char*> rows)
     return text;
 }
 
-const char kProduct2[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Caf\xe9 Tool";
+const char kProduct2[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Café Tool";
 
 // A row longer than any Windows path is named by its start and its length.
 const std::string kTooLongRowMessage = "This medium cannot be installed: Target.inf row 2 (" +
@@ -141,6 +141,7 @@ std::vector<BadMedium> Cases()
         {"LfCrBreaks", [](auto& m) { Write(m, "Target.inf", "My Tool\\App.exe\n\rMy Tool\\Data\\Readme.txt\n\r"); }, "List index out of bounds (2)", 3, false},
         {"RowOf100000Characters", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe"}) + "My Tool\\" + std::string(100000, 'x') + "\r\n"); },
          kTooLongRowMessage.c_str(), 3, false},
+        // Written in the system's code page (1252 here), as media were before UTF-8: read as they were.
         {"CodePageNames", [](auto& m) {
              Write(m, "Folders.inf", Rows({"Caf\xe9 Tool", "Caf\xe9 Tool\\D\xfc"}));
              Write(m, "Target.inf", Rows({"Caf\xe9 Tool\\App\xe9.exe", "Caf\xe9 Tool\\D\xfc\\Readme.txt"}));
@@ -205,12 +206,12 @@ protected:
         sources = {{"E:\\My Tool\\App.exe", std::string(1500, 'A')},
                    {"E:\\My Tool\\Data\\Readme.txt", std::string(999, 'R')},
                    {"E:\\My Tool\\Data\\App2.exe", std::string(1500, 'A')},
-                   {"E:\\Caf\xe9 Tool\\App\xe9.exe", std::string(1500, 'A')},
-                   {"E:\\Caf\xe9 Tool\\D\xfc\\Readme.txt", std::string(999, 'R')}};
+                   {"E:\\Café Tool\\Appé.exe", std::string(1500, 'A')},
+                   {"E:\\Café Tool\\Dü\\Readme.txt", std::string(999, 'R')}};
         // The uninstaller beside the files is the installer itself.
         const std::string uninstaller = test::ReadBytes(test::BuildFolder() + "\\Setup.exe");
         sources["E:\\My Tool\\Unset.exe"] = uninstaller;
-        sources["E:\\Caf\xe9 Tool\\Unset.exe"] = uninstaller;
+        sources["E:\\Café Tool\\Unset.exe"] = uninstaller;
     }
     void TearDown() override { Clean(); }
 
@@ -218,10 +219,10 @@ public:
     static void Clean()
     {
         test::RemoveMyTool();
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kProduct2);
+        test::DeleteKey(HKEY_LOCAL_MACHINE, kProduct2);
         for (const std::string& name : test::FolderNames("E:")) test::RemoveTree("E:\\" + name);
-        test::RemoveTree(test::ShellFolder("Programs") + "\\Caf\xe9 Tool");
-        DeleteFileA((test::ShellFolder("Desktop") + "\\Caf\xe9 Tool.lnk").c_str());
+        test::RemoveTree(test::ShellFolder("Programs") + "\\Café Tool");
+        test::RemoveTree(test::ShellFolder("Desktop") + "\\Café Tool.lnk");
     }
 
     // Every file on E: is a complete copy of a listed file, or the install record; nothing

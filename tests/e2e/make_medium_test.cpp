@@ -16,9 +16,9 @@ namespace {
 using test::SetupDriver;
 using Lines = std::vector<std::string>;
 
-const char kProduct[] = "E:\\src\\Caf\xe9 Tool";  // a code-page letter in the product's name
+const char kProduct[] = "E:\\src\\Café Tool";  // a code-page letter in the product's name
 const char kMedium[] = "E:\\medium";
-const char kInstalled[] = "D:\\Caf\xe9 Tool";
+const char kInstalled[] = "D:\\Café Tool";
 
 // Runs MakeMedium.exe with `arguments`; its exit code, its output in `output`.
 int MakeMedium(const std::string& arguments, std::string& output)
@@ -65,14 +65,14 @@ protected:
     void SetUp() override
     {
         Clean();
-        for (const char* folder : {"E:\\src", kProduct, "E:\\src\\Caf\xe9 Tool\\bin",
-                                   "E:\\src\\Caf\xe9 Tool\\Docs", "E:\\src\\Caf\xe9 Tool\\Docs\\Old Notes",
-                                   "E:\\src\\Caf\xe9 Tool\\Empty Folder"})
-            CreateDirectoryA(folder, nullptr);
+        for (const char* folder : {"E:\\src", kProduct, "E:\\src\\Café Tool\\bin",
+                                   "E:\\src\\Café Tool\\Docs", "E:\\src\\Café Tool\\Docs\\Old Notes",
+                                   "E:\\src\\Café Tool\\Empty Folder"})
+            test::MakeFolder(folder);
         Write(std::string(kProduct) + "\\Demo.exe", test::ReadBytes(test::BuildFolder() + "\\tools\\Demo.exe"));
         Write(std::string(kProduct) + "\\License.txt", "Use it well.\r\n");
         Write(std::string(kProduct) + "\\bin\\helper dll.dll", std::string(3000, 'h'));
-        Write(std::string(kProduct) + "\\Docs\\R\xe9sum\xe9.txt", "caf\xe9\r\n");
+        Write(std::string(kProduct) + "\\Docs\\Résumé.txt", "café\r\n");
         Write(std::string(kProduct) + "\\Docs\\Old Notes\\1999.txt", "old", 1999);
         Write(std::string(kProduct) + "\\Docs\\empty.dat", "");
     }
@@ -82,9 +82,9 @@ protected:
     {
         for (const char* folder : {"E:\\src", kMedium, "E:\\medium.zelph-new", "E:\\medium.zelph-old", kInstalled})
             test::RemoveTree(folder);
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Caf\xe9 Tool");
-        DeleteFileA((test::ShellFolder("Desktop") + "\\Caf\xe9 Tool.lnk").c_str());
-        test::RemoveTree(test::ShellFolder("Programs") + "\\Caf\xe9 Tool");
+        test::DeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Café Tool");
+        test::RemoveTree(test::ShellFolder("Desktop") + "\\Café Tool.lnk");
+        test::RemoveTree(test::ShellFolder("Programs") + "\\Café Tool");
     }
 
     std::string output;
@@ -93,12 +93,12 @@ protected:
 TEST_F(MakeMediumTest, BuildsAMediumThatInstallsTheProductFolderAsItStands)
 {
     ASSERT_EQ(MakeMedium(std::string("\"") + kProduct + "\" " + kMedium, output), 0) << output;
-    EXPECT_NE(output.find("Product Caf\xe9 Tool from E:\\src\\Caf\xe9 Tool: 6 files in 5 folders"), std::string::npos) << output;
+    EXPECT_NE(output.find("Product Café Tool from E:\\src\\Café Tool: 6 files in 5 folders"), std::string::npos) << output;
     EXPECT_NE(output.find("The medium would install."), std::string::npos) << output;
     EXPECT_EQ(test::ReadBytes(std::string(kMedium) + "\\License.txt"), "Use it well.\r\n");
     EXPECT_EQ(test::ReadBytes(std::string(kMedium) + "\\Folders.inf"),
-              "Caf\xe9 Tool\r\nCaf\xe9 Tool\\bin\r\nCaf\xe9 Tool\\Docs\r\nCaf\xe9 Tool\\Docs\\Old Notes\r\n"
-              "Caf\xe9 Tool\\Empty Folder\r\n");
+              "\xEF\xBB\xBF" "Café Tool\r\nCafé Tool\\bin\r\nCafé Tool\\Docs\r\nCafé Tool\\Docs\\Old Notes\r\n"
+              "Café Tool\\Empty Folder\r\n");
 
     SetupDriver check(std::string(kMedium), "/CHECK");
     EXPECT_EQ(check.WaitForExit(), 0) << check.Output();
@@ -109,7 +109,7 @@ TEST_F(MakeMediumTest, BuildsAMediumThatInstallsTheProductFolderAsItStands)
     EXPECT_EQ(Tree(kInstalled, {"Unset.exe", "Install Record.txt"}), Tree(kProduct));
 
     // The desktop shortcut starts the program from where it was installed.
-    EXPECT_EQ(test::StartSampleThroughShortcut(test::ShellFolder("Desktop") + "\\Caf\xe9 Tool.lnk", kInstalled),
+    EXPECT_EQ(test::StartSampleThroughShortcut(test::ShellFolder("Desktop") + "\\Café Tool.lnk", kInstalled),
               std::string(kInstalled) + "\\Demo.exe");
 }
 
@@ -120,7 +120,7 @@ TEST_F(MakeMediumTest, RebuildingReplacesTheMediumWhole)
     Write(std::string(kProduct) + "\\Docs\\Added.txt", "new");
     ASSERT_EQ(MakeMedium(std::string("\"") + kProduct + "\" " + kMedium, output), 0) << output;
     EXPECT_NE(output.find("The medium that stood in E:\\medium was replaced."), std::string::npos) << output;
-    EXPECT_NE(test::ReadBytes(std::string(kMedium) + "\\Target.inf").find("Caf\xe9 Tool\\Docs\\Added.txt"),
+    EXPECT_NE(test::ReadBytes(std::string(kMedium) + "\\Target.inf").find("Café Tool\\Docs\\Added.txt"),
               std::string::npos);
     EXPECT_EQ(test::FolderNames("E:\\"), (Lines{"medium", "src"})) << "nothing half-made beside it";
 }
@@ -140,15 +140,15 @@ std::vector<Refusal> Refusals()
         {"NoSuchProductFolder", [] {}, "E:\\src\\Nothing E:\\medium", 1, "The product folder E:\\src\\Nothing does not exist"},
         {"EmptyProductFolder", [] { CreateDirectoryA("E:\\src\\Empty", nullptr); }, "E:\\src\\Empty E:\\medium", 1,
          "holds no file to install"},
-        {"MediumInsideTheProduct", [] {}, "\"E:\\src\\Caf\xe9 Tool\" \"E:\\src\\Caf\xe9 Tool\\medium\"", 1,
+        {"MediumInsideTheProduct", [] {}, "\"E:\\src\\Café Tool\" \"E:\\src\\Café Tool\\medium\"", 1,
          "lies in the product folder"},
         {"TwoPrograms", [] { test::WriteBytes(std::string(kProduct) + "\\Other.exe", "x"); }, both, 1,
          "More than one program at the product folder's top"},
-        {"NoProgram", [] { DeleteFileA((std::string(kProduct) + "\\Demo.exe").c_str()); }, both, 1,
+        {"NoProgram", [] { test::RemoveTree(std::string(kProduct) + "\\Demo.exe"); }, both, 1,
          "No program at the product folder's top"},
         {"ProgramNotInTheProduct", [] {}, both + " /PROGRAM=bin\\Missing.exe", 1,
          "The program bin\\Missing.exe is not in the product folder"},
-        {"ForbiddenName", [] {}, both + " \"/NAME=Caf\xe9|Tool\"", 1, "has a character Windows forbids in names"},
+        {"ForbiddenName", [] {}, both + " \"/NAME=Café|Tool\"", 1, "has a character Windows forbids in names"},
         {"NameWithABackslash", [] {}, both + " \"/NAME=Vendor\\Tool\"", 1, "holds a \"\\\" or \"/\""},
         {"PathTooLongOnceInstalled", [] {}, both + " /NAME=" + std::string(240, 'n'), 1,
          "characters long, more than the 242 that fit in the system's longest path once installed"},
@@ -160,7 +160,7 @@ std::vector<Refusal> Refusals()
          "The logo E:\\src\\logo.bmp: Bitmap image is not valid"},
         {"LicenceThatCannotBeRead", [] {}, both + " /LICENSE=E:\\src\\missing.txt", 3, "Error: "},
         {"UnknownSwitch", [] {}, both + " /BOGUS", 1, "Unknown switch: /BOGUS"},
-        {"OneFolderOnly", [] {}, "\"E:\\src\\Caf\xe9 Tool\"", 1, "Name the product folder and the medium folder"},
+        {"OneFolderOnly", [] {}, "\"E:\\src\\Café Tool\"", 1, "Name the product folder and the medium folder"},
     };
 }
 
@@ -174,7 +174,7 @@ TEST_P(MakeMediumRefusalTest, SaysWhyAndWritesNothing)
     EXPECT_NE(output.find(c.said), std::string::npos) << output;
     EXPECT_FALSE(test::Exists(kMedium)) << "nothing written";
     EXPECT_FALSE(test::Exists("E:\\medium.zelph-new"));
-    EXPECT_FALSE(test::Exists("E:\\src\\Caf\xe9 Tool\\medium"));
+    EXPECT_FALSE(test::Exists("E:\\src\\Café Tool\\medium"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MakeMediumRefusalTest, ::testing::ValuesIn(Refusals()),

@@ -89,7 +89,8 @@ void ExpectWholeAndRemovable(const std::string& round)
     }
     const std::string record = test::ReadBytes(kRecord);
     EXPECT_EQ(Sha256Hex(record), test::RegistryText(HKEY_LOCAL_MACHINE, kEntry, "InstallRecordSHA256")) << round;
-    std::size_t start = 0;
+    EXPECT_EQ(record.substr(0, 3), "\xEF\xBB\xBF") << round << ": a record starts with UTF-8's mark";
+    std::size_t start = 3;
     for (std::size_t end; (end = record.find("\r\n", start)) != std::string::npos; start = end + 2) {
         const std::string line = record.substr(start, end - start);
         const std::string word = line.substr(0, line.find('\t'));

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/system/errors.h"
+#include "engine/system/text_encoding.h"
 #include "tests/support.h"
 
 namespace zelph::test {
@@ -24,11 +25,11 @@ std::string SetupPath()
 
 // Wine's own processes, which a program's first window or service call may start as its child
 // and which live on after it.
-bool IsWineSystemProcess(const char* name)
+bool IsWineSystemProcess(const wchar_t* name)
 {
-    for (const char* system : {"explorer.exe", "services.exe", "winedevice.exe", "plugplay.exe",
-                               "svchost.exe", "rpcss.exe", "conhost.exe"})
-        if (lstrcmpiA(name, system) == 0) return true;
+    for (const wchar_t* system : {L"explorer.exe", L"services.exe", L"winedevice.exe", L"plugplay.exe",
+                                  L"svchost.exe", L"rpcss.exe", L"conhost.exe"})
+        if (lstrcmpiW(name, system) == 0) return true;
     return false;
 }
 
@@ -40,9 +41,9 @@ std::set<DWORD> ProcessFamily(DWORD root)
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return family;
     std::vector<std::pair<DWORD, DWORD>> parents;  // process, its parent
-    PROCESSENTRY32 entry{};
+    PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
         if (!IsWineSystemProcess(entry.szExeFile))
             parents.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID);
     CloseHandle(snapshot);
@@ -104,22 +105,23 @@ private:
 
 std::string StartSampleThroughShortcut(const std::string& link, const std::string& programFolder)
 {
-    SHELLEXECUTEINFOA execute{};
+    const std::wstring target = Wide(link);
+    SHELLEXECUTEINFOW execute{};
     execute.cbSize = sizeof execute;
-    execute.lpFile = link.c_str();
+    execute.lpFile = target.c_str();
     execute.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExA(&execute))
+    if (!ShellExecuteExW(&execute))
         return "(cannot start " + link + ": " + SystemMessage(GetLastError()) + ")";
     const std::string note = programFolder + "\\LastRun.txt";
     const bool started = WaitUntil([&] {
         WIN32_FILE_ATTRIBUTE_DATA data;
-        return GetFileAttributesExA(note.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeLow > 0;
+        return GetFileAttributesExW(Wide(note).c_str(), GetFileExInfoStandard, &data) && data.nFileSizeLow > 0;
     });
     WaitUntil([] { return FindWindowA("#32770", "Zelph Demo") != nullptr; }, std::chrono::seconds(5));
     if (HWND box = FindWindowA("#32770", "Zelph Demo")) PostMessageA(box, WM_COMMAND, IDOK, 0);
     WaitUntil([] { return !FindWindowA("#32770", "Zelph Demo"); }, std::chrono::seconds(5));
     if (!started) return "";
-    HANDLE file = CreateFileA(note.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    HANDLE file = CreateFileW(Wide(note).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     char text[MAX_PATH] = "";
     DWORD read = 0;
@@ -138,9 +140,9 @@ std::size_t SetupDriver::PeakWorkingSet() const
 
 std::string BuildFolder()
 {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string own = path;
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::string own = Utf8(path);
     own.resize(own.find_last_of('\\'));
     return own.substr(0, own.find_last_of('\\'));
 }
@@ -164,7 +166,7 @@ void SetupDriver::Start(std::string command, const std::string& folder, int show
         throw std::runtime_error("cannot make a pipe for " + command + ": " +
                                  SystemMessage(GetLastError()));
     SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(showCommand);
@@ -175,8 +177,9 @@ void SetupDriver::Start(std::string command, const std::string& folder, int show
     // with Wine's desktop kept): nothing of the program ran, so it is started again.
     BOOL started = FALSE;
     DWORD error = ERROR_SUCCESS;
+    std::wstring wideCommand = Wide(command);
     for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-        started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
+        started = CreateProcessW(nullptr, wideCommand.data(), nullptr, nullptr, TRUE, 0, nullptr, Wide(folder).c_str(),
                                  &startup, &process_);
         error = GetLastError();
         if (!started && error != ERROR_INTERNAL_ERROR) break;
@@ -293,22 +296,12 @@ MessageBoxSeen SetupDriver::AnswerMessageBox(std::chrono::milliseconds timeout, 
     return seen;
 }
 
-// Texts are read as UTF-16 and turned into the system code page: Wine hands a list's rows
-// across processes in UTF-16 whichever variant of the message asks for them.
-static std::string Narrow(const std::wstring& wide)
-{
-    std::string text(wide.size() * 2 + 1, '\0');
-    text.resize(static_cast<std::size_t>(WideCharToMultiByte(
-        CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), text.data(),
-        static_cast<int>(text.size()), nullptr, nullptr)));
-    return text;
-}
-
+// Texts are read as UTF-16, which the windows keep, and given in UTF-8 as the program keeps them.
 std::string SetupDriver::Text(HWND window) const
 {
     wchar_t text[4096] = L"";
     SendMessageW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text));
-    return Narrow(text);
+    return Utf8(text);
 }
 
 std::vector<std::string> SetupDriver::ListRows(HWND list) const
@@ -319,7 +312,7 @@ std::vector<std::string> SetupDriver::ListRows(HWND list) const
         std::wstring row(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
         row.resize(static_cast<std::size_t>(
             SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(row.data()))));
-        rows.push_back(Narrow(row));
+        rows.push_back(Utf8(row));
     }
     return rows;
 }

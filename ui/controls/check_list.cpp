@@ -1,5 +1,6 @@
 #include "ui/controls/check_list.h"
 
+#include "ui/gdi.h"
 #include <commctrl.h>
 #include <windowsx.h>
 
@@ -19,11 +20,11 @@ DWORD CheckList::Style(const ControlDesign& design) const
 void CheckList::SetChecked(std::size_t index, bool checked)
 {
     CheckIndex(index);
-    SendMessageA(Handle(), LB_SETITEMDATA, index, checked ? 1 : 0);
+    SendMessageW(Handle(), LB_SETITEMDATA, index, checked ? 1 : 0);
     // A hidden list is drawn whole when it appears; redrawing row by row would only cost time.
     RECT row;
     if (!IsWindowVisible(Handle())) return;
-    if (SendMessageA(Handle(), LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&row)) != LB_ERR)
+    if (SendMessageW(Handle(), LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&row)) != LB_ERR)
         InvalidateRect(Handle(), &row, FALSE);
     NotifyWinEvent(EVENT_OBJECT_STATECHANGE, Handle(), OBJID_CLIENT, static_cast<LONG>(index) + 1);
 }
@@ -45,7 +46,7 @@ void CheckList::DoDefaultAction(int item)
 bool CheckList::Checked(std::size_t index) const
 {
     CheckIndex(index);
-    return SendMessageA(Handle(), LB_GETITEMDATA, index, 0) == 1;
+    return SendMessageW(Handle(), LB_GETITEMDATA, index, 0) == 1;
 }
 
 void CheckList::Toggle(std::size_t index)
@@ -56,10 +57,10 @@ void CheckList::Toggle(std::size_t index)
 LRESULT CheckList::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_LBUTTONDOWN && GET_X_LPARAM(lParam) < Scaled(kCheckColumn)) {
-        const LRESULT hit = SendMessageA(Handle(), LB_ITEMFROMPOINT, 0, lParam);
+        const LRESULT hit = SendMessageW(Handle(), LB_ITEMFROMPOINT, 0, lParam);
         if (HIWORD(hit) == 0) Toggle(LOWORD(hit));
     } else if (message == WM_KEYDOWN && wParam == VK_SPACE) {
-        const LRESULT selected = SendMessageA(Handle(), LB_GETCURSEL, 0, 0);
+        const LRESULT selected = SendMessageW(Handle(), LB_GETCURSEL, 0, 0);
         if (selected >= 0) Toggle(static_cast<std::size_t>(selected));
         return 0;
     } else if (message == WM_CHAR && wParam == ' ') {
@@ -87,7 +88,7 @@ bool CheckList::DrawItem(const DRAWITEMSTRUCT& item)
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     text.left += 2;
-    DrawTextA(item.hDC, caption.c_str(), static_cast<int>(caption.size()), &text,
+    DrawUtf8(item.hDC, caption, &text,
               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     if (item.itemState & ODS_FOCUS) {
         RECT focus{row.left + Scaled(kCheckColumn) + 1, row.top, row.right, row.bottom};

@@ -8,6 +8,7 @@
 #include "ui/accessible_object.h"
 #include "ui/application.h"
 #include "ui/bitmap.h"
+#include "ui/gdi.h"
 
 namespace zelph::ui {
 
@@ -25,7 +26,7 @@ void Control::Create(HWND parent, const ControlDesign& unscaled, HFONT font, Dpi
     id_ = design.id;
     handler_ = design.handler;
     fillsParent_ = design.options & kFillParent;
-    handle_ = CreateWindowExA(0, ClassName(), design.caption,
+    handle_ = CreateWindowExW(0, Wide(ClassName()).c_str(), Wide(design.caption).c_str(),
                               WS_CHILD | (design.options & kStorage ? 0 : WS_VISIBLE) |
                                   WS_CLIPSIBLINGS | Style(design),
                               design.left,
@@ -33,7 +34,7 @@ void Control::Create(HWND parent, const ControlDesign& unscaled, HFONT font, Dpi
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(design.id)),
                               Application::Current().Instance(), nullptr);
     if (!handle_) WindowNotCreated(ClassName());
-    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     AfterCreate(design);
     // Last: a tooltip that watches the control puts its own procedure in front when it is
     // added, and the wrapper's must be in front of that one to be found and to be taken back.
@@ -46,7 +47,7 @@ void Control::Layout(DpiScale scale, HFONT font)
     const ControlDesign& design = *design_;
     SetWindowPos(handle_, nullptr, scale(design.left), scale(design.top), scale(design.width),
                  scale(design.height), SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     AfterLayout();
     InvalidateRect(handle_, nullptr, TRUE);
 }
@@ -99,7 +100,7 @@ long Control::BaseState() const
     long state = 0;
     if (!IsWindowEnabled(handle_)) state |= STATE_SYSTEM_UNAVAILABLE;
     if (!IsWindowVisible(handle_)) state |= STATE_SYSTEM_INVISIBLE;
-    if (GetWindowLongA(handle_, GWL_STYLE) & WS_TABSTOP) state |= STATE_SYSTEM_FOCUSABLE;
+    if (GetWindowLongW(handle_, GWL_STYLE) & WS_TABSTOP) state |= STATE_SYSTEM_FOCUSABLE;
     if (GetFocus() == handle_) state |= STATE_SYSTEM_FOCUSED;
     return state;
 }
@@ -127,14 +128,14 @@ LRESULT Control::CallOriginal(UINT message, WPARAM wParam, LPARAM lParam)
 
 std::string Control::Text() const
 {
-    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(handle_)) + 1, '\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextA(handle_, text.data(), static_cast<int>(text.size()))));
-    return text;
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(handle_)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(handle_, text.data(), static_cast<int>(text.size()))));
+    return Utf8(text);
 }
 
 void Control::SetText(const std::string& text)
 {
-    SetWindowTextA(handle_, text.c_str());
+    SetWindowTextW(handle_, Wide(text).c_str());
 }
 
 RECT Control::BoxInParent() const
@@ -153,9 +154,9 @@ AccessibleFacts Label::Accessible() const
 void Label::FitTo(const std::string& text)
 {
     HDC dc = GetDC(Handle());
-    Selection font(dc, reinterpret_cast<HFONT>(SendMessageA(Handle(), WM_GETFONT, 0, 0)));
+    Selection font(dc, reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
     RECT box{0, 0, 0, 0};
-    DrawTextA(dc, text.empty() ? " " : text.c_str(), -1, &box, DT_CALCRECT | DT_SINGLELINE);
+    DrawUtf8(dc, text.empty() ? " " : text, &box, DT_CALCRECT | DT_SINGLELINE);
     ReleaseDC(Handle(), dc);
     // An empty label takes no room, so it never covers a longer neighbour's text.
     SetWindowPos(Handle(), nullptr, 0, 0, text.empty() ? 0 : box.right, box.bottom,
@@ -206,7 +207,7 @@ bool Picture::DrawItem(const DRAWITEMSTRUCT& item)
     FillRect(item.hDC, &box, GetSysColorBrush(COLOR_BTNFACE));
     if (!picture_) return true;
     BITMAP size;
-    GetObjectA(picture_.Get(), sizeof size, &size);
+    GetObjectW(picture_.Get(), sizeof size, &size);
     MemoryDc source(item.hDC);
     Selection picture(source.Get(), picture_.Get());
     if (stretch_) {
@@ -243,7 +244,7 @@ void ListBox::AfterCreate(const ControlDesign& design)
 
 void ListBox::AfterLayout()
 {
-    SendMessageA(Handle(), LB_SETITEMHEIGHT, 0, Scaled(13));
+    SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, Scaled(13));
 }
 
 AccessibleFacts ListBox::Accessible() const
@@ -271,13 +272,13 @@ AccessibleFacts ListBox::AccessibleItem(int item) const
 
 int ListBox::FocusedItem() const
 {
-    const LRESULT selected = SendMessageA(Handle(), LB_GETCURSEL, 0, 0);
+    const LRESULT selected = SendMessageW(Handle(), LB_GETCURSEL, 0, 0);
     return selected < 0 ? 0 : static_cast<int>(selected) + 1;
 }
 
 bool ListBox::ItemBox(int item, RECT& screen) const
 {
-    if (SendMessageA(Handle(), LB_GETITEMRECT, static_cast<WPARAM>(item - 1),
+    if (SendMessageW(Handle(), LB_GETITEMRECT, static_cast<WPARAM>(item - 1),
                      reinterpret_cast<LPARAM>(&screen)) == LB_ERR)
         return false;
     MapWindowPoints(Handle(), nullptr, reinterpret_cast<POINT*>(&screen), 2);
@@ -295,26 +296,20 @@ HBRUSH ListBox::Background(HDC dc)
 void ListBox::SetRows(const std::vector<std::string>& rows)
 {
     HWND list = Handle();
-    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
     std::size_t bytes = 0;
     for (const std::string& row : rows) bytes += row.size() + 1;
-    SendMessageA(list, LB_INITSTORAGE, rows.size(), static_cast<LPARAM>(bytes));
-    std::wstring wide;
-    for (const std::string& row : rows) {
-        wide.resize(row.size() + 1);
-        wide.resize(static_cast<std::size_t>(MultiByteToWideChar(
-            CP_ACP, 0, row.c_str(), static_cast<int>(row.size()) + 1, wide.data(),
-            static_cast<int>(wide.size()))));
-        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
-    }
-    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    SendMessageW(list, LB_INITSTORAGE, rows.size(), static_cast<LPARAM>(bytes));
+    for (const std::string& row : rows)
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(row).c_str()));
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
 }
 
 std::size_t ListBox::RowCount() const
 {
-    const LRESULT count = SendMessageA(Handle(), LB_GETCOUNT, 0, 0);
+    const LRESULT count = SendMessageW(Handle(), LB_GETCOUNT, 0, 0);
     return count < 0 ? 0 : static_cast<std::size_t>(count);
 }
 
@@ -323,9 +318,6 @@ void ListBox::CheckIndex(std::size_t index) const
     if (index >= RowCount()) throw EListError(static_cast<long long>(index));
 }
 
-// Rows go in and come out in UTF-16, which the list keeps, turned from and into the system
-// code page here: Wine's own translation of the list's text messages for 8-bit callers
-// overruns a buffer on the stack when a row is very long.
 std::string ListBox::Row(std::size_t index) const
 {
     CheckIndex(index);
@@ -334,29 +326,24 @@ std::string ListBox::Row(std::size_t index) const
     const LRESULT copied =
         SendMessageW(Handle(), LB_GETTEXT, index, reinterpret_cast<LPARAM>(wide.data()));
     wide.resize(copied < 0 ? 0 : static_cast<std::size_t>(copied));
-    if (wide.empty()) return "";
-    const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string row(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), row.data(), size,
-                        nullptr, nullptr);
-    return row;
+    return Utf8(wide);
 }
 
 void BitmapButton::AfterCreate(const ControlDesign& design)
 {
     if (!design.hint) return;
-    tooltip_ = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
+    tooltip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
                                GetParent(Handle()), nullptr, Application::Current().Instance(),
                                nullptr);
-    if (!tooltip_) WindowNotCreated(TOOLTIPS_CLASSA);
-    TOOLINFOA tool{};
+    if (!tooltip_) WindowNotCreated("tooltips_class32");
+    std::wstring hint = Wide(design.hint);  // the tooltip keeps a copy
+    TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = GetParent(Handle());
     tool.uId = reinterpret_cast<UINT_PTR>(Handle());
-    tool.lpszText = const_cast<char*>(design.hint);
-    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    tool.lpszText = hint.data();
+    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void BitmapButton::SetGlyph(const char* const rows[16])
@@ -401,7 +388,7 @@ void BitmapButton::DoDefaultAction(int)
 {
     // Posted: the press may run a whole installation, and the reader's question must not wait
     // for it.
-    if (IsWindowEnabled(Handle())) PostMessageA(Handle(), BM_CLICK, 0, 0);
+    if (IsWindowEnabled(Handle())) PostMessageW(Handle(), BM_CLICK, 0, 0);
 }
 
 bool BitmapButton::DrawItem(const DRAWITEMSTRUCT& item)
@@ -415,7 +402,7 @@ bool BitmapButton::DrawItem(const DRAWITEMSTRUCT& item)
     // The underline of the Alt letter follows the system's keyboard cues.
     const UINT prefix = item.itemState & ODS_NOACCEL ? DT_HIDEPREFIX : 0;
     RECT text{0, 0, 0, 0};
-    DrawTextA(item.hDC, caption.c_str(), -1, &text, DT_CALCRECT | DT_SINGLELINE | prefix);
+    DrawUtf8(item.hDC, caption, &text, DT_CALCRECT | DT_SINGLELINE | prefix);
     const int glyph = Scaled(16), gap = Scaled(4), shift = pressed ? 1 : 0;
     const int width = glyph + gap + text.right;
     const int left = (box.right - width) / 2 + shift;
@@ -428,7 +415,7 @@ bool BitmapButton::DrawItem(const DRAWITEMSTRUCT& item)
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
     OffsetRect(&text, left + glyph + gap, middle - text.bottom / 2);
-    DrawTextA(item.hDC, caption.c_str(), -1, &text, DT_SINGLELINE | DT_NOCLIP | prefix);
+    DrawUtf8(item.hDC, caption, &text, DT_SINGLELINE | DT_NOCLIP | prefix);
     if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
         RECT focus = box;
         InflateRect(&focus, -4, -4);

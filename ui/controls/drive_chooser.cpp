@@ -9,6 +9,7 @@
 #include "engine/system/system_library.h"
 #include "engine/system/text_case.h"
 #include "ui/bitmap.h"
+#include "ui/gdi.h"
 #include "ui/glyphs.h"
 
 namespace zelph::ui {
@@ -43,20 +44,20 @@ std::string TextFor(char letter, UINT type)
     case DRIVE_NO_ROOT_DIR: return "";
     case DRIVE_REMOVABLE: return name;
     case DRIVE_REMOTE: {
-        char remote[MAX_PATH] = "";
-        DWORD size = sizeof remote;
+        wchar_t remote[MAX_PATH] = L"";
+        DWORD size = MAX_PATH;
         // mpr.dll is no Known DLL: linked, the loader would look for it beside the program.
         const SystemLibrary mpr(L"mpr.dll");
-        mpr.Find<decltype(WNetGetConnectionA)>("WNetGetConnectionA")(name.c_str(), remote, &size);
-        return ToUpper(name + " " + remote);
+        mpr.Find<decltype(WNetGetConnectionW)>("WNetGetConnectionW")(Wide(name).c_str(), remote, &size);
+        return ToUpper(name + " " + Utf8(remote));
     }
     default: {
-        char label[MAX_PATH + 1] = "";
+        wchar_t label[MAX_PATH + 1] = L"";
         // No error box for a drive without a medium: its label is then empty.
         const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
-        GetVolumeInformationA(root.c_str(), label, sizeof label, nullptr, nullptr, nullptr, nullptr, 0);
+        GetVolumeInformationW(Wide(root).c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0);
         SetErrorMode(previous);
-        return ToUpper(name + " [" + label + "]");
+        return ToUpper(name + " [" + Utf8(label) + "]");
     }
     }
 }
@@ -65,7 +66,7 @@ std::string TextFor(char letter, UINT type)
 
 std::string DriveText(char letter)
 {
-    return TextFor(letter, GetDriveTypeA(RootOf(letter).c_str()));
+    return TextFor(letter, GetDriveTypeW(Wide(RootOf(letter)).c_str()));
 }
 
 DWORD DriveChooser::Style(const ControlDesign&) const
@@ -86,7 +87,7 @@ void DriveChooser::AfterLayout()
     const int width = Scaled(Design().width), height = Scaled(Design().height);
     SetWindowPos(Handle(), nullptr, 0, 0, width, height + Scaled(200),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageA(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height - Scaled(6));
+    SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height - Scaled(6));
 }
 
 void DriveChooser::OnLookChange()
@@ -102,22 +103,24 @@ void DriveChooser::OnLookChange()
 
 std::string DriveChooser::ItemText(int index) const
 {
-    char text[MAX_PATH * 2] = "";
-    if (SendMessageA(Handle(), CB_GETLBTEXTLEN, index, 0) < static_cast<LRESULT>(sizeof text))
-        SendMessageA(Handle(), CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
-    return text;
+    const LRESULT length = SendMessageW(Handle(), CB_GETLBTEXTLEN, index, 0);
+    if (length < 0) return "";
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        std::max<LRESULT>(0, SendMessageW(Handle(), CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data())))));
+    return Utf8(text);
 }
 
 AccessibleFacts DriveChooser::Accessible() const
 {
-    const LRESULT chosen = SendMessageA(Handle(), CB_GETCURSEL, 0, 0);
+    const LRESULT chosen = SendMessageW(Handle(), CB_GETCURSEL, 0, 0);
     return {ROLE_SYSTEM_COMBOBOX, Design().caption, BaseState() | STATE_SYSTEM_HASPOPUP,
             chosen < 0 ? "" : ItemText(static_cast<int>(chosen))};
 }
 
 int DriveChooser::AccessibleItemCount() const
 {
-    const LRESULT count = SendMessageA(Handle(), CB_GETCOUNT, 0, 0);
+    const LRESULT count = SendMessageW(Handle(), CB_GETCOUNT, 0, 0);
     return count < 0 ? 0 : static_cast<int>(count);
 }
 
@@ -130,33 +133,31 @@ AccessibleFacts DriveChooser::AccessibleItem(int item) const
 
 int DriveChooser::FocusedItem() const
 {
-    const LRESULT chosen = SendMessageA(Handle(), CB_GETCURSEL, 0, 0);
+    const LRESULT chosen = SendMessageW(Handle(), CB_GETCURSEL, 0, 0);
     return chosen < 0 ? 0 : static_cast<int>(chosen) + 1;
 }
 
 void DriveChooser::Fill()
 {
-    SendMessageA(Handle(), CB_RESETCONTENT, 0, 0);
+    SendMessageW(Handle(), CB_RESETCONTENT, 0, 0);
     const DWORD drives = GetLogicalDrives();
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         if (!(drives & (1u << (letter - 'A')))) continue;
-        const UINT type = GetDriveTypeA(RootOf(letter).c_str());
+        const UINT type = GetDriveTypeW(Wide(RootOf(letter)).c_str());
         const std::string text = TextFor(letter, type);
         if (text.empty()) continue;
         const LRESULT index =
-            SendMessageA(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-        SendMessageA(Handle(), CB_SETITEMDATA, index, GlyphFor(type));
+            SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+        SendMessageW(Handle(), CB_SETITEMDATA, index, GlyphFor(type));
     }
 }
 
 char DriveChooser::Drive() const
 {
-    const LRESULT index = SendMessageA(Handle(), CB_GETCURSEL, 0, 0);
+    const LRESULT index = SendMessageW(Handle(), CB_GETCURSEL, 0, 0);
     if (index < 0) return 'C';
-    char text[MAX_PATH * 2] = "";
-    if (SendMessageA(Handle(), CB_GETLBTEXTLEN, index, 0) >= static_cast<LRESULT>(sizeof text))
-        return 'C';
-    SendMessageA(Handle(), CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
+    const std::string text = ItemText(static_cast<int>(index));
+    if (text.empty()) return 'C';
     return static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
 }
 
@@ -164,8 +165,8 @@ void DriveChooser::SetDrive(char letter)
 {
     const std::string prefix{static_cast<char>(std::toupper(static_cast<unsigned char>(letter))), ':'};
     const LRESULT index =
-        SendMessageA(Handle(), CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(prefix.c_str()));
-    SendMessageA(Handle(), CB_SETCURSEL, index == CB_ERR ? static_cast<WPARAM>(-1) : index, 0);
+        SendMessageW(Handle(), CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(Wide(prefix).c_str()));
+    SendMessageW(Handle(), CB_SETCURSEL, index == CB_ERR ? static_cast<WPARAM>(-1) : index, 0);
 }
 
 bool DriveChooser::DrawItem(const DRAWITEMSTRUCT& item)
@@ -184,7 +185,7 @@ bool DriveChooser::DrawItem(const DRAWITEMSTRUCT& item)
     RECT area{box.left + glyph + 6, box.top, box.right, box.bottom};
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    DrawTextA(item.hDC, text.c_str(), -1, &area, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    DrawUtf8(item.hDC, text, &area, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     return true;
 }
 

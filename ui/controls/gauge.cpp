@@ -26,7 +26,7 @@ Colours ColoursFor(bool highContrast)
 void FillSolid(HDC dc, const RECT& box, COLORREF colour)
 {
     SetBkColor(dc, colour);
-    ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &box, nullptr, 0, nullptr);
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &box, nullptr, 0, nullptr);
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ void Gauge::SetMaximum(std::int64_t maximum)
     position_ = std::min(position_, maximum_);
     shift_ = 0;
     while ((maximum_ >> shift_) > 0x7fffffff) ++shift_;
-    SendMessageA(Handle(), PBM_SETRANGE32, 0, static_cast<LPARAM>(maximum_ >> shift_));
+    SendMessageW(Handle(), PBM_SETRANGE32, 0, static_cast<LPARAM>(maximum_ >> shift_));
     Publish();
 }
 
@@ -141,7 +141,7 @@ void Gauge::Paint(HDC dc) const
     FillSolid(dc, rest, colours.rest);
 
     const std::string text = std::to_string(Percent()) + "%";
-    Selection font(dc, reinterpret_cast<HFONT>(SendMessageA(Handle(), WM_GETFONT, 0, 0)));
+    Selection font(dc, reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
     SetBkMode(dc, TRANSPARENT);
     // Black over the white part, white over the bar, so the figure reads on both.
     for (const auto& [part, colour] : {std::pair{rest, colours.restText}, std::pair{bar, colours.barText}}) {
@@ -149,7 +149,7 @@ void Gauge::Paint(HDC dc) const
         IntersectClipRect(dc, part.left, part.top, part.right, part.bottom);
         SetTextColor(dc, colour);
         RECT area = inside;
-        DrawTextA(dc, text.c_str(), -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        DrawUtf8(dc, text, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         RestoreDC(dc, saved);
     }
 }
