@@ -4,7 +4,10 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES = cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis bc \
            googletest xvfb x11-utils imagemagick python3 procps \
-           dpkg-dev zstd osslsigncode openssl python3-yaml python3-jsonschema
+           dpkg-dev zstd osslsigncode openssl python3-yaml python3-jsonschema liblnk-utils locales
+# The locales Wine is started with in the tests of names in every script: a Western and a Japanese
+# system code page (1252 and 932).
+LOCALES = en_US ja_JP
 
 .PHONY: build test demo bench fuzz clean deps
 
@@ -31,6 +34,9 @@ deps:
 	  echo "Installing: $$missing"; \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
 	fi
+	@for l in $(LOCALES); do \
+	  locale -a | grep -qx "$$l.utf8" || localedef -i $$l -f UTF-8 $$l.UTF-8; \
+	done
 
 # A few hundred crafted one-file setups through /CHECK and an installation; prints what it found.
 FUZZ_CASES ?= 300

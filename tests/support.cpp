@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "engine/system/errors.h"
@@ -191,6 +192,33 @@ void RemoveMyTool()
     for (const char* drive : {"E:", "S:"}) RemoveTree(std::string(drive) + "\\My Tool");
     RemoveTree(ShellFolder("Programs") + "\\My Tool");
     DeleteFileW(Wide(ShellFolder("Desktop") + "\\My Tool.lnk").c_str());
+}
+
+namespace {
+
+void ListTree(const std::string& folder, const std::string& prefix, const std::vector<std::string>& except,
+              std::vector<std::string>& lines)
+{
+    for (const std::string& name : FolderNames(folder)) {
+        const std::string path = folder + "\\" + name;
+        if (std::find(except.begin(), except.end(), prefix + name) != except.end()) continue;
+        if (IsFolder(path)) {
+            lines.push_back(prefix + name + "\\");
+            ListTree(path, prefix + name + "\\", except, lines);
+        } else {
+            lines.push_back(prefix + name + " " + std::to_string(std::hash<std::string>{}(ReadBytes(path))) + " " +
+                            LocalWriteTime(path));
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> TreeOf(const std::string& folder, const std::vector<std::string>& except)
+{
+    std::vector<std::string> lines;
+    ListTree(folder, "", except, lines);
+    return lines;
 }
 
 void DeleteKey(HKEY root, const std::string& key)

@@ -71,6 +71,11 @@ std::string ShellFolder(const char* name);
 // Takes away everything an installation of the sample product leaves: its folders on E: and
 // S:, its shortcuts and its uninstall entry.
 void RemoveMyTool();
+// Every folder and file below `folder`, a line each, with each file's bytes (as a hash) and
+// stamp, leaving out the names in `except` (relative to `folder`): two trees are the same when
+// their lines are.
+std::vector<std::string> TreeOf(const std::string& folder, const std::vector<std::string>& except = {});
+
 // Removes a registry key and everything below it, where it is.
 void DeleteKey(HKEY root, const std::string& key);
 

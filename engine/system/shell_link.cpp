@@ -1,79 +1,144 @@
 #include "engine/system/shell_link.h"
 
-#include <windows.h>
-#include <objbase.h>
-#include <shlobj.h>
-#include <shobjidl.h>
-
-#include <cstdio>
+#include <algorithm>
+#include <cstdint>
 
 #include "engine/system/errors.h"
+#include "engine/system/file_services.h"
 #include "engine/system/text_encoding.h"
 
 namespace zelph {
 
 namespace {
 
-// Releases a COM interface at the end of its scope.
-template <class Interface>
-class ComPtr {
-public:
-    ~ComPtr()
-    {
-        if (pointer_) pointer_->Release();
-    }
-    Interface** Out() { return &pointer_; }
-    Interface* operator->() const { return pointer_; }
-
-private:
-    Interface* pointer_ = nullptr;
+// [MS-SHLLINK] 2.1.1: the flags this writer sets.
+enum LinkFlag : std::uint32_t {
+    kHasLinkInfo = 0x2,
+    kHasName = 0x4,
+    kHasRelativePath = 0x8,
+    kHasWorkingDir = 0x10,
+    kHasIconLocation = 0x40,
+    kIsUnicode = 0x80,
+    kHasExpString = 0x200,
 };
 
-class ComApartment {
-public:
-    ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComApartment()
-    {
-        if (SUCCEEDED(result_)) CoUninitialize();
-    }
+constexpr std::uint32_t kHeaderSize = 0x4C;
+constexpr char kLinkClsid[] = "\x01\x14\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46";  // 00021401-...-46
+constexpr std::uint32_t kShowNormal = 1;
+constexpr std::uint32_t kDriveFixed = 3;
+constexpr std::uint32_t kEnvironmentBlockSize = 0x314;
+constexpr std::uint32_t kEnvironmentSignature = 0xA0000001;
+constexpr std::size_t kTargetChars = 260;  // MAX_PATH, the size of the block's two targets
 
-private:
-    HRESULT result_;
-};
-
-void Check(HRESULT result, const char* step)
+void Put16(std::string& out, std::uint32_t value)
 {
-    if (SUCCEEDED(result)) return;
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
-    throw SetupError(std::string("The shell could not make the shortcut (") + step + ", " + code + ")");
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>(value >> 8 & 0xFF);
+}
+
+void Put32(std::string& out, std::uint32_t value)
+{
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+
+std::string Utf16Bytes(const std::wstring& text)
+{
+    std::string bytes;
+    for (const wchar_t unit : text) Put16(bytes, static_cast<std::uint16_t>(unit));
+    return bytes;
+}
+
+// A StringData entry: its length in UTF-16 units, then the units, no terminator.
+void PutString(std::string& out, const std::string& text)
+{
+    const std::wstring wide = Wide(text);
+    if (wide.size() > 0xFFFF) throw SetupError("A shortcut's text is longer than 65535 characters: " + ShownPath(text));
+    Put16(out, static_cast<std::uint32_t>(wide.size()));
+    out += Utf16Bytes(wide);
+}
+
+bool IsAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// LinkInfo with a volume (a fixed drive, no label) and the local path in 8-bit.
+std::string LocationBlock(const std::string& target)
+{
+    constexpr std::uint32_t kInfoHeader = 0x1C, kVolumeSize = 0x11;
+    const std::uint32_t path = kInfoHeader + kVolumeSize;
+    const std::uint32_t suffix = path + static_cast<std::uint32_t>(target.size()) + 1;
+    std::string block;
+    Put32(block, suffix + 1);  // the whole block
+    Put32(block, kInfoHeader);
+    Put32(block, 1);  // VolumeIDAndLocalBasePath
+    Put32(block, kInfoHeader);
+    Put32(block, path);
+    Put32(block, 0);  // no network location
+    Put32(block, suffix);
+    Put32(block, kVolumeSize);
+    Put32(block, kDriveFixed);
+    Put32(block, 0);   // serial number
+    Put32(block, 16);  // the label, empty, just after
+    block += '\0';
+    block += target + '\0';
+    block += '\0';  // no common path suffix
+    return block;
+}
+
+// EnvironmentVariableDataBlock: the target in 8-bit (ASCII, "?" for the rest) and in UTF-16.
+std::string EnvironmentBlock(const std::string& target)
+{
+    const std::wstring wide = Wide(target);
+    if (wide.size() >= kTargetChars) throw SetupError("A shortcut's target is longer than 259 characters: " + target);
+    std::string narrow;
+    for (const wchar_t unit : wide) narrow += unit < 0x80 ? static_cast<char>(unit) : '?';
+    std::string block;
+    Put32(block, kEnvironmentBlockSize);
+    Put32(block, kEnvironmentSignature);
+    block += narrow + std::string(kTargetChars - narrow.size(), '\0');
+    block += Utf16Bytes(wide) + std::string(2 * (kTargetChars - wide.size()), '\0');
+    return block;
+}
+
+std::string Header(std::uint32_t flags)
+{
+    std::string header;
+    Put32(header, kHeaderSize);
+    header.append(kLinkClsid, 16);
+    Put32(header, flags);
+    Put32(header, 0);                      // the target's attributes: not known here
+    header += std::string(3 * 8, '\0');    // creation, access and write times
+    Put32(header, 0);                      // the target's size
+    Put32(header, 0);                      // icon index
+    Put32(header, kShowNormal);
+    Put16(header, 0);                      // no hot key
+    header += std::string(10, '\0');       // reserved
+    return header;
 }
 
 }  // namespace
 
+std::string ShellLinkBytes(const std::string& target, const std::string& folder, const std::string& description)
+{
+    const bool ascii = IsAscii(target);
+    std::string link = Header(kIsUnicode | kHasName | kHasRelativePath | kHasWorkingDir | kHasIconLocation |
+                              (ascii ? kHasLinkInfo : kHasExpString));
+    if (ascii) link += LocationBlock(target);
+    PutString(link, description);
+    PutString(link, target);  // the relative path, taken whole as it is absolute
+    PutString(link, folder);
+    PutString(link, target);  // the icon
+    if (!ascii) link += EnvironmentBlock(target);
+    Put32(link, 0);  // the terminal block
+    return link;
+}
+
 void WriteShellLink(const std::string& linkPath, const std::string& target,
                     const std::string& folder, const std::string& description)
 {
-    ComApartment apartment;
-    ComPtr<IShellLinkW> link;
-    Check(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                           reinterpret_cast<void**>(link.Out())),
-          "shell link");
-    // A path that does not exist here is kept as a simple item list, as the shell keeps a link
-    // to a program on a drive that is not connected.
-    PIDLIST_ABSOLUTE items = SHSimpleIDListFromPath(Wide(target).c_str());
-    if (items) {
-        const HRESULT set = link->SetIDList(items);
-        CoTaskMemFree(items);
-        Check(set, "item list");
-    }
-    Check(link->SetPath(Wide(target).c_str()), "target");
-    Check(link->SetWorkingDirectory(Wide(folder).c_str()), "working folder");
-    Check(link->SetIconLocation(Wide(target).c_str(), 0), "icon");
-    Check(link->SetDescription(Wide(description).c_str()), "description");
-    ComPtr<IPersistFile> file;
-    Check(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Out())), "file");
-    Check(file->Save(Wide(linkPath).c_str(), TRUE), "saving");
+    WriteWholeFile(linkPath, ShellLinkBytes(target, folder, description));
 }
 
 }  // namespace zelph

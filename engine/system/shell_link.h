@@ -1,13 +1,24 @@
-// Shell links made by the system's own shell-link interface.
+// Shell links (shortcut files) in the published binary format of the Windows shell
+// ([MS-SHLLINK]), written by the program itself: the same bytes on every machine and code page.
 #pragma once
 
 #include <string>
 
 namespace zelph {
 
-// Writes a shortcut file at `linkPath` that starts `target` in `folder`, with the target's first
+// The bytes of a shortcut that starts `target` (a full path) in `folder`, with the target's first
 // icon and `description`. The target need not exist on this machine: it names where the program
-// will be. Raises SetupError with the system's reason when the shell cannot make it.
+// will be.
+//
+// A target of plain ASCII is named in the link's location block (LinkInfo), whose 8-bit path
+// every reader takes alike. A target with other characters is named in Unicode only: the
+// environment-variable block's Unicode target, which Windows takes before the location, and the
+// relative path, which Wine's shell takes (it reads the location's 8-bit path alone, through the
+// system's code page, and would start "D:\???"). Either way the relative path, the working
+// folder, the icon and the description are Unicode strings.
+std::string ShellLinkBytes(const std::string& target, const std::string& folder, const std::string& description);
+
+// Writes those bytes to `linkPath`; raises EInOutError.
 void WriteShellLink(const std::string& linkPath, const std::string& target,
                     const std::string& folder, const std::string& description);
 

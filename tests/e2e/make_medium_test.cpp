@@ -20,39 +20,6 @@ const char kProduct[] = "E:\\src\\Café Tool";  // a code-page letter in the pro
 const char kMedium[] = "E:\\medium";
 const char kInstalled[] = "D:\\Café Tool";
 
-// Runs MakeMedium.exe with `arguments`; its exit code, its output in `output`.
-int MakeMedium(const std::string& arguments, std::string& output)
-{
-    SetupDriver builder(test::OtherProgram{"\"" + test::BuildFolder() + "\\MakeMedium.exe\" " + arguments},
-                        "E:\\");
-    const int code = builder.WaitForExit(std::chrono::seconds(60));
-    output = builder.Output();
-    return code;
-}
-
-// Every folder and file below `folder` with each file's bytes and stamp, leaving out `except`.
-void ListTree(const std::string& folder, const std::string& prefix, const Lines& except, Lines& lines)
-{
-    for (const std::string& name : test::FolderNames(folder)) {
-        const std::string path = folder + "\\" + name;
-        if (std::find(except.begin(), except.end(), prefix + name) != except.end()) continue;
-        if (test::IsFolder(path)) {
-            lines.push_back(prefix + name + "\\");
-            ListTree(path, prefix + name + "\\", except, lines);
-        } else {
-            lines.push_back(prefix + name + " " + std::to_string(std::hash<std::string>{}(test::ReadBytes(path))) +
-                            " " + test::LocalWriteTime(path));
-        }
-    }
-}
-
-Lines Tree(const std::string& folder, const Lines& except = {})
-{
-    Lines lines;
-    ListTree(folder, "", except, lines);
-    return lines;
-}
-
 void Write(const std::string& path, const std::string& bytes, int year = 2024)
 {
     test::WriteBytes(path, bytes);
@@ -92,7 +59,7 @@ protected:
 
 TEST_F(MakeMediumTest, BuildsAMediumThatInstallsTheProductFolderAsItStands)
 {
-    ASSERT_EQ(MakeMedium(std::string("\"") + kProduct + "\" " + kMedium, output), 0) << output;
+    ASSERT_EQ(test::RunMakeMedium(std::string("\"") + kProduct + "\" " + kMedium, output), 0) << output;
     EXPECT_NE(output.find("Product Café Tool from E:\\src\\Café Tool: 6 files in 5 folders"), std::string::npos) << output;
     EXPECT_NE(output.find("The medium would install."), std::string::npos) << output;
     EXPECT_EQ(test::ReadBytes(std::string(kMedium) + "\\License.txt"), "Use it well.\r\n");
@@ -106,7 +73,7 @@ TEST_F(MakeMediumTest, BuildsAMediumThatInstallsTheProductFolderAsItStands)
 
     SetupDriver setup(std::string(kMedium), "/VERYSILENT /DRIVE=D");
     ASSERT_EQ(setup.WaitForExit(), 0) << setup.Output();
-    EXPECT_EQ(Tree(kInstalled, {"Unset.exe", "Install Record.txt"}), Tree(kProduct));
+    EXPECT_EQ(test::TreeOf(kInstalled, {"Unset.exe", "Install Record.txt"}), test::TreeOf(kProduct));
 
     // The desktop shortcut starts the program from where it was installed.
     EXPECT_EQ(test::StartSampleThroughShortcut(test::ShellFolder("Desktop") + "\\Café Tool.lnk", kInstalled),
@@ -115,10 +82,10 @@ TEST_F(MakeMediumTest, BuildsAMediumThatInstallsTheProductFolderAsItStands)
 
 TEST_F(MakeMediumTest, RebuildingReplacesTheMediumWhole)
 {
-    ASSERT_EQ(MakeMedium(std::string("\"") + kProduct + "\" " + kMedium + " /QUIET", output), 0) << output;
+    ASSERT_EQ(test::RunMakeMedium(std::string("\"") + kProduct + "\" " + kMedium + " /QUIET", output), 0) << output;
     EXPECT_EQ(output, "") << "/QUIET says nothing when all is well";
     Write(std::string(kProduct) + "\\Docs\\Added.txt", "new");
-    ASSERT_EQ(MakeMedium(std::string("\"") + kProduct + "\" " + kMedium, output), 0) << output;
+    ASSERT_EQ(test::RunMakeMedium(std::string("\"") + kProduct + "\" " + kMedium, output), 0) << output;
     EXPECT_NE(output.find("The medium that stood in E:\\medium was replaced."), std::string::npos) << output;
     EXPECT_NE(test::ReadBytes(std::string(kMedium) + "\\Target.inf").find("Café Tool\\Docs\\Added.txt"),
               std::string::npos);
@@ -170,7 +137,7 @@ TEST_P(MakeMediumRefusalTest, SaysWhyAndWritesNothing)
 {
     const Refusal& c = GetParam();
     c.prepare();
-    EXPECT_EQ(MakeMedium(c.arguments, output), c.exitCode) << output;
+    EXPECT_EQ(test::RunMakeMedium(c.arguments, output), c.exitCode) << output;
     EXPECT_NE(output.find(c.said), std::string::npos) << output;
     EXPECT_FALSE(test::Exists(kMedium)) << "nothing written";
     EXPECT_FALSE(test::Exists("E:\\medium.zelph-new"));

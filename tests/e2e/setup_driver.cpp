@@ -4,6 +4,8 @@
 #include <shellapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -145,6 +147,167 @@ std::string BuildFolder()
     std::string own = Utf8(path);
     own.resize(own.find_last_of('\\'));
     return own.substr(0, own.find_last_of('\\'));
+}
+
+namespace {
+
+// Where Wine keeps a file of drive C: or any other on the Linux side, for a Linux program to
+// read.
+std::string UnixPathOf(const std::string& path)
+{
+    using UnixName = char* (*)(const wchar_t*);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixName) throw std::runtime_error("not under Wine: no wine_get_unix_file_name");
+    char* name = unixName(Wide(path).c_str());
+    if (!name) throw std::runtime_error("Wine has no Linux name for " + path);
+    std::string unix = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return unix;
+}
+
+// Starts a Linux shell command (sh -c) from this Windows program, as Wine allows; nothing waits
+// for its end, which Wine does not report.
+void StartLinuxShell(const std::string& command)
+{
+    std::wstring line = Wide("Z:\\bin\\sh -c \"" + command + "\"");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+        throw std::runtime_error("cannot start sh -c " + command + ": " + SystemMessage(GetLastError()));
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+}
+
+std::string Trimmed(std::string text)
+{
+    const std::size_t start = text.find_first_not_of(" \t\r");
+    const std::size_t end = text.find_last_not_of(" \t\r");
+    return start == std::string::npos ? "" : text.substr(start, end - start + 1);
+}
+
+}  // namespace
+
+std::map<std::string, std::string> ShortcutFields(const std::string& link)
+{
+    const std::string report = "C:\\lnkinfo.txt";
+    RemoveTree(report);
+    WriteBytes(report + ".part", "");
+    // Wine starts a Linux program as it is, but its end never signals the process handle: the
+    // report is written beside and moved into place whole, and that is what is waited for.
+    const std::string unixReport = UnixPathOf(report + ".part");
+    StartLinuxShell("/usr/bin/lnkinfo '" + UnixPathOf(link) + "' > '" + unixReport + "' 2>&1; mv '" + unixReport +
+                    "' '" + unixReport.substr(0, unixReport.size() - 5) + "'");
+    std::map<std::string, std::string> fields;
+    if (!WaitUntil([&] { return Exists(report); })) {
+        fields["(lnkinfo)"] = "no report within 20 seconds";
+        return fields;
+    }
+    const std::string text = ReadBytes(report);
+    for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+        end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        const std::size_t colon = line.find(':');
+        if (colon != std::string::npos && !line.empty() && line[0] == '\t')
+            fields.emplace(Trimmed(line.substr(0, colon)), Trimmed(line.substr(colon + 1)));
+    }
+    if (fields.empty()) fields["(lnkinfo)"] = text.empty() ? "no output" : text;
+    return fields;
+}
+
+namespace {
+
+std::uint32_t Little(const std::string& bytes, std::size_t at, int size)
+{
+    if (at + size > bytes.size()) throw std::runtime_error("the shortcut ends early");
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+std::string Utf16At(const std::string& bytes, std::size_t at, std::size_t units)
+{
+    if (at + 2 * units > bytes.size()) throw std::runtime_error("the shortcut ends early");
+    std::wstring text(units, L'\0');
+    for (std::size_t i = 0; i < units; ++i) text[i] = static_cast<wchar_t>(Little(bytes, at + 2 * i, 2));
+    return Utf8(text);
+}
+
+}  // namespace
+
+std::map<std::string, std::string> ShortcutFieldsOwnReader(const std::string& link)
+{
+    // [MS-SHLLINK]: the header, the item list and the location block, skipped by their sizes;
+    // the Unicode strings in the order of their flags; then the extra blocks.
+    const std::string bytes = ReadBytes(link);
+    const std::uint32_t flags = Little(bytes, 0x14, 4);
+    std::size_t at = Little(bytes, 0, 4);
+    if (flags & 0x1) at += 2 + Little(bytes, at, 2);
+    if (flags & 0x2) at += Little(bytes, at, 4);
+    std::map<std::string, std::string> fields;
+    const std::pair<std::uint32_t, const char*> strings[] = {{0x4, "Description"}, {0x8, "Relative path"},
+                                                             {0x10, "Working directory"}, {0x20, "Command line arguments"},
+                                                             {0x40, "Icon location"}};
+    for (const auto& [flag, name] : strings) {
+        if (!(flags & flag)) continue;
+        const std::uint32_t units = Little(bytes, at, 2);
+        fields[name] = Utf16At(bytes, at + 2, units);
+        at += 2 + 2 * units;
+    }
+    for (std::uint32_t size; (size = Little(bytes, at, 4)) >= 4; at += size) {
+        if (Little(bytes, at + 4, 4) != 0xA0000001) continue;
+        std::string target = Utf16At(bytes, at + 8 + 260, 260);
+        fields["Environment variables location"] = target.substr(0, target.find('\0'));
+    }
+    return fields;
+}
+
+std::map<std::string, std::string> ExportedValues(const std::string& key)
+{
+    const std::string file = "C:\\exported.reg";
+    RemoveTree(file);
+    SetupDriver reg(OtherProgram{"reg.exe export \"" + key + "\" " + file + " /y"}, "C:\\");
+    reg.WaitForExit();
+    std::map<std::string, std::string> values;
+    if (!Exists(file)) return values;
+    const std::string bytes = ReadBytes(file);
+    // reg.exe writes UTF-16 with its mark; a string value is a line "name"="text", with "\\"
+    // and "\"" escaped.
+    const std::string text = Utf8(std::wstring_view(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2));
+    for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+        end = std::min(text.find('\n', start), text.size());
+        const std::string line = Trimmed(text.substr(start, end - start));
+        const std::size_t middle = line.find("\"=\"");
+        if (line.empty() || line[0] != '"' || middle == std::string::npos || line.back() != '"') continue;
+        std::string value;
+        for (std::size_t i = middle + 3; i + 1 < line.size(); ++i) {
+            if (line[i] == '\\' && i + 2 < line.size()) ++i;
+            value += line[i];
+        }
+        values[line.substr(1, middle - 1)] = value;
+    }
+    return values;
+}
+
+int InstallThroughWindows(SetupDriver& setup, char drive, const std::string& product)
+{
+    if (!setup.WaitForSetupWindow()) return -1;
+    setup.PickDrive(drive);
+    setup.Click(setup.Control(ui::setup_controls::kInstall));
+    HWND label = setup.Control(ui::setup_controls::kLabel2);
+    if (!WaitUntil([&] { return setup.Text(label) == product + " Installation Finished."; }, std::chrono::seconds(60)))
+        return -1;
+    setup.Click(setup.Control(ui::setup_controls::kCancle));
+    return setup.WaitForExit(std::chrono::seconds(60));
+}
+
+int RunMakeMedium(const std::string& arguments, std::string& output)
+{
+    SetupDriver builder(OtherProgram{"\"" + BuildFolder() + "\\MakeMedium.exe\" " + arguments}, "E:\\");
+    const int code = builder.WaitForExit(std::chrono::seconds(60));
+    output = builder.Output();
+    return code;
 }
 
 SetupDriver::SetupDriver(const std::string& medium, const std::string& arguments, int showCommand)

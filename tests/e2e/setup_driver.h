@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,27 @@ inline HWND FocusOf(HWND window)
 // leaves beside itself and closes its message box; the path it noted it ran from, "" when it
 // left no note, or why the shortcut could not be started.
 std::string StartSampleThroughShortcut(const std::string& link, const std::string& programFolder);
+
+// A person at the setup window: picks `drive`, presses Install, waits until it says that
+// `product` is installed, and closes the window. The program's exit code.
+int InstallThroughWindows(SetupDriver& setup, char drive, const std::string& product);
+
+// Runs MakeMedium.exe (beside Setup.exe) with `arguments` in E:\; its exit code, and what it
+// wrote in `output`.
+int RunMakeMedium(const std::string& arguments, std::string& output);
+
+// A shortcut's fields as lnkinfo (the libyal tools' reader of shell links, a Linux program
+// started through Wine) reads them, by name ("Local path", "Working directory", "Description",
+// "Icon location"...); a field "(lnkinfo)" says why when it could not be read.
+std::map<std::string, std::string> ShortcutFields(const std::string& link);
+
+// The same fields read by this test suite's own reader of the format, for names that lnkinfo
+// cannot show: the version Debian ships (20181227) decodes a UTF-16 surrogate pair (a character
+// outside the Basic Multilingual Plane, such as an emoji) into another character.
+std::map<std::string, std::string> ShortcutFieldsOwnReader(const std::string& link);
+
+// A registry key's string values as Windows' reg.exe exports them, by name.
+std::map<std::string, std::string> ExportedValues(const std::string& key);
 
 // The build folder: the parent of the folder this program lies in (build\tests, build\tools).
 std::string BuildFolder();
