@@ -309,21 +309,23 @@ INSTANTIATE_TEST_SUITE_P(Damages, DamagedTest,
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 
+// Into folders that are not there yet, as any extractor does.
 TEST(Extract, WritesAMediumThatChecksAndInstallsAsTheOneFileDoes)
 {
     test::RemoveTree(kInstalled);
-    test::RemoveTree("E:\\extracted");
+    test::RemoveTree("E:\\made");
+    const std::string extracted = "E:\\made\\on the way\\extracted";
     test::ScratchFolder empty("E:\\empty");
-    SetupDriver extract(test::OtherProgram{"\"" + OneFile() + "\" /EXTRACT=\"E:\\extracted\""}, empty.Path());
+    SetupDriver extract(test::OtherProgram{"\"" + OneFile() + "\" /EXTRACT=\"" + extracted + "\""}, empty.Path());
     ASSERT_EQ(extract.WaitForExit(), 0) << extract.Output();
     Lines medium, loose;
-    ListTree("E:\\extracted", "", medium, false);
+    ListTree(extracted, "", medium, false);
     ListTree(test::BuildFolder() + "\\medium", "", loose, false);
     EXPECT_EQ(medium, loose) << "the extracted medium holds the builder's files, byte for byte";
 
     std::string said;
-    ASSERT_EQ(RunSetup("E:\\extracted\\Setup.exe", kStarts[3], said, "E:\\extracted"), 0) << said;
-    SetupDriver install(test::OtherProgram{"\"E:\\extracted\\Setup.exe\" /VERYSILENT /DRIVE=D"}, "E:\\extracted");
+    ASSERT_EQ(RunSetup(extracted + "\\Setup.exe", kStarts[3], said, extracted), 0) << said;
+    SetupDriver install(test::OtherProgram{"\"" + extracted + "\\Setup.exe\" /VERYSILENT /DRIVE=D"}, extracted);
     ASSERT_EQ(install.WaitForExit(), 0) << install.Output();
     const Lines fromExtracted = Installed();
     Uninstall();

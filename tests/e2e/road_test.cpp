@@ -145,5 +145,34 @@ TEST_F(RoadTest, DesignScalesWithTheScreensPixelsPerInch)
     EXPECT_EQ(setup.WaitForExit(), 0);
 }
 
+// The licence as a vendor's editor saved it shows the same rows: read back from the list box.
+struct LicenceFile {
+    const char* name;
+    std::string bytes;
+};
+
+class LicenceEncodingTest : public test::SampleMediumTest, public ::testing::WithParamInterface<LicenceFile> {};
+
+TEST_P(LicenceEncodingTest, ShowsTheSameRows)
+{
+    test::WriteBytes(medium.Path() + "\\License.txt", GetParam().bytes);
+    SetupDriver setup(medium.Path());
+    ASSERT_TRUE(setup.WaitForSetupWindow());
+    EXPECT_EQ(setup.ListRows(setup.Control(ui::setup_controls::kListBox1)),
+              (Rows{"LIZENZ — Müller © 2026 “Zitat”", "Zeile 2"}));
+    setup.Click(setup.Control(ui::setup_controls::kCancle));
+    EXPECT_EQ(setup.WaitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, LicenceEncodingTest,
+    ::testing::Values(LicenceFile{"Utf8WithMark", "\xEF\xBB\xBFLIZENZ — Müller © 2026 “Zitat”\r\nZeile 2\r\n"},
+                      LicenceFile{"Utf8WithoutMark", "LIZENZ — Müller © 2026 “Zitat”\r\nZeile 2\r\n"},
+                      LicenceFile{"Utf16LittleEndian", std::string("\xFF\xFE\x4C\x00\x49\x00\x5A\x00\x45\x00\x4E\x00\x5A\x00\x20\x00\x14\x20\x20\x00\x4D\x00\xFC\x00\x6C\x00\x6C\x00\x65\x00\x72\x00\x20\x00\xA9\x00\x20\x00\x32\x00\x30\x00\x32\x00\x36\x00\x20\x00\x1C\x20\x5A\x00\x69\x00\x74\x00\x61\x00\x74\x00\x1D\x20\x0D\x00\x0A\x00\x5A\x00\x65\x00\x69\x00\x6C\x00\x65\x00\x20\x00\x32\x00\x0D\x00\x0A\x00", 84)},
+                      LicenceFile{"Utf16BigEndian", std::string("\xFE\xFF\x00\x4C\x00\x49\x00\x5A\x00\x45\x00\x4E\x00\x5A\x00\x20\x20\x14\x00\x20\x00\x4D\x00\xFC\x00\x6C\x00\x6C\x00\x65\x00\x72\x00\x20\x00\xA9\x00\x20\x00\x32\x00\x30\x00\x32\x00\x36\x00\x20\x20\x1C\x00\x5A\x00\x69\x00\x74\x00\x61\x00\x74\x20\x1D\x00\x0D\x00\x0A\x00\x5A\x00\x65\x00\x69\x00\x6C\x00\x65\x00\x20\x00\x32\x00\x0D\x00\x0A", 84)},
+                      // Saved in the system's code page, 1252 here, as licences were before.
+                      LicenceFile{"CodePage1252", "LIZENZ \x97 M\xFCller \xA9 2026 \x93Zitat\x94\r\nZeile 2\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace zelph

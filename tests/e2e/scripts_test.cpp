@@ -174,8 +174,9 @@ TEST(CodePage, IsTheOneThisRunIsFor)
     const char* expected = std::getenv("ZELPH_CODE_PAGE");
     ASSERT_NE(expected, nullptr) << "CTest names the system code page of each run";
     EXPECT_EQ(GetACP(), static_cast<UINT>(std::atoi(expected)));
-    if (const wchar_t* user = _wgetenv(L"ZELPH_WINE_USER"))
+    if (const wchar_t* user = _wgetenv(L"ZELPH_WINE_USER")) {
         EXPECT_NE(test::ShellFolder("Desktop").find(Utf8(user)), std::string::npos) << test::ShellFolder("Desktop");
+    }
 }
 
 TEST_P(ScriptsTest, BuiltInstalledJudgedAndRemoved)

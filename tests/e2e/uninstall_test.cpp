@@ -85,14 +85,19 @@ std::string ProgramList()
 
 const char kRecord[] = "E:\\My Tool\\Install Record.txt";
 
-// Writes a record line of our own, and the hash that makes the changed record trusted again.
-void AddTrustedLine(const std::string& line)
+// Writes a record, and the hash that makes it trusted, as an installation does.
+void WriteTrustedRecord(const std::string& record)
 {
-    const std::string record = test::ReadBytes(kRecord) + line + "\r\n";
     test::WriteBytes(kRecord, record);
     const std::string hash = Sha256Hex(record);
     RegSetKeyValueA(HKEY_LOCAL_MACHINE, test::kMyToolKey, "InstallRecordSHA256", REG_SZ,
                     hash.c_str(), static_cast<DWORD>(hash.size() + 1));
+}
+
+// Writes a record line of our own, and the hash that makes the changed record trusted again.
+void AddTrustedLine(const std::string& line)
+{
+    WriteTrustedRecord(test::ReadBytes(kRecord) + line + "\r\n");
 }
 
 // How the uninstaller is started.
@@ -148,6 +153,14 @@ std::vector<RemovalCase> Cases()
              ASSERT_EQ(update.WaitForExit(), 0) << update.Output();
              ASSERT_TRUE(test::Exists("E:\\My Tool\\Plugins\\Extra.dll"));
              test::WriteSampleMedium(medium);
+         }, 0, true, {}, "My Tool was removed from your computer.", false},
+        {"RecordOfTheVersionBeforeUnicode", [] {
+             // As that version wrote it: no UTF-8 mark, the paths in the system's code page (1252
+             // here), one of them a file with a name in it.
+             test::WriteBytes("E:\\My Tool\\Data\\Café.txt", "old");
+             const std::string record = test::ReadBytes(kRecord);
+             ASSERT_EQ(record.substr(0, 3), "\xEF\xBB\xBF");
+             WriteTrustedRecord(record.substr(3) + "file\tE:\\My Tool\\Data\\Caf\xe9.txt\r\n");
          }, 0, true, {}, "My Tool was removed from your computer.", false},
         {"PersonSaysNo", [] {}, 2, false, {}, "Do you want to completely remove My Tool and all of its components?", true},
     };
