@@ -4,6 +4,7 @@
 #include "engine/install/programs_in_use.h"
 #include "engine/install/registration.h"
 #include "engine/install/shortcuts.h"
+#include "engine/install/take_back.h"
 #include "engine/medium/payload.h"
 #include "engine/medium/payload_image.h"
 #include "engine/system/errors.h"
@@ -63,11 +64,16 @@ void InstallProduct(Installation& run)
     // The template is read before anything is written; the shortcuts are written once the
     // product's folder and its record exist, so the record names them from the first.
     const std::string link = ShortcutFor(run);
-    CreateFolders(run);
-    StartRecord(run);
-    CreateShortcuts(run, link);
-    WriteOwnUninstaller(run);
-    CopyFiles(run);
+    try {
+        CreateFolders(run);
+        StartRecord(run);
+        CreateShortcuts(run, link);
+        WriteOwnUninstaller(run);
+        CopyFiles(run);
+    } catch (...) {
+        TakeBackRun(run);
+        throw;
+    }
 }
 
 bool MediumInstalls(const Installation& run, const std::string& path)

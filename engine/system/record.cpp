@@ -60,6 +60,7 @@ std::string RecordHash(const std::string& path)
 
 void RecordWriter::Add(RecordKind kind, const std::string& path)
 {
+    made_.push_back({kind, path});
     if (file_) Write({kind, path});
     else waiting_.push_back({kind, path});
 }
@@ -109,6 +110,17 @@ void RecordWriter::Write(const RecordLine& line)
     file_->WriteAll(text.data(), text.size());
 }
 
+void RecordWriter::Abandon()
+{
+    if (file_) {
+        file_.reset();
+        DeleteFileAt(WorkingPath());
+    }
+    waiting_.clear();
+    made_.clear();
+    path_.clear();
+}
+
 std::string RecordWriter::Close()
 {
     if (!file_) return "";
@@ -117,6 +129,7 @@ std::string RecordWriter::Close()
     // The old record, which the entry's hash names, stands whole until the new one replaces it.
     if (!MoveFileExW(Wide(WorkingPath()).c_str(), Wide(path_).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw EInOutError(GetLastError());
+    made_.clear();
     return RecordHash(path_);
 }
 

@@ -54,12 +54,18 @@ public:
     // Ends the file, puts it in place of the record and gives its SHA-256, or "" when none was
     // open. Raises EInOutError.
     std::string Close();
+    // What this run said, in order: what a run that fails takes back.
+    const std::vector<RecordLine>& Made() const { return made_; }
+    // Ends this run's record without putting it in place: its working file goes, and an earlier
+    // record stays as it was, still the one its entry names.
+    void Abandon();
 
 private:
     void Write(const RecordLine& line);
     std::string WorkingPath() const;
 
     std::vector<RecordLine> waiting_;
+    std::vector<RecordLine> made_;
     std::optional<File> file_;
     std::string path_;
 };

@@ -242,6 +242,18 @@ public:
         }
     }
 
+    // A run that failed left the machine as it found it: no folder, shortcut or entry.
+    void ExpectNothingInstalled()
+    {
+        EXPECT_TRUE(test::FolderNames("E:").empty()) << "E: holds " << test::FolderNames("E:").front();
+        for (const char* product : {"My Tool", "Café Tool"}) {
+            EXPECT_FALSE(test::Exists(test::ShellFolder("Desktop") + "\\" + product + ".lnk")) << product;
+            EXPECT_FALSE(test::Exists(test::ShellFolder("Programs") + "\\" + product)) << product;
+        }
+        EXPECT_EQ(test::UninstallValue("DisplayName"), "(missing)");
+        EXPECT_EQ(test::RegistryText(HKEY_LOCAL_MACHINE, kProduct2, "DisplayName"), "(missing)");
+    }
+
     test::ScratchFolder medium{"D:\\medium"};
     std::map<std::string, std::string> sources;
 };
@@ -367,10 +379,7 @@ void ExpectUnattendedRun(BadMediaTest& fixture, const BadMedium& c, const Unatte
     } else {
         EXPECT_EQ(output.find("Error: "), std::string::npos) << output;
     }
-    if (c.unattendedExit == 3) {
-        EXPECT_TRUE(test::FolderNames("E:").empty()) << "nothing before the medium is read";
-        EXPECT_FALSE(test::Exists(test::ShellFolder("Desktop") + "\\.lnk"));
-    }
+    if (c.unattendedExit != 0) fixture.ExpectNothingInstalled();
     fixture.ExpectOnlyCompleteFiles();
 }
 
@@ -401,6 +410,9 @@ TEST_P(BadMediaTest, WindowsShowTheMessageAndStayUsable)
     } else {
         EXPECT_TRUE(said.empty()) << said.front();
     }
+    // An installation that failed while it wrote is taken back here too. (A medium the unattended
+    // run refuses at its start, exit 3, may be installed through the windows after the message.)
+    if (c.unattendedExit == 4) ExpectNothingInstalled();
     ExpectOnlyCompleteFiles();
 }
 

@@ -68,7 +68,7 @@ TEST_F(FailuresTest, MissingShortcutTemplateStopsInstallBeforeAnythingIsCreated)
     EXPECT_TRUE(NothingInstalled());
 }
 
-TEST_F(FailuresTest, TooLittleSpaceWarnsOncePerPickAndStillInstalls)
+TEST_F(FailuresTest, TooLittleSpaceWarnsOncePerPickAndAFailedCopyIsTakenBack)
 {
     test::WriteBytes(medium / "files\\App.exe", std::string(2 << 20, 'A'));  // over the 1 MiB S:
     SetupDriver setup(medium.Path());
@@ -98,13 +98,12 @@ TEST_F(FailuresTest, TooLittleSpaceWarnsOncePerPickAndStillInstalls)
     EXPECT_TRUE(failure.text == "Disk full while copying D:\\medium\\files\\App.exe to S:\\My Tool\\App.exe." ||
                 failure.text == "I/O error 112 while copying D:\\medium\\files\\App.exe to S:\\My Tool\\App.exe.")
         << failure.text;
-    EXPECT_TRUE(test::Exists("S:\\My Tool")) << "the folders were created";
+    EXPECT_TRUE(IsWindowVisible(setup.SetupWindow())) << "the window stays usable";
+    EXPECT_FALSE(test::Exists("S:\\My Tool")) << "what the failed run wrote is taken back";
     setup.Click(setup.Control(ui::setup_controls::kCancle));
     EXPECT_EQ(setup.WaitForExit(), 0);
-    EXPECT_EQ(test::FolderNames("S:\\My Tool"), (Rows{"Data", "Install Record.txt", "Unset.exe"}))
-        << "no half-written file";
-    EXPECT_EQ(test::UninstallValue("InstallRoot"), "S:\\My Tool")
-        << "registered: the folders exist although the copy failed";
+    EXPECT_TRUE(NothingInstalled()) << "no folder, shortcut or entry stays of a failed installation";
+    EXPECT_TRUE(test::FolderNames("S:").empty());
 }
 
 }  // namespace
