@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/system/errors.h"
+#include "engine/system/text_encoding.h"
 #include "tests/e2e/crafted_payload.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/support.h"
@@ -166,12 +167,12 @@ std::vector<std::string> Entries()
 {
     HKEY key;
     std::vector<std::string> names;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kEntries, 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
-    char name[512];
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(kEntries).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+    wchar_t name[512];
     for (DWORD i = 0;; ++i) {
-        DWORD size = sizeof name;
-        if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        names.push_back(name);
+        DWORD size = 512;
+        if (RegEnumKeyExW(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        names.push_back(Utf8(std::wstring_view(name, size)));
     }
     RegCloseKey(key);
     return names;
@@ -217,9 +218,9 @@ void Forget(const std::set<std::string>& traces, const std::set<std::string>& cl
     for (const std::string& trace : traces) {
         if (clean.count(trace)) continue;
         if (trace.rfind("D:\\", 0) == 0) test::RemoveTree(trace);
-        if (trace.rfind("desktop ", 0) == 0) DeleteFileA((test::ShellFolder("Desktop") + "\\" + trace.substr(8)).c_str());
+        if (trace.rfind("desktop ", 0) == 0) test::RemoveTree(test::ShellFolder("Desktop") + "\\" + trace.substr(8));
         if (trace.rfind("programs ", 0) == 0) test::RemoveTree(test::ShellFolder("Programs") + "\\" + trace.substr(9));
-        if (trace.rfind("entry ", 0) == 0) RegDeleteTreeA(HKEY_LOCAL_MACHINE, (std::string(kEntries) + "\\" + trace.substr(6)).c_str());
+        if (trace.rfind("entry ", 0) == 0) test::DeleteKey(HKEY_LOCAL_MACHINE, std::string(kEntries) + "\\" + trace.substr(6));
     }
 }
 
