@@ -115,7 +115,9 @@ TEST_P(GaugeTest, CountsEveryBlockReadAndOnlyMovesForward)
     EXPECT_EQ(moves[moves.size() - 2], static_cast<std::int64_t>(151 * GetParam().blocks));
     for (std::size_t i = 0; i + 1 < moves.size(); ++i) {
         EXPECT_EQ(moves[i] % 151, 0) << i;
-        if (i > 0) EXPECT_GT(moves[i], moves[i - 1]) << i;
+        if (i > 0) {
+            EXPECT_GT(moves[i], moves[i - 1]) << i;
+        }
     }
     EXPECT_EQ(test::ReadBytes("E:\\Product\\file.bin").size(), GetParam().size);
 }

@@ -119,7 +119,9 @@ protected:
     {
         DeleteFileA((std::string(kInstalled) + "\\LastRun.txt").c_str());
         const std::string quiet = test::RegistryText(HKEY_LOCAL_MACHINE, kEntry, "QuietUninstallString");
-        if (quiet != "(missing)") EXPECT_EQ(RunToEnd(quiet, "C:\\"), 0);
+        if (quiet != "(missing)") {
+            EXPECT_EQ(RunToEnd(quiet, "C:\\"), 0);
+        }
         EXPECT_TRUE(test::WaitUntil([] { return !test::Exists(kInstalled); })) << "the removal left nothing";
         DeleteFileA(kLog);
     }
