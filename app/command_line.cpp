@@ -120,7 +120,8 @@ const char kUsage[] =
     "  /SUPPRESSMSGBOXES   with either: no message box waits; messages go to the log and\n"
     "                      to standard error\n"
     "  /DRIVE=X            install on drive X (default C)\n"
-    "  /DIR=\"X:\\...\"       the drive root or the product's folder on a drive\n"
+    "  /DIR=\"X:\\...\"       the product's folder, on any local drive (a drive root: the\n"
+    "                      product's folder there); with /SILENT or /VERYSILENT\n"
     "  /NOICONS            no Start-menu group (the desktop shortcut stays)\n"
     "  /LOG[=\"file\"]       write a log (default: a file in the temporary folder)\n"
     "  /CHECK              check the medium (carried, or in the working directory),\n"
@@ -193,17 +194,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         (line.drive || !line.dir.empty()))
         line.error = "/EXTRACT installs nothing: /DRIVE and /DIR do not go with it";
     return line;
-}
-
-char DriveOfDir(const std::string& dir, const std::string& productName)
-{
-    std::string path = ToUpper(dir);
-    while (path.size() > 3 && path.back() == '\\') path.pop_back();
-    if (path.size() < 2 || !IsDriveLetter(path[0]) || path[1] != ':') return 0;
-    if (path.size() == 2 || path == path.substr(0, 2) + "\\") return path[0];
-    if (!productName.empty() && path == path.substr(0, 3) + ToUpper(productName) && path[2] == '\\')
-        return path[0];
-    return 0;
 }
 
 }  // namespace zelph

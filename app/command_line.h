@@ -44,10 +44,6 @@ std::string ArgumentsOf(const std::string& line);
 std::vector<std::string> SplitArguments(const std::string& arguments);
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
-// The drive that a /DIR= value names: a drive root such as "D:\", or the product's own folder
-// on a drive ("D:\My Tool" for the product "My Tool"); 0 for anything else.
-char DriveOfDir(const std::string& dir, const std::string& productName);
-
 extern const char kUsage[];
 extern const char kUninstallUsage[];
 

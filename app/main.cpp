@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "app/console.h"
 #include "app/uninstaller.h"
+#include "engine/install/destination.h"
 #include "engine/install/install.h"
 #include "engine/install/installation.h"
 #include "engine/install/unattended.h"
@@ -99,22 +100,26 @@ private:
         ui::SystemBox(nullptr, ui::ExceptionText(text), kTitle, MB_OK | MB_ICONSTOP);
     }
 
-    // The drive of /DRIVE or /DIR; both may be given when they agree.
+    // The drive of /DRIVE or /DIR (both may be given when they agree), and the folder /DIR names
+    // where it is not the product's folder at that drive's root. A person at the windows picks
+    // the drive; a run that proceeds by itself takes the folder.
     bool ChooseDrive()
     {
         drive_ = line_.drive.value_or('C');
         if (line_.dir.empty()) return true;
-        const char dirDrive = DriveOfDir(line_.dir, TheMedium(*run_).ProductName());
-        if (!dirDrive) {
-            Refuse("/DIR must name a drive root or the product's own folder on a drive: " +
-                   line_.dir);
+        const Medium& medium = TheMedium(*run_);
+        const DirChoice choice = ChooseDir(line_.dir, medium.ProductName(), medium.targets.value);
+        if (!choice.problem.empty()) {
+            log_.Note("Error: /DIR=" + line_.dir + " " + choice.problem);
+            Refuse("/DIR=" + line_.dir + " " + choice.problem, false);  // the reason says enough
             return false;
         }
-        if (line_.drive && *line_.drive != dirDrive) {
+        if (line_.drive && *line_.drive != choice.drive) {
             Refuse("/DRIVE and /DIR name different drives");
             return false;
         }
-        drive_ = dirDrive;
+        drive_ = choice.drive;
+        if (Silent()) run_->ChosenFolder = choice.folder;
         return true;
     }
 
@@ -146,9 +151,9 @@ private:
         log_.Note(line);
     }
 
-    int Refuse(const std::string& problem)
+    int Refuse(const std::string& problem, bool withUsage = true)
     {
-        const std::string text = problem + "\n\n" + kUsage;
+        const std::string text = withUsage ? problem + "\n\n" + kUsage : problem + "\n";
         if (Silent() || console_.Present()) console_.Err(text);
         else ui::SystemBox(nullptr, text, kTitle, MB_OK | MB_ICONSTOP);
         return kCouldNotStart;

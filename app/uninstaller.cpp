@@ -231,6 +231,7 @@ private:
             return kUserSaidNo;
         scope_ = ScopeOf(registry, installation);
         const RemovalPlan plan = PlanRemoval(lines, scope_, log_);
+        scope_.above = plan.above;
         std::optional<ui::Application> application;
         std::unique_ptr<ui::TUninstallForm> progress;
         if (talk_.ShowsProgress()) {

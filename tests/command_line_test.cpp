@@ -116,18 +116,5 @@ TEST(ParseCommandLine, ClosingSwitchesAndNoCloseWinsInEitherOrder)
     }
 }
 
-TEST(DriveOfDir, AcceptsARootOrTheProductsFolderOnly)
-{
-    EXPECT_EQ(DriveOfDir("D:\\", "My Tool"), 'D');
-    EXPECT_EQ(DriveOfDir("d:", "My Tool"), 'D');
-    EXPECT_EQ(DriveOfDir("E:\\My Tool", "My Tool"), 'E');
-    EXPECT_EQ(DriveOfDir("e:\\my tool\\", "My Tool"), 'E');
-    EXPECT_EQ(DriveOfDir("E:\\Program Files\\My Tool", "My Tool"), 0);
-    EXPECT_EQ(DriveOfDir("E:\\Other", "My Tool"), 0);
-    EXPECT_EQ(DriveOfDir("E:\\My Tool", ""), 0);
-    EXPECT_EQ(DriveOfDir("\\\\server\\share", "My Tool"), 0);
-    EXPECT_EQ(DriveOfDir("My Tool", "My Tool"), 0);
-}
-
 }  // namespace
 }  // namespace zelph

@@ -4,10 +4,15 @@
 #include <vector>
 
 #include "engine/install/copy_pipeline.h"
+#include "engine/install/destination.h"
 #include "engine/install/free_space.h"
 #include "engine/install/installation.h"
 #include "engine/system/file_services.h"
 #include "engine/system/folder_protection.h"
+#include "engine/system/path_rules.h"
+#include "engine/system/record.h"
+#include "engine/system/system_folders.h"
+#include "engine/system/text_case.h"
 #include "engine/system/run_log.h"
 
 namespace zelph {
@@ -63,7 +68,7 @@ std::vector<CopyItem> CheckedItems(const Installation& run, SetupView& form)
     for (std::size_t i = 0; i < rows; ++i)
         if (form.Checked(i))
             items.push_back({form.Row(ListId::SourceFiles, i),
-                             run.InstallDrive + form.Row(ListId::FileNames, i)});
+                             InstalledPath(run, form.Row(ListId::FileNames, i))});
     return items;
 }
 
@@ -71,8 +76,31 @@ std::vector<CopyItem> CheckedItems(const Installation& run, SetupView& form)
 // the program list starts elevated): it gets Program Files' protection instead of what it would
 // inherit from the drive's root, where every user may change files. A folder that was there
 // before gets it too; its sub-folders and files inherit it.
+// The folders above the product's folder that /DIR= named and that are not there yet, top first;
+// the record names them, so that the removal takes them back when they are empty.
+void CreateParents(Installation& run, const std::string& folder)
+{
+    const std::size_t cut = folder.find_last_of('\\');
+    if (cut == std::string::npos || cut < 3) return;
+    const std::string parent = folder.substr(0, cut);
+    if (FolderExists(parent)) return;
+    CreateParents(run, parent);
+    EnsureFolder(parent);
+    run.Log.Note("Folder created: " + parent);
+    run.Record.Add(RecordKind::Folder, parent);
+}
+
+// The product's folder is protected as Program Files protects its children: users may read and
+// run, not change. Below Program Files it inherits that protection instead.
 bool CreateProductFolder(Installation& run, const std::string& folder)
 {
+    const std::string programFiles = ProgramFilesFolder();
+    if (!programFiles.empty() && IsInside(folder, programFiles) && !SameText(folder, programFiles)) {
+        const bool existed = FolderExists(folder);
+        EnsureFolder(folder);
+        run.Log.Note("Folder inherits the protection of " + programFiles + ": " + folder);
+        return !existed;
+    }
     const std::string list = ProgramFolderAccessList();
     const bool created = CreateFolderWithAccessList(folder, list);
     if (!created) SetFolderAccessList(folder, list);
@@ -86,9 +114,10 @@ void CreateFolders(Installation& run)
 {
     SetupView& form = *run.SetForm;
     run.InstallDrive = std::string(1, form.DriveLetter()) + ":\\";
+    if (!run.ChosenFolder.empty()) CreateParents(run, run.ChosenFolder);
     const std::size_t rows = form.RowCount(ListId::Folders);
     for (std::size_t i = 0; i < rows; ++i) {
-        const std::string folder = run.InstallDrive + form.Row(ListId::Folders, i);
+        const std::string folder = InstalledPath(run, form.Row(ListId::Folders, i));
         const bool created = i == 0 ? CreateProductFolder(run, folder) : CreateDirectoryAt(folder);
         run.Log.Note((created ? "Folder created: " : "Folder not created (it may exist): ") + folder);
         if (created) run.Record.Add(RecordKind::Folder, folder);

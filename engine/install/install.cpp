@@ -1,6 +1,7 @@
 #include "engine/install/install.h"
 
 #include "engine/install/copy.h"
+#include "engine/install/destination.h"
 #include "engine/install/programs_in_use.h"
 #include "engine/install/registration.h"
 #include "engine/install/shortcuts.h"
@@ -42,12 +43,11 @@ void RefuseBadMedium(Installation& run)
 std::vector<std::string> FilesItWrites(const Installation& run)
 {
     SetupView& form = *run.SetForm;
-    const std::string drive = std::string(1, form.DriveLetter()) + ":\\";
     std::vector<std::string> files;
     for (std::size_t i = 0; i < form.RowCount(ListId::FileNames); ++i)
-        if (form.Checked(i)) files.push_back(drive + form.Row(ListId::FileNames, i));
+        if (form.Checked(i)) files.push_back(InstalledPath(run, form.Row(ListId::FileNames, i)));
     if (form.RowCount(ListId::Folders) > 0)
-        files.push_back(drive + form.Row(ListId::Folders, 0) + "\\" + run.Unstaller);
+        files.push_back(InstalledPath(run, form.Row(ListId::Folders, 0)) + "\\" + run.Unstaller);
     return files;
 }
 
@@ -80,7 +80,7 @@ bool MediumInstalls(const Installation& run, const std::string& path)
 {
     SetupView& form = *run.SetForm;
     for (std::size_t i = 0; i < form.RowCount(ListId::FileNames); ++i)
-        if (form.Checked(i) && SameText(run.InstallDrive + form.Row(ListId::FileNames, i), path))
+        if (form.Checked(i) && SameText(InstalledPath(run, form.Row(ListId::FileNames, i)), path))
             return true;
     return false;
 }

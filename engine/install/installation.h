@@ -43,6 +43,9 @@ public:
     std::int64_t FreeSpace = 0;
     std::string InstallDrive;  // empty until the folders have been created
     std::string InstallRoot;
+    // The product's folder that /DIR= named where it is not the default <drive>:\<product>;
+    // empty for the default place (see destination.h).
+    std::string ChosenFolder;
     std::string IconFile = kIconFile;
     std::string DriveLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     std::int64_t CopiedSize = 0;  // bytes the last copy wrote, for the uninstall entry

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "engine/install/destination.h"
 #include "engine/install/installation.h"
+#include "engine/install/shortcuts.h"
 #include "engine/medium/shortcut_template.h"
 #include "engine/system/errors.h"
 #include "engine/system/file_services.h"
@@ -128,15 +130,14 @@ std::string ProductProgram(Installation& run)
 {
     std::string link;
     try {
-        link = run.Source.ReadWhole(run.IconFile);
-        RetargetDrive(link, run.TemplateDrive, run.InstallDrive.empty() ? 'C' : run.InstallDrive[0]);
+        link = ShortcutFor(run);
     } catch (const SetupError&) {
         // Without the template the first program listed stands for the product.
     }
     SetupView& form = *run.SetForm;
     std::string first;
     for (std::size_t i = 0; i < form.RowCount(ListId::FileNames); ++i) {
-        const std::string path = run.InstallDrive + form.Row(ListId::FileNames, i);
+        const std::string path = InstalledPath(run, form.Row(ListId::FileNames, i));
         if (!form.Checked(i) || !ToLower(path).ends_with(".exe")) continue;
         if (ShortcutNames(link, path)) return path;
         if (first.empty()) first = path;

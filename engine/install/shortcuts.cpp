@@ -2,6 +2,7 @@
 
 #include "engine/install/installation.h"
 #include "engine/medium/shortcut_template.h"
+#include "engine/system/shell_link.h"
 #include "engine/system/errors.h"
 #include "engine/system/file_services.h"
 #include "engine/system/run_log.h"
@@ -22,6 +23,10 @@ void WriteShortcut(Installation& run, const std::string& path, const std::string
 std::string ShortcutFor(Installation& run)
 {
     std::string link = run.Source.ReadThrough(run.IconFile);
+    // Made for <drive>:\<product>: another drive changes only its drive pairs; a folder that
+    // /DIR= chose elsewhere takes the template's paths there.
+    if (!run.ChosenFolder.empty())
+        return RelocatedShellLink(link, run.TemplateDrive + ":\\" + run.ProductName, run.ChosenFolder);
     RetargetDrive(link, run.TemplateDrive, run.SetForm->DriveLetter());
     return link;
 }

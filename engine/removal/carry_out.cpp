@@ -107,7 +107,9 @@ RemovalReport CarryOut(const RemovalPlan& plan, const InstalledEntry& installati
     return report;
 }
 
-bool RemoveUninstallerAndFolder(const RemovalScope& scope, RemovalReport& report, RunLog& log)
+namespace {
+
+bool RemoveUninstallerAndRoot(const RemovalScope& scope, RemovalReport& report, RunLog& log)
 {
     RemoveFile(scope.root + "\\" + kRecordName, report, log);
     // The uninstaller's file is free a moment after its program has ended, and an empty folder
@@ -126,6 +128,33 @@ bool RemoveUninstallerAndFolder(const RemovalScope& scope, RemovalReport& report
     if (FileExists(scope.uninstaller)) RemoveFile(scope.uninstaller, report, log);
     RemoveFolder(scope.root, report, log);
     return !PathExists(scope.root);
+}
+
+// A folder above the installation's: it goes when empty, or at the restart with what it holds
+// of the installation; what else it holds is none of the removal's business and is not listed.
+void RemoveFolderAbove(const std::string& folder, RemovalReport& report, RunLog& log)
+{
+    if (RemoveEmptyFolder(folder)) {
+        report.removed.push_back(folder);
+        log.Note("Removed: " + folder);
+    } else if (HoldsAny(folder, report.scheduled)) {
+        ScheduleForRestart(folder);
+        report.scheduled.push_back(folder);
+        log.Note("Removed when Windows restarts: " + folder);
+    } else if (PathExists(folder)) {
+        log.Note("Stays (it holds more than the installation): " + folder);
+    }
+}
+
+}  // namespace
+
+bool RemoveUninstallerAndFolder(const RemovalScope& scope, RemovalReport& report, RunLog& log)
+{
+    const bool removed = RemoveUninstallerAndRoot(scope, report, log);
+    // The folders above it that the installation made go once they are empty, or with it at the
+    // restart.
+    for (const std::string& folder : scope.above) RemoveFolderAbove(folder, report, log);
+    return removed;
 }
 
 std::vector<std::string> Leftovers(const std::string& folder, const std::string& except)

@@ -108,6 +108,10 @@ RemovalPlan PlanRemoval(const std::vector<RecordLine>& lines, const RemovalScope
             Refuse(plan, line, why, log);
             continue;
         }
+        if (IsInside(scope.root, line.path) && !SameText(line.path, scope.root)) {
+            plan.above.push_back(line.path);  // it holds the root: it can go only after it
+            continue;
+        }
         ownFolders.push_back(line.path);
         if (!SameText(line.path, scope.root)) plan.folders.push_back(line.path);
     }
@@ -141,8 +145,9 @@ RemovalPlan PlanRemoval(const std::vector<RecordLine>& lines, const RemovalScope
             break;
         }
     }
-    std::stable_sort(plan.folders.begin(), plan.folders.end(),
-                     [](const std::string& a, const std::string& b) { return Depth(a) > Depth(b); });
+    const auto deepestFirst = [](const std::string& a, const std::string& b) { return Depth(a) > Depth(b); };
+    std::stable_sort(plan.folders.begin(), plan.folders.end(), deepestFirst);
+    std::stable_sort(plan.above.begin(), plan.above.end(), deepestFirst);
     return plan;
 }
 

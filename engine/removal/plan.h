@@ -43,12 +43,16 @@ struct RemovalScope {
     std::string groupLink;    // <Programs>\<product>\<product>.lnk
     std::string windows;      // the Windows folder: never touched
     std::string uninstaller;  // removed last, once the uninstaller has let go of it
+    // Folders above the root that the installation created (/DIR= named a folder whose parents
+    // were missing), deepest first: they go after the root, each when it is empty.
+    std::vector<std::string> above;
 };
 
 // What the record says to remove, sorted into what may go and what is refused.
 struct RemovalPlan {
     std::vector<std::string> files;    // files and shortcuts, in the record's order
     std::vector<std::string> folders;  // created folders, deepest first; the group among them
+    std::vector<std::string> above;    // created folders above the root, deepest first
     bool removeEntry = false;
     std::vector<std::string> refused;  // record lines, each with why
 };

@@ -400,6 +400,17 @@ std::int64_t FileSize(const std::string& path)
     return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+DriveKind DriveTypeOf(const std::string& root)
+{
+    switch (GetDriveTypeW(Wide(root).c_str())) {
+    case DRIVE_REMOTE: return DriveKind::Network;
+    case DRIVE_CDROM: return DriveKind::Optical;
+    case DRIVE_UNKNOWN:
+    case DRIVE_NO_ROOT_DIR: return DriveKind::Missing;
+    default: return DriveKind::Local;
+    }
+}
+
 std::int64_t FreeSpace(int driveNumber)
 {
     if (driveNumber < 1 || driveNumber > 26) return -1;

@@ -96,6 +96,9 @@ bool CheckWritable(const std::string& path);
 // The size of a file by its path, without opening it; raises EInOutError (a folder gives
 // "File access denied", as opening it would).
 std::int64_t FileSize(const std::string& path);
+// What kind of drive a root ("D:\\") is: a place to install, or not.
+enum class DriveKind { Local, Network, Optical, Missing };
+DriveKind DriveTypeOf(const std::string& root);
 // Bytes the caller may use on drive number 1 = A .. 26 = Z; -1 when it cannot be queried.
 std::int64_t FreeSpace(int driveNumber);
 // Copies a file whole, replacing one at `to`; raises EInOutError.

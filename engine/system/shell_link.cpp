@@ -17,6 +17,7 @@ enum LinkFlag : std::uint32_t {
     kHasName = 0x4,
     kHasRelativePath = 0x8,
     kHasWorkingDir = 0x10,
+    kHasArguments = 0x20,
     kHasIconLocation = 0x40,
     kIsUnicode = 0x80,
     kHasExpString = 0x200,
@@ -102,7 +103,7 @@ std::string EnvironmentBlock(const std::string& target)
     return block;
 }
 
-std::string Header(std::uint32_t flags)
+std::string Header(std::uint32_t flags, int iconIndex)
 {
     std::string header;
     Put32(header, kHeaderSize);
@@ -111,7 +112,7 @@ std::string Header(std::uint32_t flags)
     Put32(header, 0);                      // the target's attributes: not known here
     header += std::string(3 * 8, '\0');    // creation, access and write times
     Put32(header, 0);                      // the target's size
-    Put32(header, 0);                      // icon index
+    Put32(header, static_cast<std::uint32_t>(iconIndex));
     Put32(header, kShowNormal);
     Put16(header, 0);                      // no hot key
     header += std::string(10, '\0');       // reserved
@@ -120,19 +121,32 @@ std::string Header(std::uint32_t flags)
 
 }  // namespace
 
-std::string ShellLinkBytes(const std::string& target, const std::string& folder, const std::string& description)
+std::string ShellLinkBytes(const ShellLink& shortcut)
 {
+    const std::string& target = shortcut.target;
     const bool ascii = IsAscii(target);
+    const bool arguments = !shortcut.arguments.empty();
     std::string link = Header(kIsUnicode | kHasName | kHasRelativePath | kHasWorkingDir | kHasIconLocation |
-                              (ascii ? kHasLinkInfo : kHasExpString));
+                                  (arguments ? kHasArguments : 0u) | (ascii ? kHasLinkInfo : kHasExpString),
+                              shortcut.iconIndex);
     if (ascii) link += LocationBlock(target);
-    PutString(link, description);
+    PutString(link, shortcut.description);
     PutString(link, target);  // the relative path, taken whole as it is absolute
-    PutString(link, folder);
-    PutString(link, target);  // the icon
+    PutString(link, shortcut.folder);
+    if (arguments) PutString(link, shortcut.arguments);
+    PutString(link, shortcut.icon.empty() ? target : shortcut.icon);
     if (!ascii) link += EnvironmentBlock(target);
     Put32(link, 0);  // the terminal block
     return link;
+}
+
+std::string ShellLinkBytes(const std::string& target, const std::string& folder, const std::string& description)
+{
+    ShellLink link;
+    link.target = target;
+    link.folder = folder;
+    link.description = description;
+    return ShellLinkBytes(link);
 }
 
 void WriteShellLink(const std::string& linkPath, const std::string& target,

@@ -18,6 +18,23 @@ namespace zelph {
 // folder, the icon and the description are Unicode strings.
 std::string ShellLinkBytes(const std::string& target, const std::string& folder, const std::string& description);
 
+// The same with the command line's arguments and an icon of another file or index.
+struct ShellLink {
+    std::string target;
+    std::string folder;
+    std::string description;
+    std::string arguments;
+    std::string icon;  // the target's when empty
+    int iconIndex = 0;
+};
+std::string ShellLinkBytes(const ShellLink& link);
+
+// A shortcut's bytes moved to another place: every path in it that lies in `from` (the target,
+// the working folder, the icon) is given the same place in `to`, the rest kept. Read through the
+// system's shell-link interface, which takes any shortcut, and written by ShellLinkBytes.
+// Raises SetupError when the shell cannot read it.
+std::string RelocatedShellLink(const std::string& bytes, const std::string& from, const std::string& to);
+
 // Writes those bytes to `linkPath`; raises EInOutError.
 void WriteShellLink(const std::string& linkPath, const std::string& target,
                     const std::string& folder, const std::string& description);

@@ -1,6 +1,9 @@
 #include "engine/system/system_folders.h"
 
+#include <windows.h>
+
 #include "engine/system/registry.h"
+#include "engine/system/text_encoding.h"
 
 namespace zelph {
 
@@ -19,6 +22,13 @@ bool ReadShellFolders(TRegistry& registry, std::string& desktop, std::string& pr
     programs = registry.ReadString("Programs");
     registry.CloseKey();
     return true;
+}
+
+std::string ProgramFilesFolder()
+{
+    wchar_t folder[MAX_PATH] = L"";
+    const DWORD length = GetEnvironmentVariableW(L"ProgramFiles", folder, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? Utf8(std::wstring_view(folder, length)) : "";
 }
 
 }  // namespace zelph

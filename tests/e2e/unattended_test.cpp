@@ -161,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
     Causes, ExitCodeTest,
     ::testing::Values(
         ExitCase{"UnknownSwitch", "/VERYSILENT /BOGUS", nullptr, 1, "Unknown switch: /BOGUS"},
-        ExitCase{"OtherFolder", "/VERYSILENT /DIR=E:\\Elsewhere", nullptr, 1,
-                 "/DIR must name a drive root or the product's own folder on a drive"},
+        ExitCase{"RelativeFolder", "/VERYSILENT /DIR=Elsewhere", nullptr, 1,
+                 "/DIR=Elsewhere is not a full path on a drive (such as D:\\Apps\\My Tool)"},
         ExitCase{"DriveAndDirDisagree", "/VERYSILENT /DRIVE=D \"/DIR=E:\\My Tool\"", nullptr, 1,
                  "/DRIVE and /DIR name different drives"},
         ExitCase{"MissingSource", "/VERYSILENT /DRIVE=E", "files\\Readme.txt", 3,

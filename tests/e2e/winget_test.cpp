@@ -126,6 +126,25 @@ TEST_F(WingetTest, TheSwitchesRunAsWrittenAndTheEntryIsTheOneNamed)
     EXPECT_TRUE(test::Exists(std::string(kInstalled) + "\\Demo.exe"));
 }
 
+// winget install --location "C:\Program Files\Zelph Demo": the manifest's switch as written, then
+// the entry's quiet removal.
+TEST_F(WingetTest, TheInstallLocationSwitchTakesProgramFiles)
+{
+    const std::string programFiles = "C:\\Program Files\\Zelph Demo";
+    test::RemoveTree(programFiles);
+    const std::string location = Replaced(installer["InstallerSwitches.InstallLocation"], "<INSTALLPATH>", programFiles);
+    ASSERT_EQ(Install(kSetup, installer["InstallerSwitches.Silent"] + " " + location), 0);
+    EXPECT_TRUE(test::Exists(programFiles + "\\Demo.exe"));
+    EXPECT_FALSE(test::Exists(kInstalled));
+    EXPECT_EQ(test::RegistryText(HKEY_LOCAL_MACHINE, kEntry, "InstallLocation"), programFiles);
+    const std::string quiet = test::RegistryText(HKEY_LOCAL_MACHINE, kEntry, "QuietUninstallString");
+    SetupDriver removal(test::OtherProgram{quiet}, "C:\\");
+    EXPECT_EQ(removal.WaitForExit(std::chrono::seconds(60)), 0) << removal.Output();
+    removal.WaitForStartedPrograms();
+    EXPECT_TRUE(test::WaitUntil([&] { return !test::Exists(programFiles); }));
+    EXPECT_TRUE(test::Exists("C:\\Program Files")) << "only what it made goes";
+}
+
 TEST_F(WingetTest, EveryExpectedReturnCodeComesFromARealFailure)
 {
     const std::string silent = installer["InstallerSwitches.Silent"];

@@ -1,0 +1,102 @@
+#include "engine/install/destination.h"
+
+#include <cctype>
+
+#include "engine/install/installation.h"
+#include "engine/system/file_services.h"
+#include "engine/system/path_rules.h"
+#include "engine/system/text_case.h"
+#include "engine/system/text_encoding.h"
+
+namespace zelph {
+
+namespace {
+
+// The part of `row` below the product's folder ("\Data\App.exe"), or false when the row lies
+// elsewhere.
+bool BelowProduct(const std::string& row, const std::string& product, std::string& rest)
+{
+    if (product.empty() || row.size() < product.size() || !SameText(row.substr(0, product.size()), product))
+        return false;
+    if (row.size() > product.size() && row[product.size()] != '\\') return false;
+    rest = row.substr(product.size());
+    return true;
+}
+
+std::string Normalised(std::string dir)
+{
+    for (char& c : dir)
+        if (c == '/') c = '\\';
+    while (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
+    if (dir.size() == 2 && dir[1] == ':') dir += '\\';  // "D:" is the drive's root
+    return dir;
+}
+
+std::string DriveProblem(const std::string& root)
+{
+    switch (DriveTypeOf(root)) {
+    case DriveKind::Network: return "is on a network drive";
+    case DriveKind::Optical: return "is on a CD or DVD drive";
+    case DriveKind::Missing: return "is on a drive that is not there";
+    case DriveKind::Local: return "";
+    }
+    return "";
+}
+
+// Why `folder` (a full path below a drive's root) cannot hold the product, or "".
+std::string FolderProblem(const std::string& folder, const std::string& product, const std::vector<std::string>& rows)
+{
+    const std::string below = folder.substr(3);
+    if (std::string problem = RelativePathProblem(below); !problem.empty()) return problem;
+    if (std::string problem = DriveProblem(folder.substr(0, 3)); !problem.empty()) return problem;
+    if (IsInside(folder, WindowsFolder())) return "lies in the Windows folder";
+    for (std::size_t cut = folder.find('\\', 3); ; cut = folder.find('\\', cut + 1)) {
+        const std::string part = folder.substr(0, cut);
+        if (FileExists(part)) return "has a file, " + part + ", where a folder must be";
+        if (cut == std::string::npos) break;
+    }
+    for (const std::string& row : rows) {
+        std::string rest;
+        if (!BelowProduct(row, product, rest)) continue;
+        const std::size_t length = Utf16Length(folder + rest);
+        if (length > 3 + kLongestRow)
+            return "is too long: " + folder + rest + " would be " + std::to_string(length) +
+                   " characters, more than the " + std::to_string(3 + kLongestRow) + " that fit in the system's longest path";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string InstalledPath(const Installation& run, const std::string& row)
+{
+    const std::string drive = std::string(1, run.SetForm->DriveLetter()) + ":\\";
+    std::string rest;
+    if (run.ChosenFolder.empty() || !BelowProduct(row, run.ProductName, rest)) return drive + row;
+    return run.ChosenFolder + rest;
+}
+
+DirChoice ChooseDir(const std::string& dir, const std::string& product, const std::vector<std::string>& rows)
+{
+    const std::string folder = Normalised(dir);
+    DirChoice choice;
+    if (folder.starts_with("\\\\")) {
+        choice.problem = "is on the network; name a folder on a local drive";
+        return choice;
+    }
+    if (folder.size() < 3 || !std::isalpha(static_cast<unsigned char>(folder[0])) || folder[1] != ':' || folder[2] != '\\') {
+        choice.problem = "is not a full path on a drive (such as D:\\Apps\\" + product + ")";
+        return choice;
+    }
+    choice.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(folder[0])));
+    const std::string root = std::string(1, choice.drive) + ":\\";
+    if (folder.size() == 3 || SameText(folder, root + product)) {
+        choice.problem = DriveProblem(root);
+        return choice;
+    }
+    choice.problem = FolderProblem(folder, product, rows);
+    choice.folder = std::string(1, choice.drive) + folder.substr(1);
+    return choice;
+}
+
+}  // namespace zelph
