@@ -128,7 +128,9 @@ void TSetForm::RunAutopilot()
     if (!manifestLoaded_) {
         outcome = kMediumUnreadable;
     } else {
-        Get<DriveChooser>(kDriveBox).SetDrive(autopilot_->drive);
+        // A folder /DIR= named is shown as the place the files go; otherwise the drive.
+        if (run_.ChosenFolder.empty()) Get<DriveChooser>(kDriveBox).SetDrive(autopilot_->drive);
+        else Get<DriveChooser>(kDriveBox).ShowFolder(run_.ChosenFolder);
         DriveBoxChange();
         if (run_.TotalSize > run_.FreeSpace) {
             outcome = kNotEnoughSpace;

@@ -157,6 +157,23 @@ TEST_P(DirTest, InstallsThereOrRefusesBeforeWriting)
     ExpectNothingThere();
 }
 
+// With /SILENT the windows show the folder as the place the files go, in the drive chooser. Read
+// while the window waits on a box: the copy meets a folder where a file must go.
+TEST(SilentDir, TheWindowsShowTheFolder)
+{
+    const std::string folder = "D:\\Apps\\Zelph Demo";
+    test::RemoveTree("D:\\Apps");
+    for (const std::string& made : {std::string("D:\\Apps"), folder, folder + "\\Docs", folder + "\\Docs\\Readme.txt"})
+        test::MakeFolder(made);
+    SetupDriver setup(test::BuildFolder() + "\\medium", "/SILENT \"/DIR=" + folder + "\"");
+    ASSERT_TRUE(test::WaitUntil([&] { return setup.MessageBoxUp(); }, std::chrono::seconds(60))) << setup.Output();
+    ASSERT_TRUE(setup.WaitForSetupWindow());
+    EXPECT_EQ(setup.Text(setup.Control(ui::setup_controls::kDriveBox)), folder);
+    EXPECT_NE(setup.AnswerMessageBox().text.find("File access denied while copying"), std::string::npos);
+    EXPECT_EQ(setup.WaitForExit(), 4);
+    test::RemoveTree("D:\\Apps");
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, DirTest, ::testing::Combine(::testing::ValuesIn(Forms()), ::testing::ValuesIn(kTalks)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;

@@ -161,6 +161,15 @@ char DriveChooser::Drive() const
     return static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
 }
 
+void DriveChooser::ShowFolder(const std::string& folder)
+{
+    const UINT type = GetDriveTypeW(Wide(RootOf(folder[0])).c_str());
+    const LRESULT index =
+        SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(folder).c_str()));
+    SendMessageW(Handle(), CB_SETITEMDATA, index, GlyphFor(type));
+    SendMessageW(Handle(), CB_SETCURSEL, index, 0);
+}
+
 void DriveChooser::SetDrive(char letter)
 {
     const std::string prefix{static_cast<char>(std::toupper(static_cast<unsigned char>(letter))), ':'};

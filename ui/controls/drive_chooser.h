@@ -17,6 +17,9 @@ public:
     // The current drive: an upper-case letter ('C' while none is chosen).
     char Drive() const;
     void SetDrive(char letter);
+    // Shows `folder` (a full path, "C:\\Program Files\\My Tool") as the chosen place: an item of
+    // its own, with its drive's glyph, which Drive() reads as that drive.
+    void ShowFolder(const std::string& folder);
     bool DrawItem(const DRAWITEMSTRUCT& item) override;
     bool IsEvent(int notification) const override { return notification == CBN_SELCHANGE; }
     void OnLookChange() override;
