@@ -12,17 +12,6 @@ namespace zelph {
 
 namespace {
 
-// The part of `row` below the product's folder ("\Data\App.exe"), or false when the row lies
-// elsewhere.
-bool BelowProduct(const std::string& row, const std::string& product, std::string& rest)
-{
-    if (product.empty() || row.size() < product.size() || !SameText(row.substr(0, product.size()), product))
-        return false;
-    if (row.size() > product.size() && row[product.size()] != '\\') return false;
-    rest = row.substr(product.size());
-    return true;
-}
-
 std::string Normalised(std::string dir)
 {
     for (char& c : dir)
@@ -57,7 +46,7 @@ std::string FolderProblem(const std::string& folder, const std::string& product,
     }
     for (const std::string& row : rows) {
         std::string rest;
-        if (!BelowProduct(row, product, rest)) continue;
+        if (!RestBelow(row, product, rest)) continue;
         const std::size_t length = Utf16Length(folder + rest);
         if (length > 3 + kLongestRow)
             return "is too long: " + folder + rest + " would be " + std::to_string(length) +
@@ -72,7 +61,7 @@ std::string InstalledPath(const Installation& run, const std::string& row)
 {
     const std::string drive = std::string(1, run.SetForm->DriveLetter()) + ":\\";
     std::string rest;
-    if (run.ChosenFolder.empty() || !BelowProduct(row, run.ProductName, rest)) return drive + row;
+    if (run.ChosenFolder.empty() || !RestBelow(row, run.ProductName, rest)) return drive + row;
     return run.ChosenFolder + rest;
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/system/errors.h"
 #include "engine/system/file_services.h"
 #include "engine/system/record.h"
 #include "engine/system/run_log.h"
@@ -16,7 +17,8 @@ void TakeBack(const RecordLine& line, RunLog& log)
     case RecordKind::File:
     case RecordKind::Shortcut:
         if (DeleteAnyFileAt(line.path)) log.Note("Taken back: " + line.path);
-        else if (PathExists(line.path)) log.Note("Could not take back: " + line.path);
+        else if (const std::string why = LastSystemMessage(); PathExists(line.path))
+            log.Note("Could not take back " + line.path + ": " + why);
         return;
     case RecordKind::Folder:
     case RecordKind::Group:

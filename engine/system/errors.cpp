@@ -39,6 +39,11 @@ std::string SystemMessage(unsigned long code)
     return words + " (error " + std::to_string(code) + ")";
 }
 
+std::string LastSystemMessage()
+{
+    return SystemMessage(GetLastError());
+}
+
 EInOutError::EInOutError(unsigned long code) : SetupError(InOutMessage(code)), code_(code) {}
 
 EInOutError::EInOutError(unsigned long code, const std::string& doing)

@@ -74,5 +74,7 @@ std::string ShownPath(const std::string& path);
 std::string InOutMessage(unsigned long code);
 // The system's own words for an error code, with the code: "Access denied. (error 5)".
 std::string SystemMessage(unsigned long code);
+// The same for the calling thread's last error.
+std::string LastSystemMessage();
 
 }  // namespace zelph

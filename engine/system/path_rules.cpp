@@ -111,6 +111,15 @@ bool IsPlainFullPath(const std::string& path)
            !HoldsForbidden(path.substr(2)) && path.find('/') == std::string::npos;
 }
 
+bool RestBelow(const std::string& path, const std::string& folder, std::string& rest)
+{
+    if (folder.empty() || path.size() < folder.size() || !SameText(path.substr(0, folder.size()), folder))
+        return false;
+    if (path.size() > folder.size() && path[folder.size()] != '\\') return false;
+    rest = path.substr(folder.size());
+    return true;
+}
+
 bool IsInside(const std::string& path, const std::string& folder)
 {
     if (!IsPlainFullPath(path) || !IsPlainFullPath(folder)) return false;

@@ -35,6 +35,10 @@ std::string ProductNameProblem(const std::string& name);
 // regard to case. A path that climbs with ".." is never inside.
 bool IsInside(const std::string& path, const std::string& folder);
 
+// When `path` is `folder` or lies below it (compared without regard to case), the rest of it
+// after `folder` ("" or "\\Data\\App.exe") in `rest`; false otherwise.
+bool RestBelow(const std::string& path, const std::string& folder, std::string& rest);
+
 // True when `path` is a full path on a drive ("D:\...") with no ".." component and no forbidden
 // character: the only kind of path an install record may name.
 bool IsPlainFullPath(const std::string& path);

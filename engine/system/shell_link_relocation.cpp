@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "engine/system/errors.h"
-#include "engine/system/text_case.h"
+#include "engine/system/path_rules.h"
 #include "engine/system/text_encoding.h"
 
 namespace zelph {
@@ -56,15 +56,15 @@ void Check(HRESULT result, const char* step)
     if (SUCCEEDED(result)) return;
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
-    throw SetupError(std::string("The shell could not read the shortcut template (") + step + ", " + code + ")");
+    throw SetupError(std::string("The shell could not read the shortcut template (") + step + ", " + code +
+                     "): " + SystemMessage(static_cast<unsigned long>(result)));
 }
 
 // `path` with `from` at its start replaced by `to`; as it was when it lies elsewhere.
 std::string Moved(const std::string& path, const std::string& from, const std::string& to)
 {
-    if (path.size() < from.size() || !SameText(path.substr(0, from.size()), from)) return path;
-    if (path.size() > from.size() && path[from.size()] != '\\') return path;
-    return to + path.substr(from.size());
+    std::string rest;
+    return RestBelow(path, from, rest) ? to + rest : path;
 }
 
 }  // namespace
