@@ -24,7 +24,7 @@ bool AcceptedAndIgnored(const std::string& name, bool hasValue)
         "SP-", "NORESTART", "NOCANCEL", "LOGCLOSEAPPLICATIONS", "RESTARTAPPLICATIONS"};
     for (const char* flag : kFlags)
         if (name == flag) return !hasValue;
-    return hasValue && (name == "LANG" || name == "RESTARTEXITCODE");
+    return hasValue && name == "RESTARTEXITCODE";
 }
 
 std::optional<char> DriveOf(const std::string& value)
@@ -69,6 +69,8 @@ bool ReadArgument(CommandLine& line, const std::string& argument)
     } else if (name == "EXTRACT" && hasValue && !value.empty()) {
         if (line.action != CommandLine::Action::Check) line.action = CommandLine::Action::Extract;
         line.extractTo = value;
+    } else if (name == "LANG" && hasValue) {
+        line.language = value;
     } else if (name == "NOICONS" && !hasValue) {
         line.noIcons = true;
     } else if ((name == "CLOSEAPPLICATIONS" || name == "FORCECLOSEAPPLICATIONS") && !hasValue) {
@@ -132,7 +134,9 @@ const char kUsage[] =
     "  /FORCECLOSEAPPLICATIONS   the same, without waiting for them to agree\n"
     "  /NOCLOSEAPPLICATIONS      nothing is closed; files in use are replaced at the restart\n"
     "  /NORESTARTAPPLICATIONS    what was closed is not started again\n"
-    "  /SP- /NORESTART /NOCANCEL /LANG=x /RESTARTEXITCODE=n /RESTARTAPPLICATIONS\n"
+    "  /LANG=x             the windows' language: a code (de, pt-BR, zh-Hans) or a name\n"
+    "                      (german, brazilianportuguese); else the display language's\n"
+    "  /SP- /NORESTART /NOCANCEL /RESTARTEXITCODE=n /RESTARTAPPLICATIONS\n"
     "  /LOGCLOSEAPPLICATIONS   accepted, change nothing\n"
     "  /? /HELP            this text\n"
     "Exit codes: 0 success, 1 could not start, 3 medium unreadable or refused,\n"
@@ -147,6 +151,7 @@ const char kUninstallUsage[] =
     "  /VERYSILENT         show no window at all\n"
     "  /SUPPRESSMSGBOXES   no message box waits; messages go to the log and standard error\n"
     "  /LOG[=\"file\"]       write a log (default: a file in the temporary folder)\n"
+    "  /LANG=x             the windows' language (default: the one the setup spoke)\n"
     "  /NORESTART and the other switches of Setup.exe   accepted, change nothing\n"
     "Exit codes: 0 removed (files in use included, removed at the next restart), 1 could not\n"
     "start (bad switch, no or changed install record), 2 the user said No, 4 a failure during\n"

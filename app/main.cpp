@@ -18,6 +18,7 @@
 #include "engine/medium/payload_source.h"
 #include "engine/system/errors.h"
 #include "engine/system/file_services.h"
+#include "engine/system/languages.h"
 #include "engine/system/product_lock.h"
 #include "engine/system/run_log.h"
 #include "engine/system/system_library.h"
@@ -59,8 +60,8 @@ public:
         try {
             return Start();
         } catch (const std::exception& error) {
-            if (BoxesWait()) ShowError(error.what());
-            else Report(MessageKind::Error, error.what());
+            if (BoxesWait()) ShowError(error);
+            else Report(MessageKind::Error, SaidBy(error));
             return Finish(run_ ? RunFailureCode(*run_) : kCouldNotStart);
         }
     }
@@ -73,10 +74,14 @@ private:
     {
         if (!line_.error.empty()) return Refuse(line_.error);
         if (line_.action == Action::Help) return Help();
+        const LanguageChoice language = ChooseLanguage(languages_, line_.language, PreferredDisplayLanguages());
+        speaks_ = language.language;
         // The log is open before the medium is: a damaged one-file setup is said there too.
         if (line_.action != Action::Check && line_.log && !OpenLog()) return kCouldNotStart;
+        log_.Note(language.note);
         if (!OpenMedium()) return Finish(kMediumUnreadable);
         run_.emplace(*source_, log_);
+        run_->Speaks = speaks_;
         if (line_.action == Action::Check) return Check();
         if (line_.action == Action::Extract) return Finish(Extract());
         if (!TakeProductLock()) return Finish(kInstallInProgress);
@@ -95,9 +100,9 @@ private:
                (line_.talk == Talk::Silent && !line_.suppressMessageBoxes);
     }
 
-    void ShowError(const std::string& text)
+    void ShowError(const std::exception& error)
     {
-        ui::SystemBox(nullptr, ui::ExceptionText(text), kTitle, MB_OK | MB_ICONSTOP);
+        ui::SystemBox(nullptr, ui::ExceptionText(SaidIn(*speaks_, error)), kTitle, MB_OK | MB_ICONSTOP, *speaks_);
     }
 
     // The drive of /DRIVE or /DIR (both may be given when they agree), and the folder /DIR names
@@ -132,23 +137,24 @@ private:
         lock_.emplace(product);
         if (lock_->TakeTurn(line_.talk == Talk::Windows ? std::chrono::seconds(0) : kWaitForOtherRun, log_))
             return true;
-        const std::string text = AlreadyRunningText(product);
+        const Message text = AlreadyRunningText(product);
         if (!BoxesWait()) {
             Report(MessageKind::Error, text);
             return false;
         }
-        log_.Note("Error: " + text);
-        ui::SystemBox(nullptr, text, kTitle, MB_OK | MB_ICONINFORMATION);
-        ui::BringOtherRunToFront(product);
+        log_.Note("Error: " + English().Say(text));
+        ui::SystemBox(nullptr, speaks_->Say(text), kTitle, MB_OK | MB_ICONINFORMATION, *speaks_);
+        ui::BringOtherRunToFront(product, languages_);
         return false;
     }
 
-    // What a message box would have said, for nobody to wait on.
-    void Report(MessageKind kind, const std::string& text)
+    // What a message box would have said, for nobody to wait on: in the run's language, and in
+    // English in the log.
+    void Report(MessageKind kind, const Message& text)
     {
-        const std::string line = (kind == MessageKind::Warning ? "Warning: " : "Error: ") + text;
-        console_.Err(line + "\n");
-        log_.Note(line);
+        const std::string kindWord = kind == MessageKind::Warning ? "Warning: " : "Error: ";
+        console_.Err(kindWord + speaks_->Say(text) + "\n");
+        log_.Note(kindWord + English().Say(text));
     }
 
     int Refuse(const std::string& problem, bool withUsage = true)
@@ -179,8 +185,8 @@ private:
             return true;
         } catch (const EPayloadDamaged& damage) {
             log_.Note("The payload cannot be used: " + damage.Detail());
-            if (line_.action == Action::Install && BoxesWait()) ShowError(damage.what());
-            else Report(MessageKind::Error, damage.what());
+            if (line_.action == Action::Install && BoxesWait()) ShowError(damage);
+            else Report(MessageKind::Error, damage.Said());
             return false;
         }
     }
@@ -197,7 +203,7 @@ private:
         try {
             ExtractMedium(*payload, OwnImageWithoutPayload(), folder);
         } catch (const SetupError& error) {
-            Report(MessageKind::Error, "Cannot write the medium to " + folder + ": " + error.what());
+            Report(MessageKind::Error, "Cannot write the medium to " + folder + ": " + speaks_->Say(error.Said()));
             return kInstallFailed;
         }
         log_.Note("Medium written to " + folder);
@@ -258,7 +264,7 @@ private:
     int RunWithoutWindows()
     {
         int exitCode = kSucceeded;
-        auto report = [this](MessageKind kind, const std::string& text) { Report(kind, text); };
+        auto report = [this](MessageKind kind, const Message& text) { Report(kind, text); };
         TInstall install([&](Installation& run) {
             return std::make_unique<UnattendedView>(run, drive_, report, CheckLogo, exitCode);
         });
@@ -266,7 +272,7 @@ private:
         try {
             install.Execute(*run_);
         } catch (const std::exception& error) {
-            Report(MessageKind::Error, error.what());
+            Report(MessageKind::Error, SaidBy(error));
             exitCode = RunFailureCode(*run_);
         }
         return Finish(exitCode);
@@ -276,10 +282,11 @@ private:
     {
         ui::Application application(instance_);
         application.SetTitle(kTitle);
+        application.SetLanguage(*speaks_);
         application.SetLog(log_);
         if (line_.suppressMessageBoxes && Silent())
             application.SetMessageSink(
-                [this](MessageKind kind, const std::string& text) { Report(kind, text); });
+                [this](MessageKind kind, const Message& text) { Report(kind, text); });
         int exitCode = kSucceeded;
         const ui::Autopilot autopilot{drive_, &exitCode};
         ui::TMainForm mainForm(*run_, Silent() ? &autopilot : nullptr);
@@ -299,6 +306,8 @@ private:
     char drive_ = 'C';
     Console console_;
     RunLog log_;
+    Languages languages_;
+    const Language* speaks_ = &English();
     std::unique_ptr<MediumSource> source_;  // carried in this program, or the working directory
     std::optional<Installation> run_;
     std::optional<ProductLock> lock_;  // held to the program's end

@@ -13,6 +13,7 @@
 #include "engine/system/file_services.h"
 #include "engine/system/product_lock.h"
 #include "engine/system/folder_protection.h"
+#include "engine/system/languages.h"
 #include "engine/system/run_log.h"
 #include "engine/system/scoped_handle.h"
 #include "engine/system/system_folders.h"
@@ -94,7 +95,9 @@ class Talk {
 public:
     Talk(const CommandLine& line, RunLog& log) : line_(line), log_(log) {}
 
-    void SetProduct(const std::string& product) { caption_ = product + " Uninstall"; }
+    void SetProduct(const std::string& product) { caption_ = Message(Text::UninstallTitle, {product}); }
+    void SetLanguage(const Language& language) { speaks_ = &language; }
+    const Language& Speaks() const { return *speaks_; }
     bool Windows() const { return line_.talk == CommandLine::Talk::Windows; }
     bool ShowsProgress() const { return line_.talk != CommandLine::Talk::VerySilent; }
     bool BoxesWait() const
@@ -103,32 +106,32 @@ public:
     }
 
     // Only a run with a person at the screen asks; the others go ahead.
-    bool Ask(const std::string& question)
+    bool Ask(const Message& question)
     {
-        log_.Note("Asked: " + question);
+        log_.Note("Asked: " + English().Say(question));
         if (!Windows()) return true;
-        const bool yes = ui::SystemBox(nullptr, question, caption_, MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL) == IDYES;
+        const bool yes = Box(speaks_->Say(question), MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL) == IDYES;
         log_.Note(yes ? "Answered: Yes" : "Answered: No");
         return yes;
     }
 
-    void Error(const std::string& text)
+    void Error(const Message& text)
     {
-        log_.Note("Error: " + text);
+        log_.Note("Error: " + English().Say(text));
         if (BoxesWait())
-            ui::SystemBox(nullptr, ui::ExceptionText(text), caption_, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+            Box(ui::ExceptionText(speaks_->Say(text)), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
         else
-            console_.Err("Error: " + text + "\n");
+            console_.Err("Error: " + speaks_->Say(text) + "\n");
     }
 
     // The closing word: a box for a person who started the removal without switches.
-    void Done(const std::string& text)
+    void Done(const Message& text)
     {
-        log_.Note(text);
+        log_.Note(English().Say(text));
         if (Windows())
-            ui::SystemBox(nullptr, text, caption_, MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
+            Box(speaks_->Say(text), MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
         else
-            console_.Out(text + "\n");
+            console_.Out(speaks_->Say(text) + "\n");
     }
 
     void Usage(const std::string& problem)
@@ -139,38 +142,45 @@ public:
     }
 
 private:
+    int Box(const std::string& said, unsigned flags)
+    {
+        return ui::SystemBox(nullptr, said, speaks_->Say(caption_), flags, *speaks_);
+    }
+
     const CommandLine& line_;
     RunLog& log_;
-    std::string caption_ = kTitle;
+    Message caption_ = kTitle;
+    const Language* speaks_ = &English();
     Console console_;
 };
 
 // A list for the closing message: a few names, then how many more.
-std::string Listed(const std::vector<std::string>& paths)
+Message Listed(const std::vector<std::string>& paths)
 {
     constexpr std::size_t kShown = 10;
-    std::string text;
-    for (std::size_t i = 0; i < paths.size() && i < kShown; ++i) text += "\n  " + paths[i];
-    if (paths.size() > kShown) text += "\n  and " + std::to_string(paths.size() - kShown) + " more";
-    return text;
+    std::vector<Message> parts;
+    for (std::size_t i = 0; i < paths.size() && i < kShown; ++i) parts.push_back("\n  " + paths[i]);
+    if (paths.size() > kShown) {
+        parts.push_back("\n  ");
+        parts.push_back(Message(Text::UninstallMore, {Message::Count(static_cast<std::int64_t>(paths.size() - kShown))}));
+    }
+    return Message::Joined(std::move(parts));
 }
 
-std::string Summary(const std::string& product, const RemovalReport& report,
-                    const RemovalPlan& plan)
+Message Summary(const std::string& product, const RemovalReport& report, const RemovalPlan& plan)
 {
-    std::string text = report.Failed() ? product + " could not be removed completely."
-                                       : product + " was removed from your computer.";
-    if (!report.stayed.empty())
-        text += "\n\nThese files were not installed by " + product +
-                " and stayed, with their folders:" + Listed(report.stayed);
-    if (!report.scheduled.empty())
-        text += "\n\nThese are in use and will be removed when Windows restarts:" +
-                Listed(report.scheduled);
-    if (!plan.refused.empty())
-        text += "\n\nThese lines of the install record point outside the installation and were "
-                "left alone:" + Listed(plan.refused);
-    if (report.Failed()) text += "\n\nThese could not be removed:" + Listed(report.failed);
-    return text;
+    std::vector<Message> parts{Message(report.Failed() ? Text::UninstallIncomplete : Text::UninstallRemoved, {product})};
+    const auto paragraph = [&](Message heading, const std::vector<std::string>& paths) {
+        if (paths.empty()) return;
+        parts.push_back("\n\n");
+        parts.push_back(std::move(heading));
+        parts.push_back(Listed(paths));
+    };
+    paragraph(Message(Text::UninstallStayed, {product}), report.stayed);
+    paragraph(Text::UninstallAtRestart, report.scheduled);
+    paragraph(Text::UninstallLeftAlone, plan.refused);
+    if (report.Failed()) paragraph(Text::UninstallFailed, report.failed);
+    return Message::Joined(std::move(parts));
 }
 
 class Uninstaller {
@@ -187,7 +197,7 @@ public:
         try {
             code = Remove();
         } catch (const std::exception& error) {
-            talk_.Error(error.what());
+            talk_.Error(SaidBy(error));
             code = dynamic_cast<const ENotRemovable*>(&error) ? kCouldNotStart : kInstallFailed;
         }
         log_.Note("Exit code " + std::to_string(code));
@@ -214,6 +224,7 @@ private:
         const std::optional<InstalledEntry> found = EntryFor(registry, root);
         const std::string product = found ? found->product : FileNameOf(root);
         talk_.SetProduct(product);
+        ChooseLanguage(found ? found->language : "");
         scope_ = ScopeOf(registry, found.value_or(InstalledEntry{product, "", root, "", ""}));
         if (!TakeProductLock(product)) return kInstallInProgress;
         // Read again under the lock: the run that held it may have changed or removed it.
@@ -221,13 +232,12 @@ private:
             // What is left is this uninstaller, which that run could not remove while this one
             // ran from it.
             entryRemoved_ = true;
-            talk_.Done(product + " was removed by another run of its uninstaller.");
+            talk_.Done(Message(Text::UninstallDoneElsewhere, {product}));
             return kSucceeded;
         }
         const InstalledEntry installation = FindInstallation(registry, root);
         const std::vector<RecordLine> lines = TrustedRecord(installation);
-        if (!talk_.Ask("Do you want to completely remove " + installation.product +
-                       " and all of its components?"))
+        if (!talk_.Ask(Message(Text::UninstallQuestion, {installation.product})))
             return kUserSaidNo;
         scope_ = ScopeOf(registry, installation);
         const RemovalPlan plan = PlanRemoval(lines, scope_, log_);
@@ -236,6 +246,7 @@ private:
         std::unique_ptr<ui::TUninstallForm> progress;
         if (talk_.ShowsProgress()) {
             application.emplace(instance_);
+            application->SetLanguage(talk_.Speaks());
             progress = std::make_unique<ui::TUninstallForm>(installation.product);
         }
         RemovalReport report = CarryOut(plan, installation, registry, [&](std::size_t done, std::size_t total) {
@@ -245,10 +256,21 @@ private:
         for (const std::string& file : Leftovers(root, scope_.uninstaller))
             if (!ToLower(file).ends_with(ToLower(std::string("\\") + kRecordName))) report.stayed.push_back(file);
         progress.reset();
-        const std::string summary = Summary(installation.product, report, plan);
+        const Message summary = Summary(installation.product, report, plan);
         if (report.Failed()) talk_.Error(summary);
         else talk_.Done(summary);
         return report.Failed() ? kInstallFailed : kSucceeded;
+    }
+
+    // /LANG= when given, else the language the setup spoke, else the person's display language.
+    void ChooseLanguage(const std::string& setupSpoke)
+    {
+        const std::optional<std::string> asked = line_.language ? line_.language
+                                                 : setupSpoke.empty() ? std::nullopt
+                                                                      : std::optional<std::string>(setupSpoke);
+        const LanguageChoice choice = zelph::ChooseLanguage(languages_, asked, PreferredDisplayLanguages());
+        talk_.SetLanguage(*choice.language);
+        log_.Note(choice.note);
     }
 
     // One setup or removal of a product at a time: a person is told at once and shown the run
@@ -258,7 +280,7 @@ private:
         lock_.emplace(product);
         if (lock_->TakeTurn(talk_.Windows() ? std::chrono::seconds(0) : kWaitForOtherRun, log_)) return true;
         talk_.Error(AlreadyRunningText(product));
-        if (talk_.Windows()) ui::BringOtherRunToFront(product);
+        if (talk_.Windows()) ui::BringOtherRunToFront(product, languages_);
         return false;
     }
 
@@ -327,6 +349,7 @@ private:
 
     HINSTANCE instance_;
     CommandLine line_;
+    Languages languages_;
     HandOver handOver_;
     RunLog log_;
     Talk talk_;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/system/message.h"
+
 namespace zelph {
 
 class TRegistry;
@@ -38,8 +40,9 @@ public:
     // Shows the logo from its file's bytes; `name` gives the picture's kind. Raises the picture
     // errors.
     virtual void LoadLogo(const std::string& name, const std::string& bytes) = 0;
-    virtual void SetCaption(LabelId label, const std::string& text) = 0;
-    virtual void SetTitle(const std::string& text) = 0;
+    // Texts the window shows, said in its language.
+    virtual void SetCaption(LabelId label, const Message& text) = 0;
+    virtual void SetTitle(const Message& text) = 0;
     virtual void MoveTo(int top, int left) = 0;
     virtual void Focus(FocusTarget target) = 0;
 
@@ -48,7 +51,7 @@ public:
     virtual void SetGaugePos(std::int64_t position) = 0;
     virtual std::int64_t GaugePos() const = 0;
 
-    virtual void ShowMessage(MessageKind kind, const std::string& text) = 0;
+    virtual void ShowMessage(MessageKind kind, const Message& text) = 0;
     // Asks the person whether to close `programs` (their names, a line each), to look again
     // after they closed them, or to stop. Only a window with a person at it is asked.
     virtual InUseChoice AskAboutProgramsInUse(const std::string& programs) { return InUseChoice::Close; }

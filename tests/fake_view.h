@@ -36,8 +36,9 @@ public:
         MemoryView::SetGaugePos(position);
         gaugeSteps.push_back(gaugePos);
     }
-    void ShowMessage(MessageKind kind, const std::string& text) override
+    void ShowMessage(MessageKind kind, const Message& said) override
     {
+        const std::string text = English().Say(said);
         messages.emplace_back(kind, text);
         if (messageLog) messageLog->emplace_back(kind, text);
     }

@@ -233,7 +233,7 @@ TEST_F(SetupWindowTest, AFailureWhileDrawingIsShownAtTheWindowsEdge)
 {
     std::vector<std::string> shown;
     application->SetMessageSink(
-        [&](MessageKind, const std::string& text) { shown.push_back(text); });
+        [&](MessageKind, const Message& text) { shown.push_back(English().Say(text)); });
     HWND files = Child(304, 64);
     DRAWITEMSTRUCT item{};
     item.CtlType = ODT_LISTBOX;

@@ -78,12 +78,16 @@ void ShowAtBoundary(const std::exception& error) noexcept
     showing = false;
 }
 
-void BringOtherRunToFront(const std::string& product)
+void BringOtherRunToFront(const std::string& product, const Languages& languages)
 {
+    // The other run may speak another language: its title is looked for in every one.
     struct Search {
-        std::string titles[2];
+        std::vector<std::string> titles;
         HWND found = nullptr;
-    } search{{product + " Setup", product + " Uninstall"}};
+    } search;
+    for (const Language& language : languages.All())
+        for (zelph::Text title : {Text::SetupTitle, Text::UninstallTitle})
+            search.titles.push_back(language.Say(Message(title, {product})));
     EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
             auto* search = reinterpret_cast<Search*>(data);
@@ -210,21 +214,24 @@ void Application::Terminate()
 
 void Application::ShowException(const std::exception& error)
 {
-    if (sink_) return sink_(MessageKind::Error, error.what());
-    SystemBox(GetActiveWindow(), ExceptionText(error.what()), title_, MB_OK | MB_ICONSTOP);
+    if (sink_) return sink_(MessageKind::Error, SaidBy(error));
+    SystemBox(GetActiveWindow(), ExceptionText(SaidIn(Speaks(), error)), title_, MB_OK | MB_ICONSTOP, Speaks());
 }
 
-void Application::MessageDlg(const std::string& text, MessageKind kind)
+void Application::MessageDlg(const Message& text, MessageKind kind)
 {
     if (sink_) return sink_(kind, text);
     const bool warning = kind == MessageKind::Warning;
     // Task-modal with no owner: centred on the screen, every window of the program disabled.
-    SystemBox(nullptr, text, warning ? "Warning" : "Error",
-              MB_OK | MB_TASKMODAL | (warning ? MB_ICONEXCLAMATION : MB_ICONSTOP));
+    SystemBox(nullptr, Speaks().Say(text), Speaks().Say(warning ? Text::BoxWarning : Text::BoxError),
+              MB_OK | MB_TASKMODAL | (warning ? MB_ICONEXCLAMATION : MB_ICONSTOP), Speaks());
 }
 
-int SystemBox(HWND owner, const std::string& text, const std::string& caption, unsigned flags)
+int SystemBox(HWND owner, const std::string& text, const std::string& caption, unsigned flags,
+              const Language& language)
 {
+    // A language read from right to left: the box's text reads and aligns that way.
+    if (language.RightToLeft()) flags |= MB_RTLREADING | MB_RIGHT;
     return MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), flags);
 }
 

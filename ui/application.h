@@ -11,6 +11,7 @@
 
 #include "engine/install/unattended.h"
 #include "engine/setup_view.h"
+#include "engine/system/languages.h"
 #include "engine/system/run_log.h"
 
 namespace zelph::ui {
@@ -39,6 +40,9 @@ public:
 
     HINSTANCE Instance() const { return instance_; }
     void SetTitle(const std::string& title) { title_ = title; }
+    // The language of the windows and boxes; English until set.
+    void SetLanguage(const Language& language) { language_ = &language; }
+    const Language& Speaks() const { return *language_; }
 
     // Runs the message loop until Terminate; returns the exit code.
     int Run();
@@ -55,7 +59,7 @@ public:
     void ShowException(const std::exception& error);
     // Modal, centred on the screen, one OK button: "Warning" with the exclamation icon or
     // "Error" with the stop icon.
-    void MessageDlg(const std::string& text, MessageKind kind);
+    void MessageDlg(const Message& text, MessageKind kind);
     // From now on messages go to `sink` instead of boxes that wait for a person.
     void SetMessageSink(Reporter sink) { sink_ = std::move(sink); }
     // The screen-reader support, loaded and COM started on this thread at the first call; null
@@ -78,6 +82,7 @@ private:
     RunLog* log_ = nullptr;
     HINSTANCE instance_;
     std::string title_;
+    const Language* language_ = &English();
     bool leaveWindows_ = false;
     bool screenReadersTried_ = false;
     ScreenReaderSupport screenReaders_;
@@ -105,11 +110,13 @@ LRESULT AtWindowBoundary(Work&& work, LRESULT otherwise) noexcept
 
 // The system's message box, owned by `owner` (or none), with `text` and `caption` whole in any
 // script; gives the button pressed (IDOK, IDYES...).
-int SystemBox(HWND owner, const std::string& text, const std::string& caption, unsigned flags);
+// A language read from right to left reads the box that way.
+int SystemBox(HWND owner, const std::string& text, const std::string& caption, unsigned flags,
+              const Language& language = English());
 
 // Brings to the front the window of another run that sets up or removes `product` (its setup
 // window, its progress or its question), where it has one.
-void BringOtherRunToFront(const std::string& product);
+void BringOtherRunToFront(const std::string& product, const Languages& languages);
 
 // Raises the failure of a window that could not be created, with the system's reason.
 [[noreturn]] void WindowNotCreated(const char* className);

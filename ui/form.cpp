@@ -98,7 +98,10 @@ Form* Form::FromHandle(HWND window)
     return nullptr;
 }
 
-Form::Form(const FormDesign& design, HWND owner) : design_(design), owner_(owner) {}
+Form::Form(const FormDesign& design, HWND owner)
+    : design_(design), language_(Application::Current().Speaks()), owner_(owner)
+{
+}
 
 Form::~Form()
 {
@@ -124,7 +127,9 @@ void Form::Create()
     const SIZE frame = Sized() ? FrameSizeAt(dpi) : SIZE{CW_USEDEFAULT, CW_USEDEFAULT};
     // A design without a place is placed by the system, then kept on its monitor.
     const bool placed = Sized() && design_.left != CW_USEDEFAULT;
-    if (!CreateWindowExW(0, Wide(design_.className).c_str(), Wide(design_.caption).c_str(), design_.style,
+    // A language read from right to left mirrors the window: its controls, their places and the
+    // way lists and the gauge run.
+    if (!CreateWindowExW(language_.RightToLeft() ? WS_EX_LAYOUTRTL : 0, Wide(design_.className).c_str(), Wide(design_.caption).c_str(), design_.style,
                          placed ? 0 : design_.left, placed ? 0 : design_.top, frame.cx, frame.cy,
                          owner_, nullptr, Application::Current().Instance(), this))
         WindowNotCreated(design_.className);
@@ -222,7 +227,7 @@ void Form::CreateControls()
         controls_.push_back(MakeControl(row->kind));
         controls_.back()->Create(handle_, *row,
                                  (row->font == FontStyle::Bold ? bold_ : font_).Get(), scale_,
-                                 highContrast_);
+                                 highContrast_, language_);
     }
     RECT client;
     GetClientRect(handle_, &client);

@@ -62,6 +62,8 @@ public:
     // A length of the design, in the window's pixels.
     int Scaled(int pixels) const { return scale_(pixels); }
     int Dpi() const { return scale_.dpi; }
+    // The language the window speaks: the application's.
+    const Language& Speaks() const { return language_; }
     // Lays the window out for another scaling: its size, fonts and every control (a move to a
     // monitor of other pixels per inch). `suggested` is where the system proposes it goes.
     void Rescale(int dpi, const RECT& suggested);
@@ -112,6 +114,7 @@ private:
     bool Sized() const { return design_.width != CW_USEDEFAULT; }
 
     const FormDesign& design_;
+    const Language& language_;
     DpiScale scale_;  // chosen by Create
     bool highContrast_ = false;
     HWND owner_;

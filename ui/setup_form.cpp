@@ -40,26 +40,26 @@ constexpr FontStyle kNormal = FontStyle::Normal, kBold = FontStyle::Bold;
 // the 514-pixel client area and are never shown or focused. A list's caption is its name for a
 // screen reader: the label above it, or what it holds.
 const ControlDesign kControls[] = {
-    {K::ListBox, kFolders, 688, 16, 97, 73, "", kNormal, nullptr, nullptr, kStorage},
+    {K::ListBox, kFolders, 688, 16, 97, 73, "", kNormal, {}, nullptr, kStorage},
     {K::Picture, kImage1, 16, 16, 265, 115},
-    {K::ListBox, kListBox1, 16, 152, 267, 169, "License", kNormal, nullptr, nullptr, kSilver},
-    {K::Label, kLabel1, 336, 24, 126, 13, "The following files will", kBold},
-    {K::Label, kLabel3, 312, 40, 173, 13, "be Installed on your computer:", kBold},
-    {K::CheckList, kFileNames, 304, 64, 193, 95, "The following files will be Installed on your computer:"},
-    {K::DriveChooser, kDriveBox, 304, 168, 193, 19, "Drive", kNormal, nullptr,
+    {K::ListBox, kListBox1, 16, 152, 267, 169, Text::SetupLicenseList, kNormal, {}, nullptr, kSilver},
+    {K::Label, kLabel1, 336, 24, 126, 13, Text::SetupFilesHeadingTop, kBold},
+    {K::Label, kLabel3, 312, 40, 173, 13, Text::SetupFilesHeadingBottom, kBold},
+    {K::CheckList, kFileNames, 304, 64, 193, 95, Text::SetupFilesList},
+    {K::DriveChooser, kDriveBox, 304, 168, 193, 19, Text::SetupDrive, kNormal, {},
      On(&TSetForm::DriveBoxChange)},
-    {K::Label, kLabel2, 312, 200, 80, 13, "Space Required:"},
-    {K::Label, kInstallSize, 408, 200, 71, 13, "1230 kilo bytes"},
-    {K::Label, kLabel4, 312, 216, 82, 13, "Free Disk Space:"},
-    {K::Label, kDiskSize, 408, 216, 81, 13, "2521 mega bytes"},
-    {K::BitmapButton, kInstall, 312, 248, 81, 25, "&Install", kNormal, "Install Program",
+    {K::Label, kLabel2, 312, 200, 80, 13, Text::SetupSpaceRequiredLabel},
+    {K::Label, kInstallSize, 408, 200, 71, 13, Text::SetupStoredInstallSize},
+    {K::Label, kLabel4, 312, 216, 82, 13, Text::SetupFreeSpaceLabel},
+    {K::Label, kDiskSize, 408, 216, 81, 13, Text::SetupStoredFreeSpace},
+    {K::BitmapButton, kInstall, 312, 248, 81, 25, Text::SetupInstall, kNormal, Text::SetupInstallHint,
      On(&TSetForm::InstallClick)},
-    {K::BitmapButton, kCancle, 407, 248, 81, 25, "&Close", kNormal, "Exit Installation",
+    {K::BitmapButton, kCancle, 407, 248, 81, 25, Text::SetupClose, kNormal, Text::SetupCloseHint,
      On(&TSetForm::CancleClick)},
     {K::Gauge, kGauge1, 304, 288, 193, 25, "", kBold},
-    {K::ListBox, kSourceFiles, 688, 104, 97, 73, "", kNormal, nullptr, nullptr, kStorage},
+    {K::ListBox, kSourceFiles, 688, 104, 97, 73, "", kNormal, {}, nullptr, kStorage},
     {K::Bevel, kBevel2, 16, 16, 268, 118},
-    {K::Bevel, kBevel1, 0, 0, 514, 339, "", kNormal, nullptr, nullptr, kLowered},
+    {K::Bevel, kBevel1, 0, 0, 514, 339, "", kNormal, {}, nullptr, kLowered},
 };
 
 // A fixed single border with a caption bar and no border icons: no system menu, so no
@@ -223,14 +223,14 @@ void TSetForm::LoadLogo(const std::string& name, const std::string& bytes)
     Get<Picture>(kImage1).SetPicture(PictureFromBytes(name, bytes));
 }
 
-void TSetForm::SetCaption(LabelId label, const std::string& text)
+void TSetForm::SetCaption(LabelId label, const Message& text)
 {
-    Get<Label>(LabelIdOf(label)).SetCaption(text);
+    Get<Label>(LabelIdOf(label)).SetCaption(Speaks().Say(text));
 }
 
-void TSetForm::SetTitle(const std::string& text)
+void TSetForm::SetTitle(const Message& text)
 {
-    SetWindowTextW(Handle(), Wide(text).c_str());
+    SetWindowTextW(Handle(), Wide(Speaks().Say(text)).c_str());
 }
 
 void TSetForm::MoveTo(int top, int left)
@@ -258,17 +258,16 @@ std::int64_t TSetForm::GaugePos() const
     return gauge_->Position();
 }
 
-void TSetForm::ShowMessage(MessageKind kind, const std::string& text)
+void TSetForm::ShowMessage(MessageKind kind, const Message& text)
 {
     Application::Current().MessageDlg(text, kind);
 }
 
 InUseChoice TSetForm::AskAboutProgramsInUse(const std::string& programs)
 {
-    const std::string text = "These programs use files that the installation must replace:\n\n" + programs +
-                             "\n\nContinue closes them and starts them again afterwards. Try Again looks again "
-                             "once you have closed them yourself. Cancel stops the installation; nothing is changed.";
-    switch (SystemBox(Handle(), text, "Programs in use", MB_CANCELTRYCONTINUE | MB_ICONWARNING | MB_TASKMODAL)) {
+    const std::string text = Speaks().Say(Message(Text::ProgramsInUseQuestion, {programs}));
+    switch (SystemBox(Handle(), text, Speaks().Say(Text::ProgramsInUseCaption),
+                      MB_CANCELTRYCONTINUE | MB_ICONWARNING | MB_TASKMODAL, Speaks())) {
     case IDCONTINUE: return InUseChoice::Close;
     case IDTRYAGAIN: return InUseChoice::Retry;
     default: return InUseChoice::Cancel;

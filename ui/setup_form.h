@@ -44,14 +44,14 @@ public:
     void SetChecked(std::size_t row, bool checked) override;
     bool Checked(std::size_t row) const override;
     void LoadLogo(const std::string& name, const std::string& bytes) override;
-    void SetCaption(LabelId label, const std::string& text) override;
-    void SetTitle(const std::string& text) override;
+    void SetCaption(LabelId label, const Message& text) override;
+    void SetTitle(const Message& text) override;
     void MoveTo(int top, int left) override;
     void Focus(FocusTarget target) override;
     void SetGaugeMax(std::int64_t maximum) override;
     void SetGaugePos(std::int64_t position) override;
     std::int64_t GaugePos() const override;
-    void ShowMessage(MessageKind kind, const std::string& text) override;
+    void ShowMessage(MessageKind kind, const Message& text) override;
     InUseChoice AskAboutProgramsInUse(const std::string& programs) override;
     void KeepResponsive() override;
     void ShowModal() override { RunModal(); }

@@ -34,8 +34,8 @@ const FormDesign kDesign{
 TUninstallForm::TUninstallForm(const std::string& product) : Form(kDesign, nullptr)
 {
     Create();
-    SetWindowTextW(Handle(), Wide(product + " Uninstall").c_str());
-    Get<Label>(kStatus).SetCaption("Removing " + product + " from your computer...");
+    SetWindowTextW(Handle(), Wide(Speaks().Say(Message(Text::UninstallTitle, {product}))).c_str());
+    Get<Label>(kStatus).SetCaption(Speaks().Say(Message(Text::UninstallRemoving, {product})));
     ShowWindow(Handle(), SW_SHOW);
     UpdateWindow(Handle());
 }

@@ -146,7 +146,7 @@ void CopyFiles(Installation& run)
         }
     });
     run.Log.Note(run.ProductName + " Installation Finished.");
-    form.SetCaption(LabelId::Label2, run.ProductName + " Installation Finished.");
+    form.SetCaption(LabelId::Label2, Message(Text::SetupFinished, {run.ProductName}));
     form.SetCaption(LabelId::InstallSize, "");
     ShowFreeSpace(run);
     form.SetGaugePos(0);
@@ -154,11 +154,11 @@ void CopyFiles(Installation& run)
     if (!run.FilesAtRestart.empty()) form.ShowMessage(MessageKind::Warning, RestartFinishesText(run.FilesAtRestart));
 }
 
-std::string RestartFinishesText(const std::vector<std::string>& files)
+Message RestartFinishesText(const std::vector<std::string>& files)
 {
-    std::string text = "These files are in use and will be replaced when Windows restarts, which finishes the installation:";
-    for (const std::string& file : files) text += "\n  " + file;
-    return text;
+    std::string listed;
+    for (const std::string& file : files) listed += "\n  " + file;
+    return Message(Text::RestartFinishes, {listed});
 }
 
 }  // namespace zelph

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "engine/system/message.h"
+
 namespace zelph {
 
 struct Installation;
@@ -21,6 +23,6 @@ void CreateFolders(Installation& run);
 // A file a program holds is put beside it and replaces it when Windows restarts.
 void CopyFiles(Installation& run);
 // What the installation says when files wait for the restart.
-std::string RestartFinishesText(const std::vector<std::string>& files);
+Message RestartFinishesText(const std::vector<std::string>& files);
 
 }  // namespace zelph

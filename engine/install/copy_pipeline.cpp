@@ -505,8 +505,9 @@ private:
         } catch (const EInOutError& error) {
             if (std::string(error.what()) != InOutMessage(error.Code())) throw;
             const CopyItem& item = items_[failedAt_];
-            throw EInOutError(error.Code(), "while copying " + ShownPath(medium_.PathOf(item.source)) + " to " +
-                                                ShownPath(item.destination));
+            throw EInOutError(error.Code(), Message(Text::WhileCopying, {InOutSaid(error.Code()),
+                                                                          ShownPath(medium_.PathOf(item.source)),
+                                                                          ShownPath(item.destination)}));
         }
     }
 

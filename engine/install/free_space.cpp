@@ -20,11 +20,9 @@ void ShowFreeSpace(Installation& run)
     run.FreeSpace = FreeSpace(DriveNumber(run, form.DriveLetter()));
     run.Log.Note(std::string("Free space on drive ") + form.DriveLetter() + ": " +
          std::to_string(run.FreeSpace) + " bytes");
-    form.SetCaption(LabelId::DiskSize, std::to_string(run.FreeSpace / 1000000) + "  mega bytes");
+    form.SetCaption(LabelId::DiskSize, Message(Text::SetupMegaBytes, {Message::Count(run.FreeSpace / 1000000)}));
     if (run.TotalSize > run.FreeSpace)
-        form.ShowMessage(MessageKind::Warning, "Not enough \"Disk Space\" to install " +
-                                                   run.ProductName +
-                                                   ". Please select another drive!");
+        form.ShowMessage(MessageKind::Warning, Message(Text::NotEnoughSpace, {run.ProductName}));
 }
 
 }  // namespace zelph

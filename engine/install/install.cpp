@@ -129,7 +129,7 @@ void TInstall::Execute(Installation& run)
 
     ReadSystemInfo(run);
     if (run.RegistryError) {
-        run.SetForm->ShowMessage(MessageKind::Error, "Error reading the \"Windows Registry!!!\"");
+        run.SetForm->ShowMessage(MessageKind::Error, Text::RegistryUnreadable);
         return;
     }
     ApplyDefaultDrive(run);

@@ -38,17 +38,17 @@ void LoadManifest(Installation& run)
     form.SetRows(ListId::FileNames, medium.targets.Get());
     form.SetRows(ListId::SourceFiles, medium.sources.Get());
     form.SetRows(ListId::Folders, medium.folders.Get());
-    form.SetCaption(LabelId::Label2, "Space Required.");
+    form.SetCaption(LabelId::Label2, Text::SetupSpaceRequired);
     run.ProductName = form.Row(ListId::Folders, 0);
     run.LinkName = run.ProductName + ".lnk";
-    form.SetTitle(run.ProductName + " Setup");
+    form.SetTitle(Message(Text::SetupTitle, {run.ProductName}));
     run.Log.Note("Medium " + run.SourceDir + ": product \"" + run.ProductName + "\", " +
          std::to_string(form.RowCount(ListId::FileNames)) + " files, " +
          std::to_string(form.RowCount(ListId::Folders)) + " folders");
     CheckAndTotal(run, form, medium);
     run.MediumLoaded = true;
     run.Log.Note("Size of the listed files: " + std::to_string(run.TotalSize) + " bytes");
-    form.SetCaption(LabelId::InstallSize, std::to_string(run.TotalSize / 1000) + "  kilo bytes");
+    form.SetCaption(LabelId::InstallSize, Message(Text::SetupKiloBytes, {Message::Count(run.TotalSize / 1000)}));
     ShowFreeSpace(run);
     form.Focus(FocusTarget::Install);
     ProbeInstallation(run);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/setup_view.h"
+#include "engine/system/language.h"
 
 namespace zelph {
 
@@ -17,8 +18,9 @@ public:
     std::string Row(ListId list, std::size_t row) const override;
     void SetChecked(std::size_t row, bool checked) override;
     bool Checked(std::size_t row) const override;
-    void SetCaption(LabelId label, const std::string& text) override { captions[label] = text; }
-    void SetTitle(const std::string& text) override { title = text; }
+    // Kept in English, as the log says them.
+    void SetCaption(LabelId label, const Message& text) override { captions[label] = English().Say(text); }
+    void SetTitle(const Message& text) override { title = English().Say(text); }
     void MoveTo(int, int) override {}
     void Focus(FocusTarget) override {}
     void SetGaugeMax(std::int64_t maximum) override;

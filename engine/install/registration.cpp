@@ -91,6 +91,7 @@ void WriteListValues(Installation& run, TRegistry& registry, const std::string& 
         if (!version.company.empty()) WriteString(run.Log, registry, "Publisher", version.company);
     }
     WriteString(run.Log, registry, "InstallDate", Today());
+    WriteString(run.Log, registry, kLanguageValue, run.Speaks->Code());
 }
 
 void WriteEntry(Installation& run, TRegistry& registry, const std::string& unstaller)

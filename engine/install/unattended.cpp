@@ -21,7 +21,7 @@ bool UnattendedView::Attempt(Step step, ExitCode failure)
         step();
         return true;
     } catch (const std::exception& error) {
-        report_(MessageKind::Error, error.what());
+        report_(MessageKind::Error, SaidBy(error));
         exitCode_ = failure;
         return false;
     }

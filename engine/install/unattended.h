@@ -24,7 +24,7 @@ ExitCode InstallFailureCode(const std::exception& error);
 ExitCode RunFailureCode(const Installation& run);
 
 // Where a message goes when no message box may wait for a person.
-using Reporter = std::function<void(MessageKind, const std::string&)>;
+using Reporter = std::function<void(MessageKind, const Message&)>;
 
 class UnattendedView : public MemoryView {
 public:
@@ -36,7 +36,7 @@ public:
     {
         checkLogo_(name, bytes);
     }
-    void ShowMessage(MessageKind kind, const std::string& text) override { report_(kind, text); }
+    void ShowMessage(MessageKind kind, const Message& text) override { report_(kind, text); }
     // Loads the medium and, if the files fit on the drive, installs them.
     void ShowModal() override;
     TRegistry& Registry() override { return regEdit_.Registry; }

@@ -62,7 +62,7 @@ void Check(bool holds, const std::string& what)
 }  // namespace
 
 EPayloadDamaged::EPayloadDamaged(std::string detail)
-    : SetupError("This setup file is damaged or incomplete. Download it again."),
+    : SetupError(Message(Text::SetupDamaged)),
       detail_(std::move(detail))
 {
 }

@@ -62,37 +62,31 @@ InstalledEntry FindInstallation(TRegistry& registry, const std::string& root)
             found.root = registry.ReadString("InstallRoot");
             found.recordPath = registry.ReadString(kRecordValue);
             found.recordHash = registry.ReadString(kRecordHashValue);
+            found.language = registry.ReadString(kLanguageValue);
         } catch (const ERegistryException&) {
             found.root.clear();  // an entry whose values are not text names nothing
         }
         registry.CloseKey();
         if (found.root.empty() || !SameText(found.root, root)) continue;
         if (found.recordHash.empty())
-            throw ENotRemovable("The uninstall entry of " + product +
-                                " keeps no install record; nothing was removed");
+            throw ENotRemovable(Message(Text::UninstallNoRecordKept, {product}));
         return found;
     }
-    throw ENotRemovable("No uninstall entry names an installation in " + root +
-                        "; nothing was removed");
+    throw ENotRemovable(Message(Text::UninstallNoEntry, {root}));
 }
 
 std::vector<RecordLine> TrustedRecord(const InstalledEntry& installation)
 {
     if (!SameText(installation.recordPath, installation.root + "\\" + kRecordName))
-        throw ENotRemovable("The uninstall entry of " + installation.product +
-                            " names an install record outside its folder (" +
-                            installation.recordPath + "); nothing was removed");
+        throw ENotRemovable(Message(Text::UninstallRecordElsewhere, {installation.product, installation.recordPath}));
     std::string bytes;
     try {
         bytes = ReadWholeFile(installation.recordPath);
     } catch (const SetupError&) {
-        throw ENotRemovable("The install record " + installation.recordPath +
-                            " is missing or cannot be read; nothing was removed");
+        throw ENotRemovable(Message(Text::UninstallRecordMissing, {installation.recordPath}));
     }
     if (Sha256Hex(bytes) != installation.recordHash)
-        throw ENotRemovable("The install record " + installation.recordPath +
-                            " has changed since " + installation.product +
-                            " was installed; nothing was removed");
+        throw ENotRemovable(Message(Text::UninstallRecordChanged, {installation.recordPath, installation.product}));
     return ParseRecord(bytes);
 }
 

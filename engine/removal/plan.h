@@ -27,6 +27,7 @@ struct InstalledEntry {
     std::string root;        // the installation folder
     std::string recordPath;  // the install record
     std::string recordHash;  // its SHA-256 as written when the entry was
+    std::string language;    // the code of the language the setup spoke; empty before languages
 };
 
 // The installation whose folder is `root`, by the entry that names it; raises ENotRemovable.

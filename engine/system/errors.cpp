@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "engine/system/language.h"
 #include "engine/system/text_encoding.h"
 
 namespace zelph {
@@ -13,18 +14,36 @@ std::string ShownPath(const std::string& path)
     return path.substr(0, 64) + "... (" + std::to_string(path.size()) + " characters)";
 }
 
-std::string InOutMessage(unsigned long code)
+Message InOutSaid(unsigned long code)
 {
     switch (code) {
-    case 2: return "File not found";
-    case 3: return "Invalid filename";
-    case 4: return "Too many open files";
-    case 5: return "File access denied";
-    case 100: return "Read beyond end of file";
-    case 101: return "Disk full";
-    case 106: return "Invalid numeric input";
-    default: return "I/O error " + std::to_string(code);
+    case 2: return Text::FileNotFound;
+    case 3: return Text::InvalidFileName;
+    case 4: return Text::TooManyOpenFiles;
+    case 5: return Text::FileAccessDenied;
+    case 100: return Text::ReadBeyondEnd;
+    case 101: return Text::DiskFull;
+    case 106: return Text::InvalidNumber;
+    default: return Message(Text::OtherFileError, {std::to_string(code)});
     }
+}
+
+std::string InOutMessage(unsigned long code)
+{
+    return English().Say(InOutSaid(code));
+}
+
+SetupError::SetupError(const Message& said) : std::runtime_error(English().Say(said)), said_(said) {}
+
+Message SaidBy(const std::exception& error)
+{
+    if (const auto* setupError = dynamic_cast<const SetupError*>(&error)) return setupError->Said();
+    return std::string(error.what());
+}
+
+std::string SaidIn(const Language& language, const std::exception& error)
+{
+    return language.Say(SaidBy(error));
 }
 
 std::string SystemMessage(unsigned long code)
@@ -44,14 +63,16 @@ std::string LastSystemMessage()
     return SystemMessage(GetLastError());
 }
 
-EInOutError::EInOutError(unsigned long code) : SetupError(InOutMessage(code)), code_(code) {}
+EInOutError::EInOutError(unsigned long code) : SetupError(InOutSaid(code)), code_(code) {}
 
 EInOutError::EInOutError(unsigned long code, const std::string& doing)
     : SetupError(InOutMessage(code) + " " + doing), code_(code)
 {
 }
 
-EFOpenError::EFOpenError(const std::string& path) : SetupError("Cannot open file " + path) {}
+EInOutError::EInOutError(unsigned long code, const Message& said) : SetupError(said), code_(code) {}
+
+EFOpenError::EFOpenError(const std::string& path) : SetupError(Message(Text::CannotOpenFile, {path})) {}
 
 EListError::EListError(long long index)
     : SetupError("List index out of bounds (" + std::to_string(index) + ")")

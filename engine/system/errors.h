@@ -1,17 +1,34 @@
-// The failure families of a setup run. Each carries the exact text the user sees; the windows
-// catch them only where they dispatch an event, and show them.
+// The failure families of a setup run. Each carries what the user is told, as a message of the
+// language tables where it has one; what() is its English, for the log. The windows catch them
+// only where they dispatch an event, and show them in the run's language.
 #pragma once
 
 #include <stdexcept>
 #include <string>
 
+#include "engine/system/message.h"
+
 namespace zelph {
+
+class Language;
 
 // Base of every failure the installer reports to the user.
 class SetupError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit SetupError(const std::string& english) : std::runtime_error(english), said_(english) {}
+    explicit SetupError(const char* english) : SetupError(std::string(english)) {}
+    explicit SetupError(const Message& said);
+    // What the user is told, to be said in their language.
+    const Message& Said() const { return said_; }
+
+private:
+    Message said_;
 };
+
+// What a failure tells the user: a SetupError's message, any other's own words.
+Message SaidBy(const std::exception& error);
+// The same in `language`.
+std::string SaidIn(const Language& language, const std::exception& error);
 
 // The code of a write the disk took only part of: "Disk full".
 constexpr unsigned long kShortWrite = 101;
@@ -22,6 +39,8 @@ public:
     explicit EInOutError(unsigned long code);
     // The same failure with what was being done when it came: "Disk full while copying ...".
     EInOutError(unsigned long code, const std::string& doing);
+    // The same failure as a whole message that names it (Text::WhileCopying).
+    EInOutError(unsigned long code, const Message& said);
     unsigned long Code() const { return code_; }
 
 private:
@@ -62,7 +81,7 @@ public:
 class EMediumRefused : public SetupError {
 public:
     explicit EMediumRefused(const std::string& problem)
-        : SetupError("This medium cannot be installed: " + problem)
+        : SetupError(Message(Text::MediumRefused, {problem}))
     {
     }
 };
@@ -70,8 +89,9 @@ public:
 // A path as a message shows it: whole, unless it is longer than any path Windows takes, when its
 // start and its length say enough.
 std::string ShownPath(const std::string& path);
-// The text of a file error for a system error code.
+// The text of a file error for a system error code, in English and as a message.
 std::string InOutMessage(unsigned long code);
+Message InOutSaid(unsigned long code);
 // The system's own words for an error code, with the code: "Access denied. (error 5)".
 std::string SystemMessage(unsigned long code);
 // The same for the calling thread's last error.

@@ -24,9 +24,9 @@ constexpr char kLockAccess[] = "D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x100001;;;AU)";
 
 }  // namespace
 
-std::string AlreadyRunningText(const std::string& product)
+Message AlreadyRunningText(const std::string& product)
 {
-    return "The setup or removal of " + product + " is already running. Wait until it has finished, then try again.";
+    return Message(Text::AlreadyRunning, {product});
 }
 
 ProductLock::ProductLock(const std::string& product) : product_(product), name_(LockName(product))

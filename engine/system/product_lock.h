@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 
+#include "engine/system/message.h"
 #include "engine/system/run_log.h"
 #include "engine/system/scoped_handle.h"
 
@@ -19,7 +20,7 @@ namespace zelph {
 inline constexpr std::chrono::seconds kWaitForOtherRun{30};
 
 // What a second run says, in a box or on standard error and in its log.
-std::string AlreadyRunningText(const std::string& product);
+Message AlreadyRunningText(const std::string& product);
 
 class ProductLock {
 public:

@@ -7,5 +7,7 @@ namespace zelph {
 inline constexpr char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 inline constexpr char kRecordValue[] = "InstallRecord";
 inline constexpr char kRecordHashValue[] = "InstallRecordSHA256";
+// The language the setup spoke, which its uninstaller speaks too.
+inline constexpr char kLanguageValue[] = "Zelph Installer: Language";
 
 }  // namespace zelph

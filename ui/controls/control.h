@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/system/language.h"
 #include "ui/dpi.h"
 
 namespace zelph::ui {
@@ -48,14 +49,34 @@ enum ControlOption : unsigned {
 
 using Handler = void (Form::*)();
 
+// A text of a design row: a text of the language tables, said in the window's language, or
+// words of the design's own; or none.
+class Said {
+public:
+    constexpr Said() = default;
+    constexpr Said(const char* words) : words_(words) {}
+    constexpr Said(zelph::Text text) : text_(text), keyed_(true) {}
+
+    bool None() const { return !keyed_ && !words_; }
+    std::string In(const Language& language) const
+    {
+        return keyed_ ? language.Say(text_) : std::string(words_ ? words_ : "");
+    }
+
+private:
+    const char* words_ = nullptr;
+    zelph::Text text_{};
+    bool keyed_ = false;
+};
+
 // One row of a form's design table.
 struct ControlDesign {
     ControlKind kind;
     int id;
     int left, top, width, height;
-    const char* caption = "";
+    Said caption = "";
     FontStyle font = FontStyle::Normal;
-    const char* hint = nullptr;  // tooltip
+    Said hint;  // tooltip
     Handler handler = nullptr;   // click or change
     unsigned options = kNoOption;
 };
@@ -70,7 +91,7 @@ public:
     // Creates the child window from its design row, scaled to the window's pixels per inch,
     // drawn in the system's colours only when `highContrast`.
     void Create(HWND parent, const ControlDesign& design, HFONT font, DpiScale scale,
-                bool highContrast);
+                bool highContrast, const Language& language);
     // Lays the window out again at another scale, with the font of that scale.
     void Layout(DpiScale scale, HFONT font);
     // The system's colours or its high-contrast setting changed: what is drawn ahead in colours
@@ -88,6 +109,9 @@ public:
     void LetGo();
 
     std::string Text() const;
+    // The design row's caption and hint in the window's language.
+    std::string Caption() const { return design_->caption.In(*language_); }
+    std::string Hint() const { return design_->hint.In(*language_); }
     void SetText(const std::string& text);
     // The upper-case letter that Alt presses the control with ("&" before it in the caption),
     // or 0.
@@ -144,6 +168,7 @@ private:
 
     HWND handle_ = nullptr;
     const ControlDesign* design_ = nullptr;  // unscaled, from the form's design table
+    const Language* language_ = &English();
     int id_ = 0;
     Handler handler_ = nullptr;
     bool fillsParent_ = false;

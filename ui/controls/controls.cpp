@@ -13,8 +13,9 @@
 namespace zelph::ui {
 
 void Control::Create(HWND parent, const ControlDesign& unscaled, HFONT font, DpiScale scale,
-                     bool highContrast)
+                     bool highContrast, const Language& language)
 {
+    language_ = &language;
     scale_ = scale;
     highContrast_ = highContrast;
     design_ = &unscaled;
@@ -26,7 +27,7 @@ void Control::Create(HWND parent, const ControlDesign& unscaled, HFONT font, Dpi
     id_ = design.id;
     handler_ = design.handler;
     fillsParent_ = design.options & kFillParent;
-    handle_ = CreateWindowExW(0, Wide(ClassName()).c_str(), Wide(design.caption).c_str(),
+    handle_ = CreateWindowExW(0, Wide(ClassName()).c_str(), Wide(Caption()).c_str(),
                               WS_CHILD | (design.options & kStorage ? 0 : WS_VISIBLE) |
                                   WS_CLIPSIBLINGS | Style(design),
                               design.left,
@@ -251,7 +252,7 @@ AccessibleFacts ListBox::Accessible() const
 {
     // The list's name is the label above it, kept in the design row: a list box's window text
     // is not shown.
-    return {ROLE_SYSTEM_LIST, Design().caption, BaseState()};
+    return {ROLE_SYSTEM_LIST, Caption(), BaseState()};
 }
 
 int ListBox::AccessibleItemCount() const
@@ -331,12 +332,12 @@ std::string ListBox::Row(std::size_t index) const
 
 void BitmapButton::AfterCreate(const ControlDesign& design)
 {
-    if (!design.hint) return;
+    if (design.hint.None()) return;
     tooltip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
                                GetParent(Handle()), nullptr, Application::Current().Instance(),
                                nullptr);
     if (!tooltip_) WindowNotCreated("tooltips_class32");
-    std::wstring hint = Wide(design.hint);  // the tooltip keeps a copy
+    std::wstring hint = Wide(Hint());  // the tooltip keeps a copy
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;

@@ -21,7 +21,7 @@ protected:
     const char* ClassName() const override { return "STATIC"; }
     DWORD Style(const ControlDesign&) const override { return SS_LEFT; }
     // The window has its caption from the creation, and its form is drawn whole when it appears.
-    void AfterCreate(const ControlDesign& design) override { FitTo(design.caption); }
+    void AfterCreate(const ControlDesign&) override { FitTo(Caption()); }
     void AfterLayout() override { FitTo(Text()); }
 
 private:

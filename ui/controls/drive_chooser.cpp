@@ -114,7 +114,7 @@ std::string DriveChooser::ItemText(int index) const
 AccessibleFacts DriveChooser::Accessible() const
 {
     const LRESULT chosen = SendMessageW(Handle(), CB_GETCURSEL, 0, 0);
-    return {ROLE_SYSTEM_COMBOBOX, Design().caption, BaseState() | STATE_SYSTEM_HASPOPUP,
+    return {ROLE_SYSTEM_COMBOBOX, Caption(), BaseState() | STATE_SYSTEM_HASPOPUP,
             chosen < 0 ? "" : ItemText(static_cast<int>(chosen))};
 }
 
