@@ -33,7 +33,7 @@ bool HandleDialogKeys(MSG& msg)
         }
     }
     if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_MENU) form->ShowKeyboardCues();
-    if (msg.message == WM_SYSCHAR && form->PressMnemonic(static_cast<char>(msg.wParam))) return true;
+    if (msg.message == WM_SYSCHAR && form->PressMnemonic(static_cast<wchar_t>(msg.wParam))) return true;
     return IsDialogMessageW(root, &msg) != 0;
 }
 

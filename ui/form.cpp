@@ -139,6 +139,15 @@ void Form::Create()
     if (SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &cues, 0) && !cues)
         SendMessageW(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEACCEL | UISF_HIDEFOCUS), 0);
     CreateControls();
+    if (growth_) {
+        const SIZE grown = FrameSizeAt(dpi);
+        SetWindowPos(handle_, nullptr, 0, 0, grown.cx, grown.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (placed) MoveToDesignPlace(design_.left, design_.top);
+        else KeepOnMonitor();
+        RECT client;
+        GetClientRect(handle_, &client);
+        FillParent(client.right, client.bottom);
+    }
     Dispatch([this] { OnCreate(); });
 }
 
@@ -156,7 +165,7 @@ DpiScale Form::FittingScale(int dpi, const MONITORINFO& monitor) const
 
 SIZE Form::FrameSizeAt(int windowDpi) const
 {
-    const SIZE size{Scaled(design_.width), Scaled(design_.height)};
+    const SIZE size{Scaled(design_.width) + growth_, Scaled(design_.height)};
     return design_.clientSize ? FrameSize(size, design_.style, windowDpi) : size;
 }
 
@@ -195,6 +204,7 @@ void Form::Rescale(int dpi, const RECT& suggested)
     Font bold = MakeFont(design_, FW_BOLD, scale_);
     for (const auto& control : controls_)
         control->Layout(scale_, (control->Design().font == FontStyle::Bold ? bold : font).Get());
+    FitTexts();
     font_ = std::move(font);
     bold_ = std::move(bold);
     // The frame is the window's at its own scaling, which the system has already changed.
@@ -229,9 +239,57 @@ void Form::CreateControls()
                                  (row->font == FontStyle::Bold ? bold_ : font_).Get(), scale_,
                                  highContrast_, language_);
     }
+    FitTexts();
     RECT client;
     GetClientRect(handle_, &client);
     FillParent(client.right, client.bottom);
+}
+
+// A text wider than its room in the design (a longer language, a larger font) gets the room it
+// needs: what lies right of it in its row moves right by as much, and where a row would pass
+// the design's right margin the window grows, and the controls that reach across it with it.
+// In a window mirrored for a language read from right to left the same holds from the right.
+void Form::FitTexts()
+{
+    if (!Sized()) return;
+    const int gap = Scaled(8), edge = Scaled(design_.width - 16);
+    std::vector<Control*> placed;
+    for (const auto& control : controls_) {
+        const ControlDesign& row = control->Design();
+        if (!(row.options & kStorage) && row.kind != ControlKind::Bevel) placed.push_back(control.get());
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](Control* a, Control* b) { return a->Design().left < b->Design().left; });
+    const auto overlaps = [](const ControlDesign& a, const ControlDesign& b) {
+        return a.top < b.top + b.height && b.top < a.top + a.height;
+    };
+    std::vector<int> shift(placed.size(), 0);
+    int growth = 0;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const int needed = placed[i]->NeededWidth();
+        if (needed == 0) continue;
+        const ControlDesign& row = placed[i]->Design();
+        std::vector<std::size_t> right;  // what lies right of it in its row
+        for (std::size_t j = i + 1; j < placed.size(); ++j)
+            if (placed[j]->Design().left > row.left && overlaps(row, placed[j]->Design())) right.push_back(j);
+        int limit = edge;
+        for (std::size_t j : right) limit = std::min(limit, Scaled(placed[j]->Design().left) + shift[j] - gap);
+        const int overflow = Scaled(row.left) + shift[i] + std::max(needed, Scaled(row.width)) - limit;
+        if (overflow <= 0) continue;
+        if (right.empty()) growth = std::max(growth, overflow);
+        for (std::size_t j : right) shift[j] += overflow;
+    }
+    growth_ = growth;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        Control& control = *placed[i];
+        const ControlDesign& row = control.Design();
+        const bool follows = row.options & kFollowsGrowth;
+        const bool wider = !control.SizesItself() && control.NeededWidth() > Scaled(row.width);
+        if (shift[i] == 0 && !follows && !wider) continue;
+        const int width = follows ? Scaled(row.width) + growth : std::max(control.NeededWidth(), Scaled(row.width));
+        SetWindowPos(control.Handle(), nullptr, Scaled(row.left) + shift[i], Scaled(row.top), width,
+                     Scaled(row.height), SWP_NOZORDER | SWP_NOACTIVATE | (control.SizesItself() ? SWP_NOSIZE : 0));
+    }
 }
 
 void Form::FillParent(int width, int height)
@@ -296,9 +354,9 @@ void Form::PressCancelButton()
     PressButton(design_.cancelButton);
 }
 
-bool Form::PressMnemonic(char letter)
+bool Form::PressMnemonic(wchar_t letter)
 {
-    const char wanted = ToUpper(std::string(1, letter))[0];
+    const std::string wanted = ToUpper(Utf8(std::wstring(1, letter)));
     for (const auto& control : controls_) {
         if (control->Mnemonic() != wanted || !Usable(control->Handle())) continue;
         ShowKeyboardCues();

@@ -48,9 +48,9 @@ public:
     void PressEnterButton();
     // Esc: the cancel button, when it is enabled.
     void PressCancelButton();
-    // Alt with a letter: the enabled button whose caption underlines that letter; false when
-    // none does.
-    bool PressMnemonic(char letter);
+    // Alt with a letter of any script: the enabled button whose caption underlines that letter;
+    // false when none does.
+    bool PressMnemonic(wchar_t letter);
     // The keyboard is in use: underlines and focus rectangles are shown from now on.
     void ShowKeyboardCues();
     // Moves the window to a place of the design (at 96 pixels per inch, from the top left of
@@ -99,6 +99,8 @@ private:
     Control* FindControl(int id) const;
     Control* FindControl(HWND window) const;
     void CreateControls();
+    // Makes room for texts longer than the design's (another language): see form.cpp.
+    void FitTexts();
     void FillParent(int width, int height);
     void MakeFonts();
     // The scale the design is drawn at on a monitor of `dpi`: smaller when the window would not
@@ -123,6 +125,7 @@ private:
     HWND focus_ = nullptr;  // the control to focus when the form is shown or activated
     Font font_;
     Font bold_;
+    int growth_ = 0;  // how much wider than the design the texts made the client area, in pixels
     std::vector<std::unique_ptr<Control>> controls_;
 };
 

@@ -79,6 +79,23 @@ std::wstring NumberLocale(const std::string& tableLocale)
     return Wide(tableLocale);
 }
 
+// Words filled into a text read from right to left (a path, a product's name) keep their own
+// order: each line of them is embedded left to right (LRE ... PDF), or "D:\Zelph Demo" would
+// come out with its backslash and drive letter moved by the right-to-left text around it.
+std::string EmbeddedLeftToRight(const std::string& words)
+{
+    static const std::string kEmbed = "\xE2\x80\xAA", kPop = "\xE2\x80\xAC";  // U+202A, U+202C
+    std::string embedded;
+    std::size_t from = 0;
+    for (std::size_t end = words.find('\n'); ; end = words.find('\n', from)) {
+        const std::string line = words.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        embedded += line.find_first_not_of(' ') == std::string::npos ? line : kEmbed + line + kPop;
+        if (end == std::string::npos) return embedded;
+        embedded += '\n';
+        from = end + 1;
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> NamesIn(std::string_view text)
@@ -153,7 +170,9 @@ std::string Language::Say(const Message& message) const
         std::size_t index = 0;
         while (index < order.size() && order[index] != name) ++index;
         if (index >= order.size() || index >= message.Fill().size()) continue;  // not a name: said as written
-        said += text.substr(from, open - from) + Say(message.Fill()[index]);
+        const Message& fill = message.Fill()[index];
+        const bool words = fill.Of() == Message::Kind::Words;
+        said += text.substr(from, open - from) + (words && rightToLeft_ ? EmbeddedLeftToRight(fill.Words()) : Say(fill));
         from = close + 1;
         open = close;
     }

@@ -45,6 +45,7 @@ enum ControlOption : unsigned {
     kFillParent = 8,    // follows the size of the parent's client area
     kStorage = 16,      // list: holds rows for the program only; never shown, never focused
     kDecoration = 32,   // picture: the design's ornament, left out in high contrast
+    kFollowsGrowth = 64,  // widens as the window grows for a text longer than its room
 };
 
 using Handler = void (Form::*)();
@@ -114,8 +115,13 @@ public:
     std::string Hint() const { return design_->hint.In(*language_); }
     void SetText(const std::string& text);
     // The upper-case letter that Alt presses the control with ("&" before it in the caption),
-    // or 0.
-    virtual char Mnemonic() const { return 0; }
+    // in UTF-8, or "".
+    virtual std::string Mnemonic() const { return ""; }
+    // The width, in the window's pixels, the control's text needs; 0 for a control whose
+    // room no text decides.
+    virtual int NeededWidth() const { return 0; }
+    // Whether the control keeps itself as wide as its text (a label).
+    virtual bool SizesItself() const { return false; }
 
     // What a screen reader is told: the control, its items (list rows) numbered from 1, and
     // what the item's default action does.

@@ -164,6 +164,12 @@ void Label::FitTo(const std::string& text)
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
 }
 
+int Label::NeededWidth() const
+{
+    const RECT box = BoxInParent();
+    return box.right - box.left;
+}
+
 void Label::SetCaption(const std::string& text)
 {
     const RECT before = BoxInParent();
@@ -367,22 +373,33 @@ void BitmapButton::OnLookChange()
     greyed_ = DrawGlyph(rows_, face, true);
 }
 
-char BitmapButton::Mnemonic() const
+std::string BitmapButton::Mnemonic() const
 {
-    const std::string caption = Text();
+    const std::wstring caption = Wide(Text());
     for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
-        if (caption[i] != '&') continue;
-        if (caption[i + 1] != '&') return ToUpper(caption.substr(i + 1, 1))[0];
+        if (caption[i] != L'&') continue;
+        if (caption[i + 1] != L'&') return ToUpper(Utf8(caption.substr(i + 1, 1)));
         ++i;  // "&&" shows one "&"
     }
-    return 0;
+    return "";
+}
+
+// The glyph, the gap and the caption as DrawItem lays them out, with room for the frame and the
+// focus rectangle on either side.
+int BitmapButton::NeededWidth() const
+{
+    HDC dc = GetDC(Handle());
+    Selection font(dc, reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+    RECT text{0, 0, 0, 0};
+    DrawUtf8(dc, Text(), &text, DT_CALCRECT | DT_SINGLELINE);
+    ReleaseDC(Handle(), dc);
+    return Scaled(16) + Scaled(4) + text.right + 2 * Scaled(8);
 }
 
 AccessibleFacts BitmapButton::Accessible() const
 {
-    const char letter = Mnemonic();
-    return {ROLE_SYSTEM_PUSHBUTTON, SpokenText(), BaseState(), "",
-            letter ? std::string("Alt+") + letter : "", "Press"};
+    const std::string letter = Mnemonic();
+    return {ROLE_SYSTEM_PUSHBUTTON, SpokenText(), BaseState(), "", letter.empty() ? "" : "Alt+" + letter, "Press"};
 }
 
 void BitmapButton::DoDefaultAction(int)

@@ -15,6 +15,9 @@ namespace zelph::ui {
 class Label : public Control {
 public:
     void SetCaption(const std::string& text);
+    // A label is as wide as its text (see FitTo).
+    int NeededWidth() const override;
+    bool SizesItself() const override { return true; }
     AccessibleFacts Accessible() const override;
 
 protected:
@@ -106,7 +109,8 @@ public:
     bool DrawItem(const DRAWITEMSTRUCT& item) override;
     bool IsEvent(int notification) const override { return notification == BN_CLICKED; }
     void OnLookChange() override;
-    char Mnemonic() const override;
+    std::string Mnemonic() const override;
+    int NeededWidth() const override;
     AccessibleFacts Accessible() const override;
     void DoDefaultAction(int item) override;
 
