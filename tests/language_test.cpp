@@ -60,7 +60,7 @@ std::string AltLetter(const std::string& caption)
     return "";
 }
 
-const std::set<std::string> kHeaderKeys = {"Language", "Name", "InnoName", "Locale", "Direction"};
+const std::set<std::string> kHeaderKeys = {"Language", "Name", "InnoName", "Locale", "Direction", "Font"};
 
 TEST(LanguageTablesTest, EveryTableHasEveryTextOfEnglishWithTheSameNamesInTheSameOrder)
 {

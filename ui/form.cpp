@@ -32,11 +32,13 @@ std::unique_ptr<Control> MakeControl(ControlKind kind)
     return nullptr;
 }
 
-Font MakeFont(const FormDesign& design, int weight, DpiScale scale)
+// The design's font, or the one the language names for its script.
+Font MakeFont(const FormDesign& design, const Language& language, int weight, DpiScale scale)
 {
+    const std::string face = language.FontFace().empty() ? design.fontFace : language.FontFace();
     return Font(CreateFontW(scale(design.fontHeight), 0, 0, 0, weight, FALSE, FALSE, FALSE,
                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                            DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, Wide(design.fontFace).c_str()));
+                            DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, Wide(face).c_str()));
 }
 
 // Every enabled window of this thread but `except`, disabled for a modal wait.
@@ -153,8 +155,8 @@ void Form::Create()
 
 void Form::MakeFonts()
 {
-    font_ = MakeFont(design_, FW_NORMAL, scale_);
-    bold_ = MakeFont(design_, FW_BOLD, scale_);
+    font_ = MakeFont(design_, language_, FW_NORMAL, scale_);
+    bold_ = MakeFont(design_, language_, FW_BOLD, scale_);
 }
 
 DpiScale Form::FittingScale(int dpi, const MONITORINFO& monitor) const
@@ -200,8 +202,8 @@ void Form::Rescale(int dpi, const RECT& suggested)
     GetMonitorInfoW(MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST), &monitor);
     scale_ = FittingScale(dpi, monitor);
     // The controls take the new fonts before the old ones go.
-    Font font = MakeFont(design_, FW_NORMAL, scale_);
-    Font bold = MakeFont(design_, FW_BOLD, scale_);
+    Font font = MakeFont(design_, language_, FW_NORMAL, scale_);
+    Font bold = MakeFont(design_, language_, FW_BOLD, scale_);
     for (const auto& control : controls_)
         control->Layout(scale_, (control->Design().font == FontStyle::Bold ? bold : font).Get());
     FitTexts();

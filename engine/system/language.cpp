@@ -132,6 +132,7 @@ Language Language::Parse(std::string_view fileName, std::string_view text)
         else if (key == "Name") language.name_ = value;
         else if (key == "InnoName") language.innoName_ = value;
         else if (key == "Locale") language.locale_ = value;
+        else if (key == "Font") language.fontFace_ = value;
         else if (key == "Direction" && value != "ltr" && value != "rtl") throw problem(number, "Direction is ltr or rtl");
         else if (key == "Direction") language.rightToLeft_ = value == "rtl";
         else if (const int index = KeyIndex(key); index >= 0) language.texts_[index] = value;

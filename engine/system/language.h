@@ -23,6 +23,8 @@ public:
     const std::string& Name() const { return name_; }          // in its own words: "Deutsch"
     const std::string& InnoName() const { return innoName_; }  // "german", as scripts pass it
     bool RightToLeft() const { return rightToLeft_; }
+    // The windows' font for the language's script; empty: the design's own.
+    const std::string& FontFace() const { return fontFace_; }
     // The text of a key as the table writes it, names unfilled; empty where the table has none.
     const std::string& Raw(Text text) const { return texts_[static_cast<unsigned>(text)]; }
 
@@ -31,7 +33,7 @@ public:
     std::string Number(std::int64_t value) const;
 
 private:
-    std::string code_, name_, innoName_, locale_;
+    std::string code_, name_, innoName_, locale_, fontFace_;
     bool rightToLeft_ = false;
     std::array<std::string, kTextCount> texts_;
 };

@@ -215,6 +215,8 @@ bool Picture::DrawItem(const DRAWITEMSTRUCT& item)
     if (!picture_) return true;
     BITMAP size;
     GetObjectW(picture_.Get(), sizeof size, &size);
+    // A window mirrored for a language read from right to left keeps the picture as drawn.
+    if (GetLayout(item.hDC) & LAYOUT_RTL) SetLayout(item.hDC, LAYOUT_RTL | LAYOUT_BITMAPORIENTATIONPRESERVED);
     MemoryDc source(item.hDC);
     Selection picture(source.Get(), picture_.Get());
     if (stretch_) {

@@ -1,0 +1,277 @@
+// The setup window and the uninstaller in every language they speak, chosen in each way a person
+// or a script chooses it: the display language Wine starts with (the test's run is started in the
+// language's locale, see CMakeLists.txt), /LANG= with a code, /LANG= with an Inno Setup name. Every control reads its language's text (as shown and as a screen reader
+// is told), no text is cut or runs into another at 96 and 144 pixels per inch, a language read
+// from right to left mirrors the window, and an installation through the windows completes; its
+// uninstaller, started later under an English display, asks and reports in the setup's language.
+// The expected texts are read from the language files by this test's own reader.
+#include <windows.h>
+#include <oleacc.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+
+#include "engine/system/errors.h"
+#include "engine/system/language_files.h"
+#include "engine/system/text_encoding.h"
+#include "tests/e2e/setup_driver.h"
+#include "tests/sample_medium_fixture.h"
+
+namespace zelph {
+namespace {
+
+using test::SetupDriver;
+using namespace ui::setup_controls;
+using Table = std::map<std::string, std::string>;
+
+enum class Way { DisplayLanguage, Code, InnoName };
+
+struct Case {
+    std::string file;  // "de.txt"
+    Way way;
+};
+
+Table TableOf(std::string_view file)
+{
+    Table table;
+    static const std::regex line(R"(^([A-Za-z][A-Za-z0-9]*) = ?(.*)$)");
+    std::string text(file);
+    std::smatch match;
+    for (std::size_t from = 0; from < text.size();) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        const std::string row = text.substr(from, end - from);
+        if (std::regex_match(row, match, line)) table[match[1]] = match[2];
+        from = end + 1;
+    }
+    return table;
+}
+
+Table TableNamed(const std::string& name)
+{
+    for (const LanguageFile& file : LanguageFiles())
+        if (file.name == name) return TableOf(file.text);
+    throw std::runtime_error("no language file " + name);
+}
+
+// A text of the table with its names filled; in a right-to-left language a filling is embedded
+// left to right.
+std::string Expected(const Table& table, const std::string& key, const std::map<std::string, std::string>& fill = {})
+{
+    std::string text = table.at(key);
+    for (const auto& [name, value] : fill) {
+        const std::string shown = table.at("Direction") == "rtl" ? "\xE2\x80\xAA" + value + "\xE2\x80\xAC" : value;
+        for (std::size_t at = text.find("{" + name + "}"); at != std::string::npos; at = text.find("{" + name + "}"))
+            text.replace(at, name.size() + 2, shown);
+    }
+    return text;
+}
+
+// As a screen reader says a caption: without its "&".
+std::string Spoken(const std::string& caption)
+{
+    std::string spoken;
+    for (std::size_t i = 0; i < caption.size(); ++i)
+        if (caption[i] != '&' || (i + 1 < caption.size() && caption[i + 1] == '&' && ++i)) spoken += caption[i];
+    return spoken;
+}
+
+std::string AccessibleName(HWND control)
+{
+    IAccessible* object = nullptr;
+    const HRESULT result = AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                                      reinterpret_cast<void**>(&object));
+    if (FAILED(result)) throw std::runtime_error("no accessible object: " + SystemMessage(static_cast<DWORD>(result)));
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    std::string said;
+    if (object->get_accName(self, &name) == S_OK && name) said = Utf8(name);
+    SysFreeString(name);
+    object->Release();
+    return said;
+}
+
+RECT BoxInClient(HWND form, HWND control)
+{
+    RECT box;
+    GetWindowRect(control, &box);
+    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&box), 2);
+    if (box.left > box.right) std::swap(box.left, box.right);  // a mirrored window maps right to left
+    return box;
+}
+
+// The width a text takes at `dpi` in the window's font (8-point, bold for the headings: MS Sans
+// Serif of the design, or the face the language names), as the system measures it. The
+// program's own font handle cannot be used here: font handles belong to their process.
+int TextWidth(const std::string& text, const std::string& face, bool bold, int dpi)
+{
+    HFONT font = CreateFontW(-MulDiv(11, dpi, 96), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_SWISS, Wide(face.empty() ? "MS Sans Serif" : face).c_str());
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    RECT box{0, 0, 0, 0};
+    const std::wstring wide = Wide(text);
+    DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &box, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    return box.right;
+}
+
+class LanguagesTest : public test::SampleMediumTest, public ::testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override
+    {
+        SampleMediumTest::SetUp();
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        table_ = TableNamed(GetParam().file);
+        dpi_ = GetParam().way == Way::DisplayLanguage ? 144 : 96;
+        RegSetKeyValueA(HKEY_CURRENT_USER, "Control Panel\\Desktop", "LogPixels", REG_DWORD, &dpi_, sizeof dpi_);
+    }
+    void TearDown() override
+    {
+        RegDeleteKeyValueA(HKEY_CURRENT_USER, "Control Panel\\Desktop", "LogPixels");
+        CoUninitialize();
+        SampleMediumTest::TearDown();
+    }
+
+    std::string Arguments() const
+    {
+        switch (GetParam().way) {
+        case Way::DisplayLanguage: return "/LOG=D:\\language.log";
+        case Way::Code: return "/LANG=" + table_.at("Language") + " /LOG=D:\\language.log";
+        case Way::InnoName: return "/LANG=" + table_.at("InnoName") + " /LOG=D:\\language.log";
+        }
+        return "";
+    }
+
+    void ExpectEveryText(SetupDriver& setup) const
+    {
+        EXPECT_EQ(setup.Text(setup.SetupWindow()), Expected(table_, "SetupTitle", {{"product", "My Tool"}}));
+        const std::pair<int, const char*> shown[] = {
+            {kLabel1, "SetupFilesHeadingTop"}, {kLabel3, "SetupFilesHeadingBottom"}, {kLabel2, "SetupSpaceRequired"},
+            {kLabel4, "SetupFreeSpaceLabel"},  {kInstall, "SetupInstall"},           {kCancle, "SetupClose"}};
+        for (const auto& [id, key] : shown) EXPECT_EQ(setup.Text(setup.Control(id)), table_.at(key)) << key;
+        const std::pair<int, const char*> named[] = {{kListBox1, "SetupLicenseList"}, {kFileNames, "SetupFilesList"},
+                                                     {kDriveBox, "SetupDrive"},       {kInstall, "SetupInstall"},
+                                                     {kCancle, "SetupClose"}};
+        for (const auto& [id, key] : named) EXPECT_EQ(AccessibleName(setup.Control(id)), Spoken(table_.at(key))) << key;
+        const std::string unit = table_.at("SetupKiloBytes").substr(table_.at("SetupKiloBytes").find('}') + 1);
+        EXPECT_TRUE(setup.Text(setup.Control(kInstallSize)).ends_with(unit)) << setup.Text(setup.Control(kInstallSize));
+    }
+
+    // Every text lies whole inside its control and the window, and no two run into each other.
+    void ExpectNothingCut(SetupDriver& setup) const
+    {
+        HWND form = setup.SetupWindow();
+        RECT client;
+        GetClientRect(form, &client);
+        const int ids[] = {kLabel1, kLabel3, kLabel2, kInstallSize, kLabel4, kDiskSize, kInstall, kCancle};
+        std::vector<RECT> boxes;
+        for (int id : ids) {
+            HWND control = setup.Control(id);
+            const RECT box = BoxInClient(form, control);
+            const std::string text = setup.Text(control);
+            const bool button = id == kInstall || id == kCancle;
+            // A button shows its glyph and a gap beside the caption, whose "&" is not drawn.
+            const bool heading = id == kLabel1 || id == kLabel3;
+            const int needed = TextWidth(button ? Spoken(text) : text, table_.count("Font") ? table_.at("Font") : "", heading, static_cast<int>(dpi_)) +
+                               (button ? MulDiv(16 + 4, static_cast<int>(dpi_), 96) : 0);
+            SCOPED_TRACE(text);
+            EXPECT_LE(needed, box.right - box.left);
+            EXPECT_GE(box.left, 0);
+            EXPECT_LE(box.right, client.right);
+            for (const RECT& other : boxes) {
+                RECT both;
+                EXPECT_FALSE(IntersectRect(&both, &box, &other)) << "runs into another text";
+            }
+            boxes.push_back(box);
+        }
+    }
+
+    void ExpectReadingDirection(SetupDriver& setup) const
+    {
+        RECT logo, files;
+        GetWindowRect(setup.Control(kImage1), &logo);
+        GetWindowRect(setup.Control(kFileNames), &files);
+        const bool rightToLeft = table_.at("Direction") == "rtl";
+        if (rightToLeft) EXPECT_GE(logo.left, files.right) << "the logo lies right of the file list";
+        else EXPECT_LE(logo.right, files.left) << "the logo lies left of the file list";
+        const bool mirrored = GetWindowLongW(setup.Control(kGauge1), GWL_EXSTYLE) & WS_EX_LAYOUTRTL;
+        EXPECT_EQ(mirrored, rightToLeft) << "the gauge fills from the " << (rightToLeft ? "right" : "left");
+    }
+
+    void InstallAndRemove(SetupDriver& setup) const
+    {
+        setup.PickDrive('D');
+        setup.Click(setup.Control(kInstall));
+        const std::string finished = Expected(table_, "SetupFinished", {{"product", "My Tool"}});
+        EXPECT_TRUE(test::WaitUntil([&] { return setup.Text(setup.Control(kLabel2)) == finished; },
+                                    std::chrono::seconds(60)))
+            << setup.Text(setup.Control(kLabel2));
+        setup.Click(setup.Control(kCancle));
+        ASSERT_EQ(setup.WaitForExit(std::chrono::seconds(60)), 0) << setup.Output();
+
+        // Later, under the English display of this run, the uninstaller speaks the setup's.
+        SetupDriver uninstaller(test::OtherProgram{"\"D:\\My Tool\\Unset.exe\""}, "C:\\");
+        const auto question = uninstaller.AnswerMessageBox(std::chrono::seconds(30), IDYES);
+        EXPECT_EQ(question.caption, Expected(table_, "UninstallTitle", {{"product", "My Tool"}}));
+        EXPECT_EQ(question.text, Expected(table_, "UninstallQuestion", {{"product", "My Tool"}}));
+        EXPECT_EQ(uninstaller.AnswerMessageBox(std::chrono::seconds(60)).text,
+                  Expected(table_, "UninstallRemoved", {{"product", "My Tool"}}));
+        EXPECT_EQ(uninstaller.WaitForExit(std::chrono::seconds(60)), 0) << uninstaller.Output();
+        EXPECT_TRUE(uninstaller.WaitForStartedPrograms());
+        EXPECT_FALSE(test::Exists("D:\\My Tool"));
+    }
+
+    Table table_;
+    DWORD dpi_ = 96;
+};
+
+TEST_P(LanguagesTest, TheWindowsSpeakTheChosenLanguageWhole)
+{
+    const std::string code = table_.at("Language");
+    SetupDriver setup(medium.Path(), Arguments());
+    ASSERT_TRUE(setup.WaitForSetupWindow());
+    const std::string loaded = table_.at("SetupSpaceRequired");
+    ASSERT_TRUE(test::WaitUntil([&] { return setup.Text(setup.Control(kLabel2)) == loaded; }))
+        << setup.Text(setup.Control(kLabel2));
+    ExpectEveryText(setup);
+    ExpectNothingCut(setup);
+    ExpectReadingDirection(setup);
+    if (GetParam().way == Way::Code) {
+        InstallAndRemove(setup);
+    } else {
+        setup.Click(setup.Control(kCancle));
+        ASSERT_EQ(setup.WaitForExit(std::chrono::seconds(60)), 0) << setup.Output();
+    }
+    EXPECT_NE(test::ReadBytes("D:\\language.log").find("Language: " + code), std::string::npos);
+}
+
+std::vector<Case> Cases()
+{
+    std::vector<Case> cases;
+    for (Way way : {Way::DisplayLanguage, Way::Code, Way::InnoName})
+        for (const LanguageFile& file : LanguageFiles()) cases.push_back({std::string(file.name), way});
+    return cases;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    const char* ways[] = {"DisplayLanguage", "Code", "InnoName"};
+    std::string name = ways[static_cast<int>(info.param.way)] + std::string("_") + info.param.file;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, LanguagesTest, ::testing::ValuesIn(Cases()), CaseName);
+
+}  // namespace
+}  // namespace zelph
