@@ -42,6 +42,17 @@ void MakeFolder(const std::string& path)
         throw std::runtime_error("cannot create " + path + ": " + SystemMessage(GetLastError()));
 }
 
+void CopyTree(const std::string& from, const std::string& to)
+{
+    MakeFolder(to);
+    for (const std::string& name : FolderNames(from)) {
+        const std::string source = from + "\\" + name, target = to + "\\" + name;
+        if (IsFolder(source)) CopyTree(source, target);
+        else if (!CopyFileW(Wide(source).c_str(), Wide(target).c_str(), FALSE))
+            throw std::runtime_error("cannot copy " + source + " to " + target + ": " + SystemMessage(GetLastError()));
+    }
+}
+
 void WriteBytes(const std::string& path, const std::string& bytes)
 {
     HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,

@@ -25,6 +25,8 @@ private:
 void RemoveTree(const std::string& path);
 // Creates one folder; raises with the system's reason, unless it is there already.
 void MakeFolder(const std::string& path);
+// A folder with everything in it, files with their stamps.
+void CopyTree(const std::string& from, const std::string& to);
 void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 bool Exists(const std::string& path);

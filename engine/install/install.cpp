@@ -17,7 +17,7 @@ namespace zelph {
 
 const Medium& TheMedium(Installation& run)
 {
-    if (!run.MediumRead) run.MediumRead = ReadMedium(run.Source);
+    if (!run.MediumRead) run.MediumRead = ReadMedium(run.Source, run.Speaks->Code());
     return *run.MediumRead;
 }
 

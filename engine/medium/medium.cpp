@@ -5,6 +5,7 @@
 #include "engine/medium/medium_source.h"
 #include "engine/system/errors.h"
 #include "engine/system/file_services.h"
+#include "engine/system/language_files.h"
 #include "engine/system/path_rules.h"
 #include "engine/system/record.h"
 #include "engine/system/text_case.h"
@@ -89,10 +90,27 @@ std::string Medium::ProductName() const
     return folders.Ok() && !folders.value.empty() ? folders.value[0] : "";
 }
 
-Medium ReadMedium(const MediumSource& source)
+std::vector<std::string> TranslatedLicenseNames()
+{
+    std::vector<std::string> names;
+    for (const LanguageFile& file : LanguageFiles().subspan(1))
+        names.push_back("License." + std::string(file.name));
+    return names;
+}
+
+Medium ReadMedium(const MediumSource& source, const std::string& languageCode)
 {
     Medium medium;
     medium.folder = source.Where();
+    for (const std::string& name : TranslatedLicenseNames()) {
+        try {
+            source.SizeOf(name);
+        } catch (const SetupError&) {
+            continue;  // the medium has no licence in that language
+        }
+        medium.translatedLicenses.push_back(name);
+        if (name == "License." + languageCode + ".txt") medium.licenseFile = name;
+    }
     auto list = [&](const char* name) {
         return Attempt([&] { return SplitRows(DecodeText(source.ReadWhole(name))); });
     };
@@ -100,14 +118,14 @@ Medium ReadMedium(const MediumSource& source)
     medium.license = Attempt([&] {
         std::int64_t size = 0;
         try {
-            size = source.SizeOf(kLicenseFile);
+            size = source.SizeOf(medium.licenseFile);
         } catch (const SetupError&) {
             // Reading it says why it cannot be read.
         }
         if (size > kLargestLicense)
-            throw SetupError(std::string(kLicenseFile) + " is larger than the " + std::to_string(kLargestLicense >> 20) +
+            throw SetupError(medium.licenseFile + " is larger than the " + std::to_string(kLargestLicense >> 20) +
                              " MiB a licence may be");
-        return SplitRows(DecodeText(source.ReadWhole(kLicenseFile)));
+        return SplitRows(DecodeText(source.ReadWhole(medium.licenseFile)));
     });
     medium.targets = list(kTargetFile);
     medium.sources = list(kSourceFile);

@@ -48,6 +48,10 @@ using Rows = std::vector<std::string>;
 
 struct Medium {
     std::string folder;  // where it was read from
+    // The licence in the run's language where the medium has it (License.<code>.txt), else
+    // License.txt; and every licence in another language the medium holds.
+    std::string licenseFile = kLicenseFile;
+    std::vector<std::string> translatedLicenses;
     Outcome<Rows> license, targets, sources, folders;
     // For each row of Target.inf that Source.inf has a row for: its source's size.
     std::vector<Outcome<std::int64_t>> sizes;
@@ -56,9 +60,14 @@ struct Medium {
     std::string ProductName() const;
 };
 
-// Reads the medium's lists from `source` and sizes every listed source. Raises nothing: every
-// failure is kept in the value.
-Medium ReadMedium(const MediumSource& source);
+// Reads the medium's lists from `source` and sizes every listed source; the licence is the one in
+// the language of `languageCode` where the medium has it. Raises nothing: every failure is kept
+// in the value.
+Medium ReadMedium(const MediumSource& source, const std::string& languageCode = "");
+
+// The names a licence in another language takes on a medium and in a product folder:
+// License.<code>.txt, for every language the programs speak but English.
+std::vector<std::string> TranslatedLicenseNames();
 
 // What Install must refuse before anything is written: a product name that cannot be a folder,
 // a shortcut and a registry key, and rows that would leave the chosen drive's folders. Each

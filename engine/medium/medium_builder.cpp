@@ -104,6 +104,10 @@ void WriteContents(const std::string& folder, const BuildRequest& request,
     WriteWholeFile(Join(folder, "Source.inf"), Rows(sources));
     if (request.license.empty()) WriteWholeFile(Join(folder, "License.txt"), "");
     else CopyFileAt(request.license, Join(folder, "License.txt"));
+    // The licence in other languages, beside License.txt at the product folder's top.
+    for (const std::string& license : TranslatedLicenseNames())
+        if (FileExists(Join(request.productFolder, license)))
+            CopyFileAt(Join(request.productFolder, license), Join(folder, license));
     if (request.logo.empty()) WriteWholeFile(Join(folder, "Logo.bmp"), services.drawLogo(request.name));
     else CopyFileAt(request.logo, Join(folder, "Logo.bmp"));
     const std::string root = TemplateRoot(request);

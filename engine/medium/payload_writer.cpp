@@ -184,6 +184,7 @@ MediumFiles MediumFileNames(const Medium& medium)
 {
     MediumFiles files;
     files.description = {kLicenseFile, kLogoFile, kTargetFile, kSourceFile, kFoldersFile, kIconFile};
+    for (const std::string& license : medium.translatedLicenses) files.description.push_back(license);
     std::set<std::string> seen;
     for (const std::string& name : files.description) seen.insert(ToLower(name));
     for (const std::string& source : medium.sources.Get())

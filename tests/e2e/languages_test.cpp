@@ -254,6 +254,46 @@ TEST_P(LanguagesTest, TheWindowsSpeakTheChosenLanguageWhole)
     EXPECT_NE(test::ReadBytes("D:\\language.log").find("Language: " + code), std::string::npos);
 }
 
+// The vendor's licence in the window's language, where the medium has it (License.<code>.txt),
+// from a loose medium and from a one-file setup MakeMedium built from a product folder with it;
+// License.txt for any other language.
+class VendorLicenceTest : public test::SampleMediumTest {
+protected:
+    static std::vector<std::string> LicenceShown(SetupDriver&& setup)
+    {
+        EXPECT_TRUE(setup.WaitForSetupWindow());
+        std::vector<std::string> rows;
+        test::WaitUntil([&] { return !(rows = setup.ListRows(setup.Control(kListBox1))).empty(); });
+        setup.Click(setup.Control(kCancle));
+        EXPECT_EQ(setup.WaitForExit(std::chrono::seconds(60)), 0) << setup.Output();
+        return rows;
+    }
+
+    const std::vector<std::string> german_{"Lizenzvertrag für My Tool", "Zweite Zeile"};
+};
+
+TEST_F(VendorLicenceTest, TheLicenceInTheWindowsLanguageFromEitherMedium)
+{
+    test::WriteBytes(medium.Path() + "\\License.de.txt", "Lizenzvertrag für My Tool\r\nZweite Zeile\r\n");
+    const std::vector<std::string> english = LicenceShown(SetupDriver(medium.Path(), "/LANG=fr"));
+    ASSERT_FALSE(english.empty());
+    EXPECT_NE(english, german_);
+    EXPECT_EQ(LicenceShown(SetupDriver(medium.Path(), "/LANG=de")), german_);
+
+    // A product folder with both licences at its top, built into one file.
+    test::ScratchFolder product{"D:\\product"};
+    test::CopyTree(test::BuildFolder() + "\\product\\Zelph Demo", product.Path());
+    test::WriteBytes("D:\\product\\License.txt", "Licence of Zelph Demo\r\n");
+    test::WriteBytes("D:\\product\\License.de.txt", "Lizenzvertrag für My Tool\r\nZweite Zeile\r\n");
+    std::string output;
+    ASSERT_EQ(test::RunMakeMedium("D:\\product D:\\built /ONEFILE=D:\\one.exe /QUIET", output), 0) << output;
+    EXPECT_EQ(LicenceShown(SetupDriver(test::OtherProgram{"D:\\one.exe /LANG=de"}, "C:\\")), german_);
+    EXPECT_EQ(LicenceShown(SetupDriver(test::OtherProgram{"D:\\one.exe /LANG=ja"}, "C:\\")),
+              std::vector<std::string>{"Licence of Zelph Demo"});
+    test::RemoveTree("D:\\built");
+    DeleteFileA("D:\\one.exe");
+}
+
 std::vector<Case> Cases()
 {
     std::vector<Case> cases;

@@ -44,15 +44,6 @@ void CopyOrFail(const std::string& from, const std::string& to)
         throw std::runtime_error("cannot copy " + from + " to " + to + ": " + SystemMessage(GetLastError()));
 }
 
-void CopyTree(const std::string& from, const std::string& to)
-{
-    CreateDirectoryA(to.c_str(), nullptr);
-    for (const std::string& name : test::FolderNames(from)) {
-        if (test::IsFolder(from + "\\" + name)) CopyTree(from + "\\" + name, to + "\\" + name);
-        else CopyOrFail(from + "\\" + name, to + "\\" + name);
-    }
-}
-
 // The Known DLLs, which Windows always takes from the system folder.
 Names KnownLibraries()
 {
@@ -197,8 +188,8 @@ protected:
             CreateDirectoryA(folder, nullptr);
         const std::string build = test::BuildFolder();
         CopyOrFail(build + "\\Zelph Demo Setup.exe", kOneFile);
-        CopyTree(build + "\\medium", kMedium);
-        CopyTree(build + "\\product", "D:\\product");
+        test::CopyTree(build + "\\medium", kMedium);
+        test::CopyTree(build + "\\product", "D:\\product");
         CopyOrFail(build + "\\MakeMedium.exe", std::string(kBuilder) + "\\MakeMedium.exe");
         CopyOrFail(build + "\\Setup.exe", std::string(kBuilder) + "\\Setup.exe");
         CopyOrFail(build + "\\tests\\linked_as_before.exe", std::string(kControl) + "\\linked_as_before.exe");
