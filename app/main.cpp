@@ -102,7 +102,7 @@ private:
 
     void ShowError(const std::exception& error)
     {
-        ui::SystemBox(nullptr, ui::ExceptionText(SaidIn(*speaks_, error)), kTitle, MB_OK | MB_ICONSTOP, *speaks_);
+        ui::SystemBox(nullptr, ui::ExceptionText(SaidIn(*speaks_, error), *speaks_), kTitle, MB_OK | MB_ICONSTOP, *speaks_);
     }
 
     // The drive of /DRIVE or /DIR (both may be given when they agree), and the folder /DIR names

@@ -119,7 +119,7 @@ public:
     {
         log_.Note("Error: " + English().Say(text));
         if (BoxesWait())
-            Box(ui::ExceptionText(speaks_->Say(text)), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+            Box(ui::ExceptionText(speaks_->Say(text), *speaks_), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
         else
             console_.Err("Error: " + speaks_->Say(text) + "\n");
     }

@@ -113,9 +113,11 @@ void WindowNotCreated(const char* className)
                      std::to_string(code) + ")");
 }
 
-std::string ExceptionText(const std::string& message)
+std::string ExceptionText(const std::string& message, const Language& language)
 {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+    const std::string stop = language.Say(Text::FullStop);
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.' && !message.ends_with(stop))
+        return message + stop;
     return message;
 }
 
@@ -215,7 +217,7 @@ void Application::Terminate()
 void Application::ShowException(const std::exception& error)
 {
     if (sink_) return sink_(MessageKind::Error, SaidBy(error));
-    SystemBox(GetActiveWindow(), ExceptionText(SaidIn(Speaks(), error)), title_, MB_OK | MB_ICONSTOP, Speaks());
+    SystemBox(GetActiveWindow(), ExceptionText(SaidIn(Speaks(), error), Speaks()), title_, MB_OK | MB_ICONSTOP, Speaks());
 }
 
 void Application::MessageDlg(const Message& text, MessageKind kind)

@@ -24,9 +24,9 @@ struct ScreenReaderSupport {
     decltype(&SysAllocString) allocString = nullptr;
 };
 
-// The text the exception display shows: the message, with "." added when its last character
-// sorts after ".".
-std::string ExceptionText(const std::string& message);
+// The text the exception display shows: the message, with the language's full stop (".") added
+// when its last character sorts after "." and it does not end with one.
+std::string ExceptionText(const std::string& message, const Language& language = English());
 
 class Application {
 public:

@@ -294,6 +294,115 @@ TEST_F(VendorLicenceTest, TheLicenceInTheWindowsLanguageFromEitherMedium)
     DeleteFileA("D:\\one.exe");
 }
 
+// Three messages a person must understand, in a language of each script and direction: the
+// damaged download, too little space, a file error; in a box (the windows, /SILENT) and on
+// standard error (/VERYSILENT /SUPPRESSMSGBOXES), where the log keeps them in English.
+enum class Said { Damaged, NotEnoughSpace, FileError };
+enum class Talk { Windows, SilentWithBoxes, VerySilent };
+
+struct MessageCase {
+    std::string file;
+    Said said;
+    Talk talk;
+};
+
+class MessagesTest : public test::SampleMediumTest, public ::testing::WithParamInterface<MessageCase> {
+protected:
+    void SetUp() override
+    {
+        SampleMediumTest::SetUp();
+        table_ = TableNamed(GetParam().file);
+        english_ = TableNamed("en.txt");
+    }
+    void TearDown() override
+    {
+        DeleteFileA(kDamaged);
+        SampleMediumTest::TearDown();
+    }
+
+    // What the box or the error line says, in the table's words; and the program to start.
+    std::string Expected(const Table& table) const
+    {
+        switch (GetParam().said) {
+        case Said::Damaged: return table.at("SetupDamaged");
+        case Said::NotEnoughSpace: return zelph::Expected(table, "NotEnoughSpace", {{"product", "My Tool"}});
+        case Said::FileError: return table.at("FileNotFound");
+        }
+        return "";
+    }
+
+    std::string Command() const
+    {
+        std::string switches = " /LANG=" + table_.at("Language") + " /LOG=D:\\messages.log";
+        if (GetParam().talk == Talk::SilentWithBoxes) switches += " /SILENT";
+        if (GetParam().talk == Talk::VerySilent) switches += " /VERYSILENT /SUPPRESSMSGBOXES";
+        if (GetParam().talk != Talk::Windows) switches += GetParam().said == Said::NotEnoughSpace ? " /DRIVE=S" : " /DRIVE=E";
+        if (GetParam().said == Said::Damaged) return std::string("\"") + kDamaged + "\"" + switches;
+        return "\"" + test::BuildFolder() + "\\Setup.exe\"" + switches;
+    }
+
+    static constexpr char kDamaged[] = "D:\\Damaged Setup.exe";
+    Table table_, english_;
+};
+
+TEST_P(MessagesTest, SaysItInTheChosenLanguage)
+{
+    switch (GetParam().said) {
+    case Said::Damaged: {
+        const std::string program = test::ReadBytes(test::BuildFolder() + "\\Zelph Demo Setup.exe");
+        test::WriteBytes(kDamaged, program.substr(0, program.size() - 1));  // a download cut short
+        break;
+    }
+    case Said::NotEnoughSpace:
+        if (GetDriveTypeA("S:\\") == DRIVE_NO_ROOT_DIR) GTEST_SKIP() << "no small drive here";
+        test::WriteBytes(medium / "files\\App.exe", std::string(2 << 20, 'A'));  // over the 1 MiB S:
+        break;
+    case Said::FileError: DeleteFileA((medium / "Icon.inf").c_str()); break;
+    }
+    SetupDriver setup(test::OtherProgram{Command()}, medium.Path());
+    if (GetParam().talk == Talk::VerySilent) {
+        setup.WaitForExit(std::chrono::seconds(60));
+        const std::string kind = GetParam().said == Said::NotEnoughSpace ? "Warning: " : "Error: ";
+        EXPECT_NE(setup.Output().find(kind + Expected(table_)), std::string::npos) << setup.Output();
+        EXPECT_NE(test::ReadBytes("D:\\messages.log").find(kind + Expected(english_)), std::string::npos)
+            << "the log says it in English";
+        return;
+    }
+    if (GetParam().talk == Talk::Windows && GetParam().said != Said::Damaged) {
+        ASSERT_TRUE(setup.WaitForSetupWindow());
+        setup.PickDrive(GetParam().said == Said::NotEnoughSpace ? 'S' : 'E');
+        if (GetParam().said == Said::FileError) setup.Click(setup.Control(kInstall));
+    }
+    const test::MessageBoxSeen box = setup.AnswerMessageBox(std::chrono::seconds(30));
+    const bool failure = GetParam().said != Said::NotEnoughSpace;
+    // A failure's box ends its sentence with the language's full stop where it has none.
+    const std::string stop = Expected(table_).ends_with(table_.at("FullStop")) ? "" : table_.at("FullStop");
+    EXPECT_EQ(box.text, Expected(table_) + (failure ? stop : ""));
+    EXPECT_EQ(box.caption, failure ? "Zelph Installer" : table_.at("BoxWarning"));
+    if (setup.WaitForSetupWindow(std::chrono::milliseconds(0)) && GetParam().talk == Talk::Windows)
+        setup.Click(setup.Control(kCancle));
+    EXPECT_NE(setup.WaitForExit(std::chrono::seconds(60)), -1);
+}
+
+std::vector<MessageCase> MessageCases()
+{
+    std::vector<MessageCase> cases;
+    for (const char* file : {"de.txt", "ja.txt", "ar.txt"})
+        for (Said said : {Said::Damaged, Said::NotEnoughSpace, Said::FileError})
+            for (Talk talk : {Talk::Windows, Talk::SilentWithBoxes, Talk::VerySilent}) cases.push_back({file, said, talk});
+    return cases;
+}
+
+std::string MessageCaseName(const ::testing::TestParamInfo<MessageCase>& info)
+{
+    const char* said[] = {"Damaged", "NotEnoughSpace", "FileError"};
+    const char* talk[] = {"Windows", "SilentWithBoxes", "VerySilent"};
+    return info.param.file.substr(0, 2) + "_" + said[static_cast<int>(info.param.said)] + "_" +
+           talk[static_cast<int>(info.param.talk)];
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeScripts, MessagesTest, ::testing::ValuesIn(MessageCases()), MessageCaseName);
+
 std::vector<Case> Cases()
 {
     std::vector<Case> cases;
