@@ -282,6 +282,12 @@ void Form::FitTexts()
         for (std::size_t j : right) shift[j] += overflow;
     }
     growth_ = growth;
+    for (const auto& frame : controls_) {  // frames that surround the grown room
+        const ControlDesign& row = frame->Design();
+        if (row.kind == ControlKind::Bevel && (row.options & kFollowsGrowth))
+            SetWindowPos(frame->Handle(), nullptr, 0, 0, Scaled(row.width) + growth, Scaled(row.height),
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     for (std::size_t i = 0; i < placed.size(); ++i) {
         Control& control = *placed[i];
         const ControlDesign& row = control.Design();

@@ -59,7 +59,7 @@ const ControlDesign kControls[] = {
     {K::Gauge, kGauge1, 304, 288, 193, 25, "", kBold, {}, nullptr, kFollowsGrowth},
     {K::ListBox, kSourceFiles, 688, 104, 97, 73, "", kNormal, {}, nullptr, kStorage},
     {K::Bevel, kBevel2, 16, 16, 268, 118},
-    {K::Bevel, kBevel1, 0, 0, 514, 339, "", kNormal, {}, nullptr, kLowered},
+    {K::Bevel, kBevel1, 0, 0, 514, 339, "", kNormal, {}, nullptr, kLowered | kFollowsGrowth},
 };
 
 // A fixed single border with a caption bar and no border icons: no system menu, so no

@@ -15,7 +15,7 @@ using namespace uninstall_controls;
 const ControlDesign kControls[] = {
     {ControlKind::Label, kStatus, 16, 16, 288, 13, "", FontStyle::Bold},
     {ControlKind::Gauge, kGauge, 16, 40, 288, 25, "", FontStyle::Bold, nullptr, nullptr, kFollowsGrowth},
-    {ControlKind::Bevel, kFrame, 0, 0, 320, 81, "", FontStyle::Normal, nullptr, nullptr, kLowered},
+    {ControlKind::Bevel, kFrame, 0, 0, 320, 81, "", FontStyle::Normal, nullptr, nullptr, kLowered | kFollowsGrowth},
 };
 
 const FormDesign kDesign{

@@ -78,6 +78,37 @@ std::string Spoken(const std::string& caption)
     return spoken;
 }
 
+// The letter after a single "&", as Alt takes it: upper case where the script has case.
+std::wstring AltLetter(const std::string& caption)
+{
+    const std::wstring wide = Wide(caption);
+    for (std::size_t i = 0; i + 1 < wide.size(); ++i)
+        if (wide[i] == L'&' && wide[++i] != L'&') {
+            std::wstring letter(1, wide[i]);
+            CharUpperBuffW(letter.data(), 1);
+            return letter;
+        }
+    return L"";
+}
+
+std::string AccessibleShortcut(HWND control)
+{
+    IAccessible* object = nullptr;
+    const HRESULT result = AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                                      reinterpret_cast<void**>(&object));
+    if (FAILED(result)) throw std::runtime_error("no accessible object: " + SystemMessage(static_cast<DWORD>(result)));
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR shortcut = nullptr;
+    std::string said;
+    if (object->get_accKeyboardShortcut(self, &shortcut) == S_OK && shortcut) said = Utf8(shortcut);
+    SysFreeString(shortcut);
+    object->Release();
+    return said;
+}
+
 std::string AccessibleName(HWND control)
 {
     IAccessible* object = nullptr;
@@ -162,6 +193,8 @@ protected:
                                                      {kDriveBox, "SetupDrive"},       {kInstall, "SetupInstall"},
                                                      {kCancle, "SetupClose"}};
         for (const auto& [id, key] : named) EXPECT_EQ(AccessibleName(setup.Control(id)), Spoken(table_.at(key))) << key;
+        for (const auto& [id, key] : {std::pair{kInstall, "SetupInstall"}, std::pair{kCancle, "SetupClose"}})
+            EXPECT_EQ(AccessibleShortcut(setup.Control(id)), "Alt+" + Utf8(AltLetter(table_.at(key)))) << key;
         const std::string unit = table_.at("SetupKiloBytes").substr(table_.at("SetupKiloBytes").find('}') + 1);
         EXPECT_TRUE(setup.Text(setup.Control(kInstallSize)).ends_with(unit)) << setup.Text(setup.Control(kInstallSize));
     }
@@ -210,7 +243,8 @@ protected:
     void InstallAndRemove(SetupDriver& setup) const
     {
         setup.PickDrive('D');
-        setup.Click(setup.Control(kInstall));
+        // Alt with the language's letter presses Install, in any script.
+        PostMessageW(setup.SetupWindow(), WM_SYSCHAR, AltLetter(table_.at("SetupInstall"))[0], 1 << 29);
         const std::string finished = Expected(table_, "SetupFinished", {{"product", "My Tool"}});
         EXPECT_TRUE(test::WaitUntil([&] { return setup.Text(setup.Control(kLabel2)) == finished; },
                                     std::chrono::seconds(60)))

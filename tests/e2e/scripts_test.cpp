@@ -114,7 +114,8 @@ protected:
             EXPECT_NE(check->Output().find("The medium would install."), std::string::npos) << check->Output();
             EXPECT_FALSE(test::Exists(Installed())) << "/CHECK installs nothing";
         }
-        const char* arguments = s.way == Way::Windows ? "" : s.way == Way::Silent ? "/SILENT /DRIVE=D" : "/VERYSILENT /DRIVE=D";
+        // Through the windows in English, whose texts the driver reads, in a Japanese locale too.
+        const char* arguments = s.way == Way::Windows ? "/LANG=en" : s.way == Way::Silent ? "/SILENT /DRIVE=D" : "/VERYSILENT /DRIVE=D";
         auto setup = StartSetup(arguments);
         const int code = s.way == Way::Windows ? test::InstallThroughWindows(*setup, 'D', s.product) : setup->WaitForExit(std::chrono::seconds(60));
         ASSERT_EQ(code, 0) << setup->Output();

@@ -164,10 +164,18 @@ void Label::FitTo(const std::string& text)
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
 }
 
+// The room the design's caption takes in the window's language; texts the program sets later
+// (a product's name, a size) move nothing.
 int Label::NeededWidth() const
 {
-    const RECT box = BoxInParent();
-    return box.right - box.left;
+    const std::string caption = Caption();
+    if (caption.empty()) return 0;
+    HDC dc = GetDC(Handle());
+    Selection font(dc, reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+    RECT box{0, 0, 0, 0};
+    DrawUtf8(dc, caption, &box, DT_CALCRECT | DT_SINGLELINE);
+    ReleaseDC(Handle(), dc);
+    return box.right;
 }
 
 void Label::SetCaption(const std::string& text)

@@ -15,7 +15,7 @@ namespace zelph::ui {
 class Label : public Control {
 public:
     void SetCaption(const std::string& text);
-    // A label is as wide as its text (see FitTo).
+    // A label is as wide as its text (see FitTo); its room is decided by its design caption.
     int NeededWidth() const override;
     bool SizesItself() const override { return true; }
     AccessibleFacts Accessible() const override;
