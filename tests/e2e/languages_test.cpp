@@ -205,6 +205,7 @@ protected:
         HWND form = setup.SetupWindow();
         RECT client;
         GetClientRect(form, &client);
+        EXPECT_EQ(BoxInClient(form, setup.Control(kBevel1)).right, client.right) << "the frame grows with the window";
         const int ids[] = {kLabel1, kLabel3, kLabel2, kInstallSize, kLabel4, kDiskSize, kInstall, kCancle};
         std::vector<RECT> boxes;
         for (int id : ids) {
