@@ -38,7 +38,7 @@ constexpr std::int64_t kLargestLogoSide = 4096;
 
 [[noreturn]] void NotABitmap()
 {
-    throw EInvalidGraphic("Bitmap image is not valid");
+    throw EInvalidGraphic(Message(Text::BitmapNotValid));
 }
 
 // What a bitmap file says about itself, read before anything is allocated for its bits.
@@ -82,8 +82,7 @@ BitmapLayout ReadLayout(const std::string& bytes)
     // The pixels are allocated from the header's words: a run-length file of a few bytes may
     // claim any size. A logo is a small picture.
     if (width > kLargestLogoSide || height > kLargestLogoSide || height < -kLargestLogoSide)
-        throw EInvalidGraphic("Bitmap image is larger than " + std::to_string(kLargestLogoSide) + " x " +
-                              std::to_string(kLargestLogoSide) + " pixels");
+        throw EInvalidGraphic(Message(Text::BitmapTooLarge, {Message::Count(kLargestLogoSide)}));
 
     const std::size_t colours =
         bitCount <= 8 ? (coloursUsed ? std::min<std::uint32_t>(coloursUsed, 1u << bitCount)
@@ -198,7 +197,7 @@ void CheckPictureKind(const std::string& name)
     const std::size_t dot = name.find_last_of(".\\");
     const std::string extension =
         dot != std::string::npos && name[dot] == '.' ? name.substr(dot + 1) : "";
-    if (ToLower(extension) != "bmp") throw EInvalidGraphic("Unknown picture file extension (." + extension + ")");
+    if (ToLower(extension) != "bmp") throw EInvalidGraphic(Message(Text::PictureExtensionUnknown, {extension}));
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ EInOutError::EInOutError(unsigned long code, const Message& said) : SetupError(s
 EFOpenError::EFOpenError(const std::string& path) : SetupError(Message(Text::CannotOpenFile, {path})) {}
 
 EListError::EListError(long long index)
-    : SetupError("List index out of bounds (" + std::to_string(index) + ")")
+    : SetupError(Message(Text::ListIndexOutOfBounds, {std::to_string(index)}))
 {
 }
 

@@ -18,7 +18,7 @@ HKEY RootHandle(RootKey root)
 
 [[noreturn]] void FailToSet(const std::string& name)
 {
-    throw ERegistryException("Failed to set data for '" + name + "'");
+    throw ERegistryException(Message(Text::RegistryWriteFailed, {name}));
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ void TRegistry::CreateKey(const std::string& path)
     HKEY created = nullptr;
     if (relative.empty() || RegCreateKeyExW(start, Wide(relative).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                                             nullptr, &created, nullptr) != ERROR_SUCCESS)
-        throw ERegistryException("Failed to create key " + path);
+        throw ERegistryException(Message(Text::RegistryKeyFailed, {path}));
     RegCloseKey(created);
 }
 
@@ -97,7 +97,7 @@ std::string TRegistry::ReadString(const std::string& name)
         size == 0)
         return "";
     if (type != REG_SZ && type != REG_EXPAND_SZ)
-        throw ERegistryException("Invalid data type for '" + name + "'");
+        throw ERegistryException(Message(Text::RegistryWrongType, {name}));
     std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
     if (RegQueryValueExW(key, value.c_str(), nullptr, &type,
                          reinterpret_cast<BYTE*>(text.data()), &size) != ERROR_SUCCESS)
