@@ -155,11 +155,11 @@ private:
 };
 
 // A list for the closing message: a few names, then how many more.
-Message Listed(const std::vector<std::string>& paths)
+Message Listed(const std::vector<Message>& paths)
 {
     constexpr std::size_t kShown = 10;
     std::vector<Message> parts;
-    for (std::size_t i = 0; i < paths.size() && i < kShown; ++i) parts.push_back("\n  " + paths[i]);
+    for (std::size_t i = 0; i < paths.size() && i < kShown; ++i) parts.push_back(Message::Joined({"\n  ", paths[i]}));
     if (paths.size() > kShown) {
         parts.push_back("\n  ");
         parts.push_back(Message(Text::UninstallMore, {Message::Count(static_cast<std::int64_t>(paths.size() - kShown))}));
@@ -170,11 +170,11 @@ Message Listed(const std::vector<std::string>& paths)
 Message Summary(const std::string& product, const RemovalReport& report, const RemovalPlan& plan)
 {
     std::vector<Message> parts{Message(report.Failed() ? Text::UninstallIncomplete : Text::UninstallRemoved, {product})};
-    const auto paragraph = [&](Message heading, const std::vector<std::string>& paths) {
+    const auto paragraph = [&](Message heading, const auto& paths) {
         if (paths.empty()) return;
         parts.push_back("\n\n");
         parts.push_back(std::move(heading));
-        parts.push_back(Listed(paths));
+        parts.push_back(Listed(std::vector<Message>(paths.begin(), paths.end())));
     };
     paragraph(Message(Text::UninstallStayed, {product}), report.stayed);
     paragraph(Text::UninstallAtRestart, report.scheduled);

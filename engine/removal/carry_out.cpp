@@ -37,7 +37,7 @@ void RemoveFile(const std::string& path, RemovalReport& report, RunLog& log)
         log.Note("In use (" + InOutMessage(code) + "), removed when Windows restarts: " + path);
         return;
     }
-    report.failed.push_back(path + ": " + InOutMessage(code));
+    report.failed.push_back(Message::Joined({path + ": ", InOutSaid(code)}));
     log.Note("Could not remove " + path + ": " + InOutMessage(code));
 }
 
@@ -101,7 +101,7 @@ RemovalReport CarryOut(const RemovalPlan& plan, const InstalledEntry& installati
         registry.SetRootKey(RootKey::LocalMachine);
         report.entryRemoved = registry.DeleteKey("\\" + installation.key);
         if (report.entryRemoved) log.Note("Removed: HKLM\\" + installation.key);
-        else report.failed.push_back("HKLM\\" + installation.key + ": the entry could not be removed");
+        else report.failed.push_back(Message(Text::UninstallEntryStayed, {"HKLM\\" + installation.key}));
     }
     step(++done, total);
     return report;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/system/message.h"
+
 #include "engine/removal/plan.h"
 #include "engine/system/registry.h"
 #include "engine/system/run_log.h"
@@ -16,7 +18,7 @@ struct RemovalReport {
     std::vector<std::string> removed;    // files and folders that are gone
     std::vector<std::string> scheduled;  // in use: removed when Windows restarts
     std::vector<std::string> stayed;     // folders left with files the installation did not put
-    std::vector<std::string> failed;     // could be neither removed nor scheduled, with why
+    std::vector<Message> failed;         // could be neither removed nor scheduled, with why
     bool entryRemoved = false;
     bool Failed() const { return !failed.empty(); }
 };
