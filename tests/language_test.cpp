@@ -11,27 +11,10 @@
 
 #include "engine/system/errors.h"
 #include "engine/system/language_files.h"
+#include "tests/support.h"
 
 namespace zelph {
 namespace {
-
-// A table as a translator reads it: "Key = text" lines, read here on their own terms rather
-// than by the program's reader.
-std::map<std::string, std::string> TableOf(std::string_view file)
-{
-    std::map<std::string, std::string> table;
-    static const std::regex line(R"(^([A-Za-z][A-Za-z0-9]*) = ?(.*)$)");
-    std::string text(file);
-    std::smatch match;
-    for (std::size_t from = 0; from < text.size();) {
-        std::size_t end = text.find('\n', from);
-        if (end == std::string::npos) end = text.size();
-        const std::string row = text.substr(from, end - from);
-        if (std::regex_match(row, match, line)) table[match[1]] = match[2];
-        from = end + 1;
-    }
-    return table;
-}
 
 std::vector<std::string> Placeholders(const std::string& text)
 {
@@ -66,11 +49,11 @@ TEST(LanguageTablesTest, EveryTableHasEveryTextOfEnglishWithTheSameNamesInTheSam
 {
     const auto files = LanguageFiles();
     ASSERT_EQ(files[0].name, "en.txt");
-    const auto english = TableOf(files[0].text);
+    const auto english = test::LanguageTable(files[0].text);
     std::set<std::string> codes, innoNames;
     for (const LanguageFile& file : files) {
         SCOPED_TRACE(std::string(file.name));
-        const auto table = TableOf(file.text);
+        const auto table = test::LanguageTable(file.text);
         EXPECT_TRUE(codes.insert(table.at("Language")).second) << "a second table for the same language";
         EXPECT_TRUE(innoNames.insert(table.at("InnoName")).second);
         EXPECT_EQ(std::string(file.name), table.at("Language") + ".txt");
@@ -103,7 +86,7 @@ TEST(LanguageTablesTest, TheProgramReadsEachTableAsWritten)
     ASSERT_EQ(languages.All().size(), LanguageFiles().size());
     for (std::size_t i = 0; i < languages.All().size(); ++i) {
         const Language& language = languages.All()[i];
-        const auto table = TableOf(LanguageFiles()[i].text);
+        const auto table = test::LanguageTable(LanguageFiles()[i].text);
         SCOPED_TRACE(language.Code());
         EXPECT_EQ(language.Name(), table.at("Name"));
         EXPECT_EQ(language.RightToLeft(), table.at("Direction") == "rtl");

@@ -1,5 +1,7 @@
 #include "tests/support.h"
 
+#include <regex>
+
 #include <windows.h>
 
 #include <algorithm>
@@ -40,6 +42,22 @@ void MakeFolder(const std::string& path)
 {
     if (!CreateDirectoryW(Wide(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         throw std::runtime_error("cannot create " + path + ": " + SystemMessage(GetLastError()));
+}
+
+std::map<std::string, std::string> LanguageTable(std::string_view file)
+{
+    std::map<std::string, std::string> table;
+    static const std::regex line(R"(^([A-Za-z][A-Za-z0-9]*) = ?(.*)$)");
+    const std::string text(file);
+    std::smatch match;
+    for (std::size_t from = 0; from < text.size();) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        const std::string row = text.substr(from, end - from);
+        if (std::regex_match(row, match, line)) table[match[1]] = match[2];
+        from = end + 1;
+    }
+    return table;
 }
 
 void CopyTree(const std::string& from, const std::string& to)

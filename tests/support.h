@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelph::test {
@@ -25,6 +27,9 @@ private:
 void RemoveTree(const std::string& path);
 // Creates one folder; raises with the system's reason, unless it is there already.
 void MakeFolder(const std::string& path);
+// A language table as a translator reads it ("Key = text" lines), read by the tests on their own
+// terms rather than by the program's reader.
+std::map<std::string, std::string> LanguageTable(std::string_view file);
 // A folder with everything in it, files with their stamps.
 void CopyTree(const std::string& from, const std::string& to);
 void WriteBytes(const std::string& path, const std::string& bytes);

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 
 #include "engine/system/errors.h"
 #include "engine/system/language_files.h"
@@ -33,26 +32,10 @@ struct Case {
     Way way;
 };
 
-Table TableOf(std::string_view file)
-{
-    Table table;
-    static const std::regex line(R"(^([A-Za-z][A-Za-z0-9]*) = ?(.*)$)");
-    std::string text(file);
-    std::smatch match;
-    for (std::size_t from = 0; from < text.size();) {
-        std::size_t end = text.find('\n', from);
-        if (end == std::string::npos) end = text.size();
-        const std::string row = text.substr(from, end - from);
-        if (std::regex_match(row, match, line)) table[match[1]] = match[2];
-        from = end + 1;
-    }
-    return table;
-}
-
 Table TableNamed(const std::string& name)
 {
     for (const LanguageFile& file : LanguageFiles())
-        if (file.name == name) return TableOf(file.text);
+        if (file.name == name) return test::LanguageTable(file.text);
     throw std::runtime_error("no language file " + name);
 }
 
@@ -91,7 +74,8 @@ std::wstring AltLetter(const std::string& caption)
     return L"";
 }
 
-std::string AccessibleShortcut(HWND control)
+// What a screen reader is told of a control: its name, or its keyboard shortcut.
+std::string AccessibleText(HWND control, HRESULT (STDMETHODCALLTYPE IAccessible::*ask)(VARIANT, BSTR*))
 {
     IAccessible* object = nullptr;
     const HRESULT result = AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
@@ -101,28 +85,10 @@ std::string AccessibleShortcut(HWND control)
     VariantInit(&self);
     self.vt = VT_I4;
     self.lVal = CHILDID_SELF;
-    BSTR shortcut = nullptr;
+    BSTR text = nullptr;
     std::string said;
-    if (object->get_accKeyboardShortcut(self, &shortcut) == S_OK && shortcut) said = Utf8(shortcut);
-    SysFreeString(shortcut);
-    object->Release();
-    return said;
-}
-
-std::string AccessibleName(HWND control)
-{
-    IAccessible* object = nullptr;
-    const HRESULT result = AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                                      reinterpret_cast<void**>(&object));
-    if (FAILED(result)) throw std::runtime_error("no accessible object: " + SystemMessage(static_cast<DWORD>(result)));
-    VARIANT self;
-    VariantInit(&self);
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
-    BSTR name = nullptr;
-    std::string said;
-    if (object->get_accName(self, &name) == S_OK && name) said = Utf8(name);
-    SysFreeString(name);
+    if ((object->*ask)(self, &text) == S_OK && text) said = Utf8(text);
+    SysFreeString(text);
     object->Release();
     return said;
 }
@@ -163,11 +129,11 @@ protected:
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
         table_ = TableNamed(GetParam().file);
         dpi_ = GetParam().way == Way::DisplayLanguage ? 144 : 96;
-        RegSetKeyValueA(HKEY_CURRENT_USER, "Control Panel\\Desktop", "LogPixels", REG_DWORD, &dpi_, sizeof dpi_);
+        RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &dpi_, sizeof dpi_);
     }
     void TearDown() override
     {
-        RegDeleteKeyValueA(HKEY_CURRENT_USER, "Control Panel\\Desktop", "LogPixels");
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels");
         CoUninitialize();
         SampleMediumTest::TearDown();
     }
@@ -192,9 +158,9 @@ protected:
         const std::pair<int, const char*> named[] = {{kListBox1, "SetupLicenseList"}, {kFileNames, "SetupFilesList"},
                                                      {kDriveBox, "SetupDrive"},       {kInstall, "SetupInstall"},
                                                      {kCancle, "SetupClose"}};
-        for (const auto& [id, key] : named) EXPECT_EQ(AccessibleName(setup.Control(id)), Spoken(table_.at(key))) << key;
+        for (const auto& [id, key] : named) EXPECT_EQ(AccessibleText(setup.Control(id), &IAccessible::get_accName), Spoken(table_.at(key))) << key;
         for (const auto& [id, key] : {std::pair{kInstall, "SetupInstall"}, std::pair{kCancle, "SetupClose"}})
-            EXPECT_EQ(AccessibleShortcut(setup.Control(id)), "Alt+" + Utf8(AltLetter(table_.at(key)))) << key;
+            EXPECT_EQ(AccessibleText(setup.Control(id), &IAccessible::get_accKeyboardShortcut), "Alt+" + Utf8(AltLetter(table_.at(key)))) << key;
         const std::string unit = table_.at("SetupKiloBytes").substr(table_.at("SetupKiloBytes").find('}') + 1);
         EXPECT_TRUE(setup.Text(setup.Control(kInstallSize)).ends_with(unit)) << setup.Text(setup.Control(kInstallSize));
     }
@@ -326,7 +292,7 @@ TEST_F(VendorLicenceTest, TheLicenceInTheWindowsLanguageFromEitherMedium)
     EXPECT_EQ(LicenceShown(SetupDriver(test::OtherProgram{"D:\\one.exe /LANG=ja"}, "C:\\")),
               std::vector<std::string>{"Licence of Zelph Demo"});
     test::RemoveTree("D:\\built");
-    DeleteFileA("D:\\one.exe");
+    DeleteFileW(L"D:\\one.exe");
 }
 
 // Three messages a person must understand, in a language of each script and direction: the
@@ -351,7 +317,7 @@ protected:
     }
     void TearDown() override
     {
-        DeleteFileA(kDamaged);
+        DeleteFileW(Wide(kDamaged).c_str());
         SampleMediumTest::TearDown();
     }
 
@@ -389,10 +355,10 @@ TEST_P(MessagesTest, SaysItInTheChosenLanguage)
         break;
     }
     case Said::NotEnoughSpace:
-        if (GetDriveTypeA("S:\\") == DRIVE_NO_ROOT_DIR) GTEST_SKIP() << "no small drive here";
+        if (GetDriveTypeW(L"S:\\") == DRIVE_NO_ROOT_DIR) GTEST_SKIP() << "no small drive here";
         test::WriteBytes(medium / "files\\App.exe", std::string(2 << 20, 'A'));  // over the 1 MiB S:
         break;
-    case Said::FileError: DeleteFileA((medium / "Icon.inf").c_str()); break;
+    case Said::FileError: DeleteFileW(Wide(medium / "Icon.inf").c_str()); break;
     }
     SetupDriver setup(test::OtherProgram{Command()}, medium.Path());
     if (GetParam().talk == Talk::VerySilent) {
