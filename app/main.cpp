@@ -74,10 +74,10 @@ private:
     {
         if (!line_.error.empty()) return Refuse(line_.error);
         if (line_.action == Action::Help) return Help();
-        const LanguageChoice language = ChooseLanguage(languages_, line_.language, PreferredDisplayLanguages());
-        speaks_ = language.language;
         // The log is open before the medium is: a damaged one-file setup is said there too.
         if (line_.action != Action::Check && line_.log && !OpenLog()) return kCouldNotStart;
+        const LanguageChoice language = ChooseLanguage(languages_, line_.language, PreferredDisplayLanguages(log_));
+        speaks_ = language.language;
         log_.Note(language.note);
         if (!OpenMedium()) return Finish(kMediumUnreadable);
         run_.emplace(*source_, log_);

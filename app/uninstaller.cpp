@@ -265,10 +265,10 @@ private:
     // /LANG= when given, else the language the setup spoke, else the person's display language.
     void ChooseLanguage(const std::string& setupSpoke)
     {
-        const std::optional<std::string> asked = line_.language ? line_.language
-                                                 : setupSpoke.empty() ? std::nullopt
-                                                                      : std::optional<std::string>(setupSpoke);
-        const LanguageChoice choice = zelph::ChooseLanguage(languages_, asked, PreferredDisplayLanguages());
+        const Language* spoke = line_.language || setupSpoke.empty() ? nullptr : languages_.Find(setupSpoke);
+        const LanguageChoice choice = spoke ? LanguageChoice{spoke, "Language: " + spoke->Code() + ", as the setup spoke"}
+                                            : zelph::ChooseLanguage(languages_, line_.language,
+                                                                    PreferredDisplayLanguages(log_));
         talk_.SetLanguage(*choice.language);
         log_.Note(choice.note);
     }

@@ -15,8 +15,8 @@ namespace zelph {
 
 class Language {
 public:
-    // Reads a table (languages/<code>.txt); a line it cannot read is an EInvalidLanguage naming
-    // the file and the line. A key the table lacks is said in English.
+    // Reads a table (languages/<code>.txt); a line it cannot read raises a SetupError naming the
+    // file and the line. A key the table lacks is said in English.
     static Language Parse(std::string_view fileName, std::string_view text);
 
     const std::string& Code() const { return code_; }          // "de", "pt-BR", "zh-Hans"

@@ -2,27 +2,22 @@
 
 #include <windows.h>
 
+#include "engine/system/errors.h"
 #include "engine/system/language_files.h"
+#include "engine/system/run_log.h"
+#include "engine/system/text_case.h"
 #include "engine/system/text_encoding.h"
 
 namespace zelph {
 
 namespace {
 
-std::string Lower(const std::string& text)
-{
-    std::string lower = text;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
 // The parts of a tag: "zh-Hant-TW" is {"zh", "hant", "tw"}; "de_AT" is read as "de-AT".
 std::vector<std::string> Subtags(const std::string& tag)
 {
     std::vector<std::string> parts;
     std::string part;
-    for (char c : Lower(tag) + "-") {
+    for (char c : ToLower(tag) + "-") {
         if (c == '-' || c == '_') {
             if (!part.empty()) parts.push_back(part);
             part.clear();
@@ -53,14 +48,14 @@ Languages::Languages()
 const Language* Languages::Exactly(const std::string& code) const
 {
     for (const Language& language : tables_)
-        if (Lower(language.Code()) == Lower(code)) return &language;
+        if (SameText(language.Code(), code)) return &language;
     return nullptr;
 }
 
 const Language* Languages::Find(const std::string& tagOrName) const
 {
     for (const Language& language : tables_)
-        if (!language.InnoName().empty() && Lower(language.InnoName()) == Lower(tagOrName)) return &language;
+        if (!language.InnoName().empty() && SameText(language.InnoName(), tagOrName)) return &language;
     const std::vector<std::string> parts = Subtags(tagOrName);
     if (parts.empty()) return nullptr;
     if (const Language* exact = Exactly(tagOrName)) return exact;
@@ -89,12 +84,18 @@ LanguageChoice ChooseLanguage(const Languages& languages, const std::optional<st
     return {&english, "Language: " + english.Code() + (listed.empty() ? "" : ", as none of " + listed + " is spoken")};
 }
 
-std::vector<std::string> PreferredDisplayLanguages()
+std::vector<std::string> PreferredDisplayLanguages(RunLog& log)
 {
     ULONG count = 0, size = 0;
-    if (!GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, nullptr, &size) || size == 0) return {};
-    std::wstring names(size, L'\0');
-    if (!GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, names.data(), &size)) return {};
+    std::wstring names;
+    if (GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, nullptr, &size) && size > 0) {
+        names.resize(size);
+        if (GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, names.data(), &size)) size = 0;
+    }
+    if (size != 0 || names.empty()) {
+        log.Note("The display languages cannot be read: " + LastSystemMessage());
+        return {};
+    }
     std::vector<std::string> tags;
     for (const wchar_t* name = names.c_str(); *name; name += wcslen(name) + 1) tags.push_back(Utf8(name));
     return tags;

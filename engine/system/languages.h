@@ -11,6 +11,8 @@
 
 namespace zelph {
 
+class RunLog;
+
 class Languages {
 public:
     // The tables the programs carry.
@@ -40,7 +42,8 @@ struct LanguageChoice {
 LanguageChoice ChooseLanguage(const Languages& languages, const std::optional<std::string>& asked,
                               const std::vector<std::string>& preferred);
 
-// The person's preferred display languages, as the system lists them.
-std::vector<std::string> PreferredDisplayLanguages();
+// The person's preferred display languages, as the system lists them; none, said in `log` with
+// the system's reason, when it cannot list them.
+std::vector<std::string> PreferredDisplayLanguages(RunLog& log);
 
 }  // namespace zelph
