@@ -2,6 +2,8 @@
 // forbids or changes is refused with the reason, and lengths count as Windows counts them.
 #include "engine/system/path_rules.h"
 
+#include "engine/system/language.h"
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,11 +17,17 @@ struct RowCase {
     std::string problem;  // "" when the row is accepted
 };
 
+// A problem as the log and the checks say it; "" for none.
+std::string InEnglish(const PathProblem& problem)
+{
+    return problem ? English().Say(*problem) : "";
+}
+
 class RelativePathTest : public ::testing::TestWithParam<RowCase> {};
 
 TEST_P(RelativePathTest, AcceptsWhatWindowsKeepsAndSaysWhyNot)
 {
-    EXPECT_EQ(RelativePathProblem(GetParam().row), GetParam().problem) << GetParam().row;
+    EXPECT_EQ(InEnglish(RelativePathProblem(GetParam().row)), GetParam().problem) << GetParam().row;
 }
 
 const std::string kDeviceName = "is a device name Windows reserves";
@@ -60,24 +68,24 @@ TEST(NameLength, IsCountedInTheUnitsWindowsCounts)
     std::string accents, emoji;
     for (int i = 0; i < 255; ++i) accents += "é";  // 510 bytes, 255 units
     for (int i = 0; i < 128; ++i) emoji += "🚀";    // 512 bytes, 256 units
-    EXPECT_EQ(NameProblem(accents), "");
-    EXPECT_EQ(NameProblem(emoji), "is longer than the 255 characters Windows takes in a name");
-    EXPECT_EQ(NameProblem(accents + "e"), "is longer than the 255 characters Windows takes in a name");
+    EXPECT_EQ(InEnglish(NameProblem(accents)), "");
+    EXPECT_EQ(InEnglish(NameProblem(emoji)), "is longer than the 255 characters Windows takes in a name");
+    EXPECT_EQ(InEnglish(NameProblem(accents + "e")), "is longer than the 255 characters Windows takes in a name");
 }
 
 TEST(InstalledLength, CountsUnitsNotBytes)
 {
     const std::string name(kLongestRow - 5, 'a');
-    EXPECT_EQ(InstalledLengthProblem(name + "\\日本語"), "") << "three characters of three bytes each";
-    EXPECT_NE(InstalledLengthProblem(name + "\\🚀🚀🚀"), "") << "three characters of two units each";
+    EXPECT_EQ(InEnglish(InstalledLengthProblem(name + "\\日本語")), "") << "three characters of three bytes each";
+    EXPECT_NE(InEnglish(InstalledLengthProblem(name + "\\🚀🚀🚀")), "") << "three characters of two units each";
 }
 
 TEST(ProductName, AcceptsEveryScriptAndRefusesWhatWindowsChanges)
 {
-    EXPECT_EQ(ProductNameProblem("Дмитрий Тул"), "");
-    EXPECT_EQ(ProductNameProblem("工具箱 🚀"), "");
-    EXPECT_EQ(ProductNameProblem("Εργαλείο."), kDotOrSpace);
-    EXPECT_EQ(ProductNameProblem("ツール\\資料"), "holds a \"\\\" or \"/\"");
+    EXPECT_EQ(InEnglish(ProductNameProblem("Дмитрий Тул")), "");
+    EXPECT_EQ(InEnglish(ProductNameProblem("工具箱 🚀")), "");
+    EXPECT_EQ(InEnglish(ProductNameProblem("Εργαλείο.")), kDotOrSpace);
+    EXPECT_EQ(InEnglish(ProductNameProblem("ツール\\資料")), "holds a \"\\\" or \"/\"");
 }
 
 }  // namespace

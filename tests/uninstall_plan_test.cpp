@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/removal/plan.h"
+#include "engine/system/language.h"
 #include "engine/system/path_rules.h"
 #include "engine/system/record.h"
 #include "engine/system/sha256.h"
@@ -10,6 +11,14 @@
 
 namespace zelph {
 namespace {
+
+// The refused lines as the log says them.
+std::vector<std::string> InEnglish(const std::vector<Message>& refused)
+{
+    std::vector<std::string> said;
+    for (const Message& line : refused) said.push_back(English().Say(line));
+    return said;
+}
 
 struct InsideCase {
     const char* path;
@@ -195,7 +204,7 @@ TEST(RemovalPlan, RemovesOnlyWithinTheInstallationsFoldersAndItsShortcuts)
                                                       "D:\\My Tool\\Data", "D:\\Shared"}))
         << "deepest first; the installation folder itself goes last, after the uninstaller";
     EXPECT_TRUE(plan.removeEntry);
-    EXPECT_EQ(plan.refused, (std::vector<std::string>{
+    EXPECT_EQ(InEnglish(plan.refused), (std::vector<std::string>{
                                 "folder\tD:\\ (is a drive root)",
                                 "folder\tE:\\Elsewhere (is on another drive)",
                                 "folder\tD:\\My Tool\\..\\Windows (is not a plain full path)",
@@ -217,7 +226,7 @@ TEST(RemovalPlan, NeverTouchesTheWindowsFolderOnTheInstallationsDrive)
         scope);
     EXPECT_TRUE(plan.files.empty());
     EXPECT_TRUE(plan.folders.empty());
-    EXPECT_EQ(plan.refused, (std::vector<std::string>{
+    EXPECT_EQ(InEnglish(plan.refused), (std::vector<std::string>{
                                 "folder\tC:\\windows (is the Windows folder or lies in it)",
                                 "folder\tC:\\WINDOWS\\Fonts\\Mine (is the Windows folder or lies in it)",
                                 "file\tC:\\windows\\Fonts\\Mine\\a.ttf (lies in the Windows folder)"}));

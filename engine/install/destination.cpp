@@ -4,6 +4,7 @@
 
 #include "engine/install/installation.h"
 #include "engine/system/file_services.h"
+#include "engine/system/language.h"
 #include "engine/system/path_rules.h"
 #include "engine/system/text_case.h"
 #include "engine/system/text_encoding.h"
@@ -36,7 +37,7 @@ std::string DriveProblem(const std::string& root)
 std::string FolderProblem(const std::string& folder, const std::string& product, const std::vector<std::string>& rows)
 {
     const std::string below = folder.substr(3);
-    if (std::string problem = RelativePathProblem(below); !problem.empty()) return problem;
+    if (const PathProblem problem = RelativePathProblem(below)) return English().Say(*problem);
     if (std::string problem = DriveProblem(folder.substr(0, 3)); !problem.empty()) return problem;
     if (IsInside(folder, WindowsFolder())) return "lies in the Windows folder";
     for (std::size_t cut = folder.find('\\', 3); ; cut = folder.find('\\', cut + 1)) {

@@ -10,6 +10,7 @@
 #include "engine/medium/payload_image.h"
 #include "engine/system/errors.h"
 #include "engine/system/file_services.h"
+#include "engine/system/language.h"
 #include "engine/system/run_log.h"
 #include "engine/system/text_case.h"
 
@@ -25,17 +26,16 @@ const Medium& TheMedium(Installation& run)
 void RefuseBadMedium(Installation& run)
 {
     if (!run.MediumLoaded)
-        throw EMediumRefused("it could not be read whole; the message before said why");
+        throw EMediumRefused(Text::MediumNotReadWhole);
     SetupView& form = *run.SetForm;
     auto rows = [&](ListId list) {
         Rows all;
         for (std::size_t i = 0; i < form.RowCount(list); ++i) all.push_back(form.Row(list, i));
         return all;
     };
-    const std::vector<std::string> refusals =
-        Refusals(run.ProductName, rows(ListId::FileNames), rows(ListId::Folders));
+    const std::vector<Message> refusals = Refusals(run.ProductName, rows(ListId::FileNames), rows(ListId::Folders));
     if (refusals.empty()) return;
-    run.Log.Note("Install refused: " + refusals.front());
+    run.Log.Note("Install refused: " + English().Say(refusals.front()));
     throw EMediumRefused(refusals.front());
 }
 

@@ -28,24 +28,25 @@ auto Attempt(Read read) -> Outcome<decltype(read())>
     return outcome;
 }
 
-std::string RowName(const char* list, std::size_t i, const std::string& row)
+Message RowRefusal(const char* list, std::size_t i, const std::string& row, Message problem)
 {
-    return std::string(list) + " row " + std::to_string(i + 1) + " (" + ShownPath(row) + ") ";
+    return Message(Text::MediumRow, {list, Message::Count(static_cast<std::int64_t>(i + 1)), ShownPath(row),
+                                     std::move(problem)});
 }
 
-void RowRefusals(std::vector<std::string>& refusals, const char* list, const Rows& rows)
+void RowRefusals(std::vector<Message>& refusals, const char* list, const Rows& rows)
 {
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        std::string problem = RelativePathProblem(rows[i]);
-        if (problem.empty()) problem = InstalledLengthProblem(rows[i]);
-        if (!problem.empty()) refusals.push_back(RowName(list, i, rows[i]) + problem);
+        PathProblem problem = RelativePathProblem(rows[i]);
+        if (!problem) problem = InstalledLengthProblem(rows[i]);
+        if (problem) refusals.push_back(RowRefusal(list, i, rows[i], *problem));
     }
 }
 
 // A file the installation would write over something else it writes: a folder it makes, its own
 // record, or the file of an earlier row.
-void CollisionRefusals(std::vector<std::string>& refusals, const std::string& productName,
-                       const Rows& targets, const Rows& folders)
+void CollisionRefusals(std::vector<Message>& refusals, const std::string& productName, const Rows& targets,
+                       const Rows& folders)
 {
     const std::string record = ToLower(productName + "\\" + kRecordName);
     const std::string uninstaller = ToLower(productName + "\\" + kUninstallerName);
@@ -53,19 +54,20 @@ void CollisionRefusals(std::vector<std::string>& refusals, const std::string& pr
     for (std::size_t i = 0; i < folders.size(); ++i) {
         const std::string name = ToLower(folders[i]);
         if (name == record || name == record + kRecordWorkingSuffix || name == uninstaller)
-            refusals.push_back(RowName("Folders.inf", i, folders[i]) + "names a file the installation writes");
+            refusals.push_back(RowRefusal("Folders.inf", i, folders[i], Text::RowWrittenByInstallation));
         seen.emplace(name, 0);
     }
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const std::string name = ToLower(targets[i]);
         const auto [earlier, first] = seen.emplace(name, i + 1);
         if (name == ToLower(productName) || (!first && earlier->second == 0))
-            refusals.push_back(RowName("Target.inf", i, targets[i]) + "names a folder the installation makes");
+            refusals.push_back(RowRefusal("Target.inf", i, targets[i], Text::RowMadeByInstallation));
         else if (name == record || name == record + kRecordWorkingSuffix)
-            refusals.push_back(RowName("Target.inf", i, targets[i]) + "is the installation's own record");
+            refusals.push_back(RowRefusal("Target.inf", i, targets[i], Text::RowIsTheRecord));
         else if (!first)
-            refusals.push_back(RowName("Target.inf", i, targets[i]) + "names the same file as row " +
-                               std::to_string(earlier->second));
+            refusals.push_back(RowRefusal(
+                "Target.inf", i, targets[i],
+                Message(Text::RowSameFile, {Message::Count(static_cast<std::int64_t>(earlier->second))})));
     }
 }
 
@@ -138,15 +140,12 @@ Medium ReadMedium(const MediumSource& source, const std::string& languageCode)
     return medium;
 }
 
-std::vector<std::string> Refusals(const std::string& productName, const Rows& targets,
-                                  const Rows& folders)
+std::vector<Message> Refusals(const std::string& productName, const Rows& targets, const Rows& folders)
 {
-    std::vector<std::string> refusals;
-    const std::string nameProblem = ProductNameProblem(productName);
-    if (!nameProblem.empty())
-        refusals.push_back("The product's name (the first row of Folders.inf" +
-                           (productName.empty() ? std::string() : ", " + productName) + ") " +
-                           nameProblem);
+    std::vector<Message> refusals;
+    if (PathProblem problem = ProductNameProblem(productName))
+        refusals.push_back(productName.empty() ? Message(Text::MediumNoProductName, {*problem})
+                                               : Message(Text::MediumProductName, {productName, *problem}));
     RowRefusals(refusals, "Target.inf", targets);
     RowRefusals(refusals, "Folders.inf", folders);
     CollisionRefusals(refusals, productName, targets, folders);

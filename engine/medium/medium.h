@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/system/message.h"
+
 namespace zelph {
 
 class MediumSource;
@@ -71,8 +73,8 @@ std::vector<std::string> TranslatedLicenseNames();
 
 // What Install must refuse before anything is written: a product name that cannot be a folder,
 // a shortcut and a registry key, and rows that would leave the chosen drive's folders. Each
-// problem in words, naming its list and row; empty when there is nothing to refuse.
-std::vector<std::string> Refusals(const std::string& productName, const Rows& targets,
+// problem naming its list and row; empty when there is nothing to refuse.
+std::vector<Message> Refusals(const std::string& productName, const Rows& targets,
                                   const Rows& folders);
 
 }  // namespace zelph

@@ -7,6 +7,7 @@
 #include "engine/medium/medium.h"
 #include "engine/medium/medium_source.h"
 #include "engine/system/file_services.h"
+#include "engine/system/language.h"
 #include "engine/system/path_rules.h"
 #include "engine/system/shell_link.h"
 #include "engine/system/text_case.h"
@@ -38,8 +39,8 @@ void Scan(const std::string& root, const std::string& relative, ProductTree& tre
 {
     for (const FolderEntry& found : ListFolder(Join(root, relative))) {
         const std::string path = Join(relative, found.name);
-        const std::string problem = RelativePathProblem(path);
-        if (!problem.empty()) throw EBuildRefused("The product's " + path + " " + problem);
+        if (const PathProblem problem = RelativePathProblem(path))
+            throw EBuildRefused("The product's " + path + " " + English().Say(*problem));
         if (found.isFolder) {
             tree.folders.push_back(path);
             Scan(root, path, tree);
@@ -74,8 +75,8 @@ void RefuseLongPaths(const BuildRequest& request, const ProductTree& tree)
     const std::string onMedium = request.mediumFolder + ".zelph-new\\" + kFilesFolder;
     for (const std::string& file : tree.files) {
         // The same rule as the medium check's and the installation's.
-        const std::string problem = InstalledLengthProblem(Join(request.name, file));
-        if (!problem.empty()) throw EBuildRefused("Target.inf's " + Join(request.name, file) + " " + problem);
+        if (const PathProblem problem = InstalledLengthProblem(Join(request.name, file)))
+            throw EBuildRefused("Target.inf's " + Join(request.name, file) + " " + English().Say(*problem));
         if (Utf16Length(onMedium) + 1 + Utf16Length(file) > kLongestPath)
             throw EBuildRefused("On the medium, " + Join(onMedium, file) +
                                 " would be longer than the system takes (" +
@@ -156,9 +157,8 @@ ProductTree ScanProduct(const std::string& productFolder)
 BuildRequest Resolve(BuildRequest request, const ProductTree& tree)
 {
     if (request.name.empty()) request.name = NameOf(request.productFolder);
-    const std::string nameProblem = ProductNameProblem(request.name);
-    if (!nameProblem.empty())
-        throw EBuildRefused("The product's name (" + request.name + ") " + nameProblem +
+    if (const PathProblem problem = ProductNameProblem(request.name))
+        throw EBuildRefused("The product's name (" + request.name + ") " + English().Say(*problem) +
                             "; give one with /NAME=");
     if (request.program.empty()) {
         std::vector<std::string> programs;

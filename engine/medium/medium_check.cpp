@@ -5,6 +5,7 @@
 #include "engine/medium/shortcut_template.h"
 #include "engine/system/errors.h"
 #include "engine/system/file_services.h"
+#include "engine/system/language.h"
 #include "engine/system/text_case.h"
 
 namespace zelph {
@@ -128,8 +129,8 @@ MediumReport CheckMedium(const Medium& medium, const MediumSource& source,
     const Rows folders = check.List("Folders.inf", medium.folders);
     check.Product(folders);
     // An empty Folders.inf is said once, above, not again as an empty name.
-    for (const std::string& refusal : Refusals(medium.ProductName(), targets, folders))
-        if (!folders.empty() || refusal.rfind("The product", 0) != 0) check.Problem(refusal);
+    for (const Message& refusal : Refusals(medium.ProductName(), targets, folders))
+        if (!folders.empty() || refusal.Key() != Text::MediumNoProductName) check.Problem(English().Say(refusal));
     check.FolderOrder(folders);
     check.Files(medium, targets, sources, folders);
     check.Template(source, templateDrive);

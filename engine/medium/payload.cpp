@@ -6,6 +6,7 @@
 #include <zstd.h>
 #include <xxhash.h>
 
+#include "engine/system/language.h"
 #include "engine/system/path_rules.h"
 #include "engine/system/text_case.h"
 
@@ -144,8 +145,8 @@ PayloadIndex DecodeIndex(const std::string& bytes, const PayloadTable& table)
         file.name = reader.Text();
         file.size = reader.Number();
         file.stamp = static_cast<PackedStamp>(reader.Number(4));
-        const std::string problem = RelativePathProblem(file.name);
-        Check(!file.name.empty() && problem.empty(), "the file " + file.name + " " + problem);
+        const PathProblem problem = RelativePathProblem(file.name);
+        Check(!file.name.empty() && !problem, "the file " + file.name + " " + (problem ? English().Say(*problem) : ""));
         Check(names.insert(ToLower(file.name)).second, "the file " + file.name + " is named twice");
         Check(file.size <= table.totalBytes - stream, "the files hold more than the table says");
         file.at = stream;

@@ -1,7 +1,9 @@
 #include "engine/removal/plan.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "engine/system/language.h"
 #include "engine/system/path_rules.h"
 #include "engine/system/sha256.h"
 #include "engine/system/text_case.h"
@@ -16,32 +18,31 @@ std::size_t Depth(const std::string& path)
     return static_cast<std::size_t>(std::count(path.begin(), path.end(), '\\'));
 }
 
-// Why a folder the record says the installation created may not be removed, or "".
-std::string FolderRefusal(const std::string& folder, const RemovalScope& scope)
+// Why a folder the record says the installation created may not be removed, or none.
+std::optional<Text> FolderRefusal(const std::string& folder, const RemovalScope& scope)
 {
-    if (!IsPlainFullPath(folder)) return "is not a plain full path";
-    if (folder.size() <= 3) return "is a drive root";
-    if (!SameText(folder.substr(0, 2), scope.root.substr(0, 2))) return "is on another drive";
-    if (IsInside(folder, scope.windows) || IsInside(scope.windows, folder))
-        return "is the Windows folder or lies in it";
-    return "";
+    if (!IsPlainFullPath(folder)) return Text::RecordNotFullPath;
+    if (folder.size() <= 3) return Text::RecordDriveRoot;
+    if (!SameText(folder.substr(0, 2), scope.root.substr(0, 2))) return Text::RecordOtherDrive;
+    if (IsInside(folder, scope.windows) || IsInside(scope.windows, folder)) return Text::RecordWindowsFolder;
+    return {};
 }
 
-// Why a file of the record may not be removed, or "".
-std::string FileRefusal(const std::string& file, const std::vector<std::string>& ownFolders,
-                        const RemovalScope& scope)
+// Why a file of the record may not be removed, or none.
+std::optional<Text> FileRefusal(const std::string& file, const std::vector<std::string>& ownFolders,
+                                const RemovalScope& scope)
 {
-    if (!IsPlainFullPath(file)) return "is not a plain full path";
-    if (IsInside(file, scope.windows)) return "lies in the Windows folder";
+    if (!IsPlainFullPath(file)) return Text::RecordNotFullPath;
+    if (IsInside(file, scope.windows)) return Text::RecordInWindowsFolder;
     for (const std::string& folder : ownFolders)
-        if (IsInside(file, folder) && !SameText(file, folder)) return "";
-    return "lies outside the installation's folders";
+        if (IsInside(file, folder) && !SameText(file, folder)) return {};
+    return Text::RecordOutsideFolders;
 }
 
-void Refuse(RemovalPlan& plan, const RecordLine& line, const std::string& why, RunLog& log)
+void Refuse(RemovalPlan& plan, const RecordLine& line, Text why, RunLog& log)
 {
-    plan.refused.push_back(RecordText(line) + " (" + why + ")");
-    log.Note("Refused: " + RecordText(line) + ": " + why);
+    plan.refused.push_back(Message(Text::RecordLineLeftAlone, {RecordText(line), why}));
+    log.Note("Refused: " + RecordText(line) + ": " + English().Say(why));
 }
 
 }  // namespace
@@ -97,9 +98,8 @@ RemovalPlan PlanRemoval(const std::vector<RecordLine>& lines, const RemovalScope
     std::vector<std::string> ownFolders{scope.root};
     for (const RecordLine& line : lines) {
         if (line.kind != RecordKind::Folder) continue;
-        const std::string why = FolderRefusal(line.path, scope);
-        if (!why.empty()) {
-            Refuse(plan, line, why, log);
+        if (const std::optional<Text> why = FolderRefusal(line.path, scope)) {
+            Refuse(plan, line, *why, log);
             continue;
         }
         if (IsInside(scope.root, line.path) && !SameText(line.path, scope.root)) {
@@ -115,27 +115,27 @@ RemovalPlan PlanRemoval(const std::vector<RecordLine>& lines, const RemovalScope
         case RecordKind::File:
         case RecordKind::Replaced: {
             if (SameText(line.path, scope.uninstaller)) break;  // goes last
-            const std::string why = FileRefusal(line.path, ownFolders, scope);
-            if (why.empty()) plan.files.push_back(line.path);
-            else Refuse(plan, line, why, log);
+            const std::optional<Text> why = FileRefusal(line.path, ownFolders, scope);
+            if (!why) plan.files.push_back(line.path);
+            else Refuse(plan, line, *why, log);
             break;
         }
         case RecordKind::Shortcut:
             if (SameText(line.path, scope.desktopLink) || SameText(line.path, scope.groupLink))
                 plan.files.push_back(line.path);
             else
-                Refuse(plan, line, "is not one of the product's two shortcuts", log);
+                Refuse(plan, line, Text::RecordNotShortcut, log);
             break;
         case RecordKind::Group:
             if (SameText(line.path, scope.group)) plan.folders.push_back(line.path);
-            else Refuse(plan, line, "is not the product's Start-menu group", log);
+            else Refuse(plan, line, Text::RecordNotGroup, log);
             break;
         case RecordKind::Key:
             if (SameText(line.path, scope.key)) plan.removeEntry = true;
-            else Refuse(plan, line, "is not this product's uninstall entry", log);
+            else Refuse(plan, line, Text::RecordNotEntry, log);
             break;
         case RecordKind::Unknown:
-            Refuse(plan, line, "is not a line of an install record", log);
+            Refuse(plan, line, Text::RecordNotALine, log);
             break;
         }
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/system/errors.h"
+#include "engine/system/message.h"
 #include "engine/system/record.h"
 #include "engine/system/registry.h"
 #include "engine/system/run_log.h"
@@ -55,7 +56,7 @@ struct RemovalPlan {
     std::vector<std::string> folders;  // created folders, deepest first; the group among them
     std::vector<std::string> above;    // created folders above the root, deepest first
     bool removeEntry = false;
-    std::vector<std::string> refused;  // record lines, each with why
+    std::vector<Message> refused;  // record lines, each with why
 };
 
 // Every refused line is said in `log` with why.

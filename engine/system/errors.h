@@ -80,7 +80,7 @@ public:
 // A medium Install will not touch the disk for: the problem in words, naming its list and row.
 class EMediumRefused : public SetupError {
 public:
-    explicit EMediumRefused(const std::string& problem)
+    explicit EMediumRefused(const Message& problem)
         : SetupError(Message(Text::MediumRefused, {problem}))
     {
     }

@@ -56,52 +56,48 @@ bool IsDeviceName(const std::string& name)
            number == "\u00B2" || number == "\u00B3";
 }
 
-constexpr char kNotText[] = "is not text in UTF-8 (a name in another encoding, or damaged)";
-
 }  // namespace
 
-std::string NameProblem(const std::string& name)
+PathProblem NameProblem(const std::string& name)
 {
-    if (name.empty()) return "is empty";
-    if (!IsValidUtf8(name)) return kNotText;
-    if (name.back() == '.' || name.back() == ' ') return "ends with a dot or a space, which Windows drops";
-    if (IsDeviceName(name)) return "is a device name Windows reserves";
-    if (Utf16Length(name) > 255) return "is longer than the 255 characters Windows takes in a name";
-    return "";
+    if (name.empty()) return Text::PathEmpty;
+    if (!IsValidUtf8(name)) return Text::PathNotText;
+    if (name.back() == '.' || name.back() == ' ') return Text::PathEndsWithDot;
+    if (IsDeviceName(name)) return Text::PathDeviceName;
+    if (Utf16Length(name) > 255) return Text::PathNameTooLong;
+    return {};
 }
 
-std::string RelativePathProblem(const std::string& row)
+PathProblem RelativePathProblem(const std::string& row)
 {
-    if (HasDrive(row) || (!row.empty() && (row[0] == '\\' || row[0] == '/')))
-        return "is not relative to the drive's root";
-    if (ClimbsUp(row)) return "climbs out of its folder with \"..\"";
-    if (!IsValidUtf8(row)) return kNotText;
-    if (HoldsForbidden(row)) return "has a character Windows forbids in names";
+    if (HasDrive(row) || (!row.empty() && (row[0] == '\\' || row[0] == '/'))) return Text::PathNotRelative;
+    if (ClimbsUp(row)) return Text::PathClimbsOut;
+    if (!IsValidUtf8(row)) return Text::PathNotText;
+    if (HoldsForbidden(row)) return Text::PathForbiddenCharacter;
     for (std::size_t start = 0; start <= row.size();) {
         const std::size_t end = std::min(row.find_first_of("\\/", start), row.size());
         const std::string name = row.substr(start, end - start);
-        const std::string problem = NameProblem(name);
-        if (!problem.empty()) return "has a name, \"" + ShownPath(name) + "\", that " + problem;
+        if (PathProblem problem = NameProblem(name)) return Message(Text::PathBadName, {ShownPath(name), *problem});
         start = end + 1;
     }
-    return "";
+    return {};
 }
 
-std::string InstalledLengthProblem(const std::string& row)
+PathProblem InstalledLengthProblem(const std::string& row)
 {
     const std::size_t length = Utf16Length(row);
-    if (length <= kLongestRow) return "";
-    return "is " + std::to_string(length) + " characters long, more than the " + std::to_string(kLongestRow) +
-           " that fit in the system's longest path once installed";
+    if (length <= kLongestRow) return {};
+    return Message(Text::PathTooLongInstalled, {Message::Count(static_cast<std::int64_t>(length)),
+                                                Message::Count(static_cast<std::int64_t>(kLongestRow))});
 }
 
-std::string ProductNameProblem(const std::string& name)
+PathProblem ProductNameProblem(const std::string& name)
 {
-    if (name.empty()) return "is empty";
-    if (name.find_first_of("\\/") != std::string::npos) return "holds a \"\\\" or \"/\"";
-    if (name == "." || name == "..") return "is not a name";
-    if (!IsValidUtf8(name)) return kNotText;
-    if (HoldsForbidden(name)) return "has a character Windows forbids in names";
+    if (name.empty()) return Text::PathEmpty;
+    if (name.find_first_of("\\/") != std::string::npos) return Text::ProductNameHoldsSlash;
+    if (name == "." || name == "..") return Text::ProductNameNotAName;
+    if (!IsValidUtf8(name)) return Text::PathNotText;
+    if (HoldsForbidden(name)) return Text::PathForbiddenCharacter;
     return NameProblem(name);
 }
 

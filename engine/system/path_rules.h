@@ -4,32 +4,39 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+
+#include "engine/system/message.h"
 
 namespace zelph {
 
-// Why `row` cannot name a place below a drive's root, or "" when it can. A row must be relative
+// Why a path cannot be taken, said of the path ("is a device name Windows reserves"), to be
+// said after a naming of it; none when it can be taken.
+using PathProblem = std::optional<Message>;
+
+// Why `row` cannot name a place below a drive's root, or none when it can. A row must be relative
 // (no drive, no leading "\", no network path), must not climb with "..", must hold no character
 // Windows forbids in names, and each of its names must be one Windows keeps as it is (see
 // NameProblem).
-std::string RelativePathProblem(const std::string& row);
+PathProblem RelativePathProblem(const std::string& row);
 
 // Why Windows would refuse or change `name` (one file or folder name), said of the name ("is a
-// device name Windows reserves"), or "" when it keeps it: empty, ending with a dot or a space
+// device name Windows reserves"), or none when it keeps it: empty, ending with a dot or a space
 // (Windows drops them), a device name Windows reserves in any case and with any extension
 // ("CON", "nul.txt", "COM1", "LPT²"), or longer than the 255 UTF-16 units Windows counts. A name that
 // is not valid UTF-8 is refused as well.
-std::string NameProblem(const std::string& name);
+PathProblem NameProblem(const std::string& name);
 
 // The longest a row may be: joined to a drive ("D:\") with the longest ending the installation
 // gives a file on its way (".zelph-partial"), its path must fit the system's MAX_PATH.
 inline constexpr std::size_t kLongestRow = 260 - 1 - 3 - 14;
-// Why `row`, installed below a drive's root, would be longer than the system takes; "" if not.
-std::string InstalledLengthProblem(const std::string& row);
+// Why `row`, installed below a drive's root, would be longer than the system takes; none if not.
+PathProblem InstalledLengthProblem(const std::string& row);
 
 // Why `name` cannot be the product's name, which is a folder, a shortcut's file name and a
-// registry key at once; "" when it can.
-std::string ProductNameProblem(const std::string& name);
+// registry key at once; none when it can.
+PathProblem ProductNameProblem(const std::string& name);
 
 // True when `path` is `folder` itself or lies below it; both are full paths, compared without
 // regard to case. A path that climbs with ".." is never inside.

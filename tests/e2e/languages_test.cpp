@@ -39,17 +39,29 @@ Table TableNamed(const std::string& name)
     throw std::runtime_error("no language file " + name);
 }
 
-// A text of the table with its names filled; in a right-to-left language a filling is embedded
-// left to right.
-std::string Expected(const Table& table, const std::string& key, const std::map<std::string, std::string>& fill = {})
+// A text of the table with its names filled as they are.
+std::string Filled(const Table& table, const std::string& key, const std::map<std::string, std::string>& fill)
 {
     std::string text = table.at(key);
-    for (const auto& [name, value] : fill) {
-        const std::string shown = table.at("Direction") == "rtl" ? "\xE2\x80\xAA" + value + "\xE2\x80\xAC" : value;
+    for (const auto& [name, value] : fill)
         for (std::size_t at = text.find("{" + name + "}"); at != std::string::npos; at = text.find("{" + name + "}"))
-            text.replace(at, name.size() + 2, shown);
-    }
+            text.replace(at, name.size() + 2, value);
     return text;
+}
+
+// Words of no language (a path, a name) as a text shows them: in a right-to-left language
+// embedded left to right.
+std::string Words(const Table& table, const std::string& words)
+{
+    return table.at("Direction") == "rtl" ? "\xE2\x80\xAA" + words + "\xE2\x80\xAC" : words;
+}
+
+// A text of the table with its names filled by words.
+std::string Expected(const Table& table, const std::string& key, const std::map<std::string, std::string>& fill = {})
+{
+    std::map<std::string, std::string> shown;
+    for (const auto& [name, value] : fill) shown[name] = Words(table, value);
+    return Filled(table, key, shown);
 }
 
 // As a screen reader says a caption: without its "&".
@@ -295,10 +307,10 @@ TEST_F(VendorLicenceTest, TheLicenceInTheWindowsLanguageFromEitherMedium)
     DeleteFileW(L"D:\\one.exe");
 }
 
-// Three messages a person must understand, in a language of each script and direction: the
-// damaged download, too little space, a file error; in a box (the windows, /SILENT) and on
+// Four messages a person must understand, in a language of each script and direction: the
+// damaged download, too little space, a file error, a medium refused for a row's name; in a box (the windows, /SILENT) and on
 // standard error (/VERYSILENT /SUPPRESSMSGBOXES), where the log keeps them in English.
-enum class Said { Damaged, NotEnoughSpace, FileError };
+enum class Said { Damaged, NotEnoughSpace, FileError, MediumRefused };
 enum class Talk { Windows, SilentWithBoxes, VerySilent };
 
 struct MessageCase {
@@ -328,6 +340,14 @@ protected:
         case Said::Damaged: return table.at("SetupDamaged");
         case Said::NotEnoughSpace: return zelph::Expected(table, "NotEnoughSpace", {{"product", "My Tool"}});
         case Said::FileError: return table.at("FileNotFound");
+        case Said::MediumRefused: {
+            const std::string why =
+                Filled(table, "PathBadName", {{"name", Words(table, "CON")}, {"problem", table.at("PathDeviceName")}});
+            const std::string row = Filled(
+                table, "MediumRow",
+                {{"list", Words(table, "Target.inf")}, {"row", "2"}, {"path", Words(table, "My Tool\\CON")}, {"problem", why}});
+            return Filled(table, "MediumRefused", {{"problem", row}});
+        }
         }
         return "";
     }
@@ -359,6 +379,7 @@ TEST_P(MessagesTest, SaysItInTheChosenLanguage)
         test::WriteBytes(medium / "files\\App.exe", std::string(2 << 20, 'A'));  // over the 1 MiB S:
         break;
     case Said::FileError: DeleteFileW(Wide(medium / "Icon.inf").c_str()); break;
+    case Said::MediumRefused: test::WriteBytes(medium / "Target.inf", "My Tool\\App.exe\r\nMy Tool\\CON\r\n"); break;
     }
     SetupDriver setup(test::OtherProgram{Command()}, medium.Path());
     if (GetParam().talk == Talk::VerySilent) {
@@ -372,7 +393,8 @@ TEST_P(MessagesTest, SaysItInTheChosenLanguage)
     if (GetParam().talk == Talk::Windows && GetParam().said != Said::Damaged) {
         ASSERT_TRUE(setup.WaitForSetupWindow());
         setup.PickDrive(GetParam().said == Said::NotEnoughSpace ? 'S' : 'E');
-        if (GetParam().said == Said::FileError) setup.Click(setup.Control(kInstall));
+        if (GetParam().said == Said::FileError || GetParam().said == Said::MediumRefused)
+            setup.Click(setup.Control(kInstall));
     }
     const test::MessageBoxSeen box = setup.AnswerMessageBox(std::chrono::seconds(30));
     const bool failure = GetParam().said != Said::NotEnoughSpace;
@@ -389,14 +411,14 @@ std::vector<MessageCase> MessageCases()
 {
     std::vector<MessageCase> cases;
     for (const char* file : {"de.txt", "ja.txt", "ar.txt"})
-        for (Said said : {Said::Damaged, Said::NotEnoughSpace, Said::FileError})
+        for (Said said : {Said::Damaged, Said::NotEnoughSpace, Said::FileError, Said::MediumRefused})
             for (Talk talk : {Talk::Windows, Talk::SilentWithBoxes, Talk::VerySilent}) cases.push_back({file, said, talk});
     return cases;
 }
 
 std::string MessageCaseName(const ::testing::TestParamInfo<MessageCase>& info)
 {
-    const char* said[] = {"Damaged", "NotEnoughSpace", "FileError"};
+    const char* said[] = {"Damaged", "NotEnoughSpace", "FileError", "MediumRefused"};
     const char* talk[] = {"Windows", "SilentWithBoxes", "VerySilent"};
     return info.param.file.substr(0, 2) + "_" + said[static_cast<int>(info.param.said)] + "_" +
            talk[static_cast<int>(info.param.talk)];
