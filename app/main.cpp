@@ -203,7 +203,7 @@ private:
         try {
             ExtractMedium(*payload, OwnImageWithoutPayload(), folder);
         } catch (const SetupError& error) {
-            Report(MessageKind::Error, "Cannot write the medium to " + folder + ": " + speaks_->Say(error.Said()));
+            Report(MessageKind::Error, Message(Text::ExtractFailed, {folder, error.Said()}));
             return kInstallFailed;
         }
         log_.Note("Medium written to " + folder);

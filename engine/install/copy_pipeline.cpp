@@ -468,9 +468,11 @@ private:
             // A program holds the file: the new one, whole and stamped, waits beside it.
             const std::string pending = destination + kPendingSuffix;
             slot.output->RenameTo(pending);
-            if (!ScheduleForRestart(pending, destination))
-                throw EInOutError(GetLastError(), "scheduling " + pending + " to replace " + destination +
-                                                      ", which is in use, when Windows restarts");
+            if (!ScheduleForRestart(pending, destination)) {
+                const DWORD code = GetLastError();
+                throw EInOutError(code, Message(Text::WhileScheduling, {InOutSaid(code), ShownPath(pending),
+                                                                        ShownPath(destination)}));
+            }
             slot.atRestart = true;
         }
     }

@@ -65,11 +65,6 @@ std::string LastSystemMessage()
 
 EInOutError::EInOutError(unsigned long code) : SetupError(InOutSaid(code)), code_(code) {}
 
-EInOutError::EInOutError(unsigned long code, const std::string& doing)
-    : SetupError(InOutMessage(code) + " " + doing), code_(code)
-{
-}
-
 EInOutError::EInOutError(unsigned long code, const Message& said) : SetupError(said), code_(code) {}
 
 EFOpenError::EFOpenError(const std::string& path) : SetupError(Message(Text::CannotOpenFile, {path})) {}

@@ -37,9 +37,8 @@ constexpr unsigned long kShortWrite = 101;
 class EInOutError : public SetupError {
 public:
     explicit EInOutError(unsigned long code);
-    // The same failure with what was being done when it came: "Disk full while copying ...".
-    EInOutError(unsigned long code, const std::string& doing);
-    // The same failure as a whole message that names it (Text::WhileCopying).
+    // The same failure as a whole message that names it and what was being done when it came:
+    // "Disk full while copying ..." (Text::WhileCopying).
     EInOutError(unsigned long code, const Message& said);
     unsigned long Code() const { return code_; }
 
