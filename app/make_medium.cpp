@@ -20,6 +20,7 @@
 #include "engine/system/errors.h"
 #include "engine/system/file_services.h"
 #include "engine/system/text_case.h"
+#include "engine/system/text_encoding.h"
 #include "app/command_line.h"
 #include "app/console.h"
 #include "ui/bitmap.h"
@@ -54,6 +55,24 @@ struct Arguments {
     std::string error;
 };
 
+// The stamp SOURCE_DATE_EPOCH asks for, as reproducible builds set it: seconds since 1970 (UTC).
+// kNoStamp where it is not set; `error` says why a value that is set cannot be taken.
+PackedStamp SourceDateStamp(std::string& error)
+{
+    wchar_t value[32] = L"";
+    const DWORD length = GetEnvironmentVariableW(L"SOURCE_DATE_EPOCH", value, 32);
+    if (length == 0) return kNoStamp;
+    const std::wstring_view digits(value, length < 32 ? length : 0);
+    PackedStamp stamp = kNoStamp;
+    if (!digits.empty() && digits.size() <= 18 &&
+        digits.find_first_not_of(L"0123456789") == std::wstring_view::npos)
+        stamp = StampOfUnixTime(std::stoll(std::wstring(digits)));
+    if (stamp == kNoStamp)
+        error = "SOURCE_DATE_EPOCH must be a time from 1980 to 2107, in seconds since 1970: " +
+                (length < 32 ? Utf8(digits) : std::string("a value of ") + std::to_string(length) + " characters");
+    return stamp;
+}
+
 Arguments Read(const std::vector<std::string>& words)
 {
     Arguments read;
@@ -84,6 +103,7 @@ Arguments Read(const std::vector<std::string>& words)
     if (read.error.empty() && !read.winget.folder.empty() &&
         (read.winget.identifier.empty() || read.winget.url.empty()))
         read.error = "/WINGET= needs the package's /ID= and its download address /URL=";
+    if (read.error.empty()) read.request.stamp = SourceDateStamp(read.error);
     if (read.error.empty()) {
         read.request.productFolder = FullPath(folders[0]);
         read.request.mediumFolder = FullPath(folders[1]);
@@ -96,12 +116,11 @@ void Say(const Arguments& arguments, const std::string& text)
     if (!arguments.quiet) Console().Out(text + "\n");
 }
 
-void WriteOneFileOf(const Arguments& arguments, const std::string& mediumFolder,
-                    const std::string& program)
+void WriteOneFileOf(const Arguments& arguments, const BuildRequest& request, const std::string& program)
 {
-    const FolderSource medium(mediumFolder);
+    const FolderSource medium(request.mediumFolder);
     const OneFileResult written =
-        WriteOneFile(program, medium, MediumFileNames(ReadMedium(medium)), arguments.oneFile);
+        WriteOneFile(program, medium, MediumFileNames(ReadMedium(medium)), arguments.oneFile, request.stamp);
     Say(arguments, "One-file setup written to " + arguments.oneFile + ": " + std::to_string(written.size) +
                        " bytes (" + std::to_string(written.files) + " files, " +
                        std::to_string(written.bytes) + " bytes compressed to " +
@@ -118,9 +137,9 @@ PackageFacts CheckedFacts(const Arguments& arguments, const BuildRequest& reques
     return facts;
 }
 
-void WriteManifestOf(const Arguments& arguments, const PackageFacts& facts)
+void WriteManifestOf(const Arguments& arguments, const BuildRequest& request, const PackageFacts& facts)
 {
-    WriteWingetManifest(arguments.winget, facts, Sha256Hex(ReadWholeFile(arguments.oneFile)));
+    WriteWingetManifest(arguments.winget, facts, Sha256Hex(ReadWholeFile(arguments.oneFile)), request.stamp);
     Say(arguments, "winget's manifest written to " + arguments.winget.folder + " (" +
                        arguments.winget.identifier + ".yaml, .installer.yaml, .locale.en-US.yaml).");
 }
@@ -152,8 +171,8 @@ int Build(const Arguments& arguments)
     if (result.replaced) Say(arguments, "The medium that stood in " + request.mediumFolder + " was replaced.");
     for (const std::string& line : result.check.lines) Say(arguments, "  " + line);
     Say(arguments, "Medium written to " + request.mediumFolder + ".");
-    if (!arguments.oneFile.empty()) WriteOneFileOf(arguments, request.mediumFolder, services.setupProgram);
-    if (manifest) WriteManifestOf(arguments, facts);
+    if (!arguments.oneFile.empty()) WriteOneFileOf(arguments, request, services.setupProgram);
+    if (manifest) WriteManifestOf(arguments, request, facts);
     return kWritten;
 }
 

@@ -225,7 +225,7 @@ private:
         const std::string product = found ? found->product : FileNameOf(root);
         talk_.SetProduct(product);
         ChooseLanguage(found ? found->language : "");
-        scope_ = ScopeOf(registry, found.value_or(InstalledEntry{product, "", root, "", ""}));
+        scope_ = ScopeOf(registry, found.value_or(InstalledEntry{product, "", root, "", "", ""}));
         if (!TakeProductLock(product)) return kInstallInProgress;
         // Read again under the lock: the run that held it may have changed or removed it.
         if (lock_->Waited() && !EntryFor(registry, root)) {

@@ -47,6 +47,7 @@ void Scan(const std::string& root, const std::string& relative, ProductTree& tre
         } else {
             tree.files.push_back(path);
             tree.bytes += found.size;
+            tree.newest = std::max(tree.newest, found.stamp);
         }
     }
 }
@@ -100,19 +101,21 @@ void WriteContents(const std::string& folder, const BuildRequest& request,
         sources.push_back(Join(kFilesFolder, file));
         CopyFileAt(Join(request.productFolder, file), Join(files, file));  // with its stamp
     }
-    WriteWholeFile(Join(folder, "Folders.inf"), Rows(folders));
-    WriteWholeFile(Join(folder, "Target.inf"), Rows(targets));
-    WriteWholeFile(Join(folder, "Source.inf"), Rows(sources));
-    if (request.license.empty()) WriteWholeFile(Join(folder, "License.txt"), "");
-    else CopyFileAt(request.license, Join(folder, "License.txt"));
+    // The medium's own files carry the request's stamp, not the time of the build.
+    const auto own = [&](const char* name, const std::string& bytes) {
+        WriteWholeFile(Join(folder, name), bytes, request.stamp);
+    };
+    own("Folders.inf", Rows(folders));
+    own("Target.inf", Rows(targets));
+    own("Source.inf", Rows(sources));
+    own("License.txt", request.license.empty() ? "" : ReadWholeFile(request.license));
     // The licence in other languages, beside License.txt at the product folder's top.
     for (const std::string& license : TranslatedLicenseNames())
         if (FileExists(Join(request.productFolder, license)))
-            CopyFileAt(Join(request.productFolder, license), Join(folder, license));
-    if (request.logo.empty()) WriteWholeFile(Join(folder, "Logo.bmp"), services.drawLogo(request.name));
-    else CopyFileAt(request.logo, Join(folder, "Logo.bmp"));
+            own(license.c_str(), ReadWholeFile(Join(request.productFolder, license)));
+    own("Logo.bmp", request.logo.empty() ? services.drawLogo(request.name) : ReadWholeFile(request.logo));
     const std::string root = TemplateRoot(request);
-    WriteShellLink(Join(folder, "Icon.inf"), Join(root, request.program), root, request.name);
+    own("Icon.inf", ShellLinkBytes(Join(root, request.program), root, request.name));
     CopyFileAt(services.setupProgram, Join(folder, "Setup.exe"));
 }
 
@@ -174,6 +177,7 @@ BuildRequest Resolve(BuildRequest request, const ProductTree& tree)
     if (std::none_of(tree.files.begin(), tree.files.end(),
                      [&](const std::string& file) { return SameText(file, request.program); }))
         throw EBuildRefused("The program " + request.program + " is not in the product folder");
+    if (request.stamp == kNoStamp) request.stamp = tree.newest;
     if (request.license.empty() && FileExists(Join(request.productFolder, "License.txt")))
         request.license = Join(request.productFolder, "License.txt");
     const std::string product = ToLower(request.productFolder) + "\\";

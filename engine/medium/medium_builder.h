@@ -10,6 +10,7 @@
 
 #include "engine/medium/medium_check.h"
 #include "engine/system/errors.h"
+#include "engine/system/file_services.h"
 
 namespace zelph {
 
@@ -21,6 +22,10 @@ struct BuildRequest {
     std::string program;  // below the product folder; default: its only .exe at the top
     std::string license;  // default: License.txt at the product folder's top, if any
     std::string logo;     // default: a plain logo with the product's name
+    // The stamp of the medium's own files (the lists, the licence, the logo, the shortcut
+    // template), so that the same product gives the same medium on any day; default: the
+    // newest of the product's files.
+    PackedStamp stamp = kNoStamp;
 };
 
 // A request that cannot become a medium that installs; nothing was written.
@@ -34,6 +39,7 @@ struct ProductTree {
     std::vector<std::string> folders;  // parents before their children, empty ones included
     std::vector<std::string> files;
     std::int64_t bytes = 0;
+    PackedStamp newest = kNoStamp;  // the latest stamp among the files
 };
 
 // Reads the product folder; raises EBuildRefused for what could not be installed.

@@ -92,8 +92,10 @@ public:
         Checked(ZSTD_CCtx_setPledgedSrcSize(context_, bytes));
         Set(ZSTD_c_chainLog, 29);
         Set(ZSTD_c_hashLog, 28);
-        if (workers < 2) return;
-        Set(ZSTD_c_nbWorkers, workers);
+        // Parts compressed by workers come out the same however many there are; without any,
+        // the library cuts the stream otherwise. So there is always one: the same product
+        // gives the same bytes on every machine.
+        Set(ZSTD_c_nbWorkers, std::max(1, workers));
         Set(ZSTD_c_jobSize, 64 << 20);
         Set(ZSTD_c_overlapLog, 9);
     }
@@ -163,12 +165,12 @@ private:
 // The product's files as one frame, compressed by every processor while the next part is
 // read, and written as it comes; `bytes` is what they hold.
 void WriteStream(PayloadOut& out, PayloadIndex& index, StreamReader& reader, std::uint64_t start,
-                 std::uint64_t bytes)
+                 std::uint64_t bytes, int workers)
 {
     std::string part = reader.Next(1 << 20);
     if (part.empty()) return;  // no product bytes: no frame
     Compressor compressor;
-    compressor.ForTheStream(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), bytes);
+    compressor.ForTheStream(workers > 0 ? workers : static_cast<int>(std::thread::hardware_concurrency()), bytes);
     const std::uint64_t at = out.Written();
     while (!part.empty()) {
         std::string next = reader.Next(1 << 20);
@@ -192,8 +194,8 @@ MediumFiles MediumFileNames(const Medium& medium)
     return files;
 }
 
-OneFileResult WriteOneFile(const std::string& program, const MediumSource& medium,
-                           const MediumFiles& files, const std::string& target)
+OneFileResult WriteOneFile(const std::string& program, const MediumSource& medium, const MediumFiles& files,
+                           const std::string& target, PackedStamp stamp, int workers)
 {
     std::string image = ImageWithoutPayload(ReadWholeFile(program));
     const ResourceBytes slot = FindRawResource(image, kPayloadTableId);
@@ -215,7 +217,7 @@ OneFileResult WriteOneFile(const std::string& program, const MediumSource& mediu
         StreamReader product(medium, files.product, head.size());
         std::uint64_t productBytes = 0;
         for (const std::string& name : files.product) productBytes += static_cast<std::uint64_t>(medium.SizeOf(name));
-        WriteStream(out, index, product, head.size(), productBytes);
+        WriteStream(out, index, product, head.size(), productBytes, workers);
         index.files = described.Files();
         for (const PayloadEntry& entry : product.Files()) index.files.push_back(entry);
 
@@ -232,6 +234,7 @@ OneFileResult WriteOneFile(const std::string& program, const MediumSource& mediu
         table.size = out.Written();
         table.hash = out.Hash();
         file.WriteAllAt(static_cast<std::int64_t>(slot.offset), EncodeTable(table));
+        file.SetStamp(stamp);
         file.Close();
         result = {table.fileCount, table.totalBytes, table.size, table.offset + table.size};
     } catch (...) {

@@ -32,8 +32,9 @@ MediumFiles MediumFileNames(const Medium& medium);
 // Writes `program` (a Setup.exe without a payload) followed by `files` of `medium`, compressed,
 // to `target`: into a new file beside it first, put in place only when whole. Raises
 // EInOutError, or SetupError when `program` has no payload table or the description files are
-// larger than a decoder may hold.
-OneFileResult WriteOneFile(const std::string& program, const MediumSource& medium,
-                           const MediumFiles& files, const std::string& target);
+// larger than a decoder may hold. The setup gets `stamp`. The product's files are compressed by
+// `workers` threads, or one per processor for 0; the bytes are the same for any count.
+OneFileResult WriteOneFile(const std::string& program, const MediumSource& medium, const MediumFiles& files,
+                           const std::string& target, PackedStamp stamp = kNoStamp, int workers = 0);
 
 }  // namespace zelph

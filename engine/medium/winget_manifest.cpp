@@ -167,13 +167,13 @@ std::string WingetRefusal(const WingetRequest& request, const PackageFacts& fact
 }
 
 void WriteWingetManifest(const WingetRequest& request, const PackageFacts& facts,
-                         const std::string& installerSha256)
+                         const std::string& installerSha256, PackedStamp stamp)
 {
     EnsureFolder(request.folder);
     const std::string base = request.folder + "\\" + request.identifier;
-    WriteWholeFile(base + ".yaml", VersionFile(request, facts));
-    WriteWholeFile(base + ".installer.yaml", InstallerFile(request, facts, installerSha256));
-    WriteWholeFile(base + ".locale." + kLocale + ".yaml", LocaleFile(request, facts));
+    WriteWholeFile(base + ".yaml", VersionFile(request, facts), stamp);
+    WriteWholeFile(base + ".installer.yaml", InstallerFile(request, facts, installerSha256), stamp);
+    WriteWholeFile(base + ".locale." + kLocale + ".yaml", LocaleFile(request, facts), stamp);
 }
 
 }  // namespace zelph

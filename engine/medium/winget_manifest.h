@@ -6,6 +6,8 @@
 
 #include "engine/system/version_info.h"
 
+#include "engine/system/file_services.h"
+
 namespace zelph {
 
 struct WingetRequest {
@@ -28,8 +30,8 @@ struct PackageFacts {
 std::string WingetRefusal(const WingetRequest& request, const PackageFacts& facts);
 
 // Writes <identifier>.yaml, <identifier>.installer.yaml and <identifier>.locale.en-US.yaml,
-// UTF-8, into the request's folder (created when missing). Raises EInOutError.
+// UTF-8, into the request's folder (created when missing), with `stamp`. Raises EInOutError.
 void WriteWingetManifest(const WingetRequest& request, const PackageFacts& facts,
-                         const std::string& installerSha256);
+                         const std::string& installerSha256, PackedStamp stamp = kNoStamp);
 
 }  // namespace zelph

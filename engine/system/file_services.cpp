@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <limits>
+
 #include <utility>
 #include <vector>
 
@@ -201,14 +203,34 @@ void File::Close()
     if (handle && !CloseHandle(handle)) RaiseLastError();
 }
 
-PackedStamp File::Stamp() const
+namespace {
+
+PackedStamp PackedStampOf(const FILETIME& written)
 {
-    FILETIME written, local;
+    FILETIME local;
     WORD date, time;
-    if (!GetFileTime(handle_, nullptr, nullptr, &written) ||
-        !FileTimeToLocalFileTime(&written, &local) || !FileTimeToDosDateTime(&local, &date, &time))
+    if (!FileTimeToLocalFileTime(&written, &local) || !FileTimeToDosDateTime(&local, &date, &time))
         return kNoStamp;
     return static_cast<PackedStamp>((static_cast<DWORD>(date) << 16) | time);
+}
+
+}  // namespace
+
+PackedStamp File::Stamp() const
+{
+    FILETIME written;
+    if (!GetFileTime(handle_, nullptr, nullptr, &written)) return kNoStamp;
+    return PackedStampOf(written);
+}
+
+PackedStamp StampOfUnixTime(std::int64_t seconds)
+{
+    // FILETIME counts 100-nanosecond steps from 1601; Unix time seconds from 1970.
+    constexpr std::int64_t kFrom1601To1970 = 11644473600;
+    if (seconds < 0 || seconds > std::numeric_limits<std::int64_t>::max() / 10000000 - kFrom1601To1970) return kNoStamp;
+    const auto steps = static_cast<std::uint64_t>(seconds + kFrom1601To1970) * 10000000;
+    FILETIME written{static_cast<DWORD>(steps), static_cast<DWORD>(steps >> 32)};
+    return PackedStampOf(written);
 }
 
 void File::SetStamp(PackedStamp stamp)
@@ -285,7 +307,8 @@ std::vector<FolderEntry> ListFolder(const std::string& folder)
         const std::wstring_view name = entry.cFileName;
         if (name == L"." || name == L"..") continue;
         entries.push_back({Utf8(name), (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                           static_cast<std::int64_t>(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow});
+                           static_cast<std::int64_t>(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow,
+                           PackedStampOf(entry.ftLastWriteTime)});
     } while (FindNextFileW(search, &entry));
     const DWORD error = GetLastError();
     FindClose(search);

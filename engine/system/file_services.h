@@ -14,6 +14,9 @@ namespace zelph {
 // seconds halved. kNoStamp stands for a stamp that could not be read.
 using PackedStamp = std::int32_t;
 inline constexpr PackedStamp kNoStamp = -1;
+// The stamp of a moment given in seconds since 1970 (UTC), as this machine's clock shows it;
+// kNoStamp for one the packing cannot hold (before 1980, after 2107).
+PackedStamp StampOfUnixTime(std::int64_t seconds);
 
 // An open file of bytes; closes itself if the owner did not.
 class File {
@@ -85,6 +88,7 @@ struct FolderEntry {
     std::string name;
     bool isFolder = false;
     std::int64_t size = 0;
+    PackedStamp stamp = kNoStamp;
 };
 // What a folder holds, without "." and ".."; raises EInOutError when it cannot be listed.
 std::vector<FolderEntry> ListFolder(const std::string& folder);

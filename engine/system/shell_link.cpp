@@ -149,10 +149,4 @@ std::string ShellLinkBytes(const std::string& target, const std::string& folder,
     return ShellLinkBytes(link);
 }
 
-void WriteShellLink(const std::string& linkPath, const std::string& target,
-                    const std::string& folder, const std::string& description)
-{
-    WriteWholeFile(linkPath, ShellLinkBytes(target, folder, description));
-}
-
 }  // namespace zelph

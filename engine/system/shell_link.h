@@ -35,8 +35,4 @@ std::string ShellLinkBytes(const ShellLink& link);
 // Raises SetupError when the shell cannot read it.
 std::string RelocatedShellLink(const std::string& bytes, const std::string& from, const std::string& to);
 
-// Writes those bytes to `linkPath`; raises EInOutError.
-void WriteShellLink(const std::string& linkPath, const std::string& target,
-                    const std::string& folder, const std::string& description);
-
 }  // namespace zelph

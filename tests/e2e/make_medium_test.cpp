@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "engine/system/errors.h"
+#include "engine/system/text_encoding.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/support.h"
 
@@ -90,6 +92,78 @@ TEST_F(MakeMediumTest, RebuildingReplacesTheMediumWhole)
     EXPECT_NE(test::ReadBytes(std::string(kMedium) + "\\Target.inf").find("Café Tool\\Docs\\Added.txt"),
               std::string::npos);
     EXPECT_EQ(test::FolderNames("E:\\"), (Lines{"medium", "src"})) << "nothing half-made beside it";
+}
+
+// Seconds since 1970 of a file's stamp, read by the system.
+std::int64_t UnixTimeOf(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data))
+        throw std::runtime_error("cannot read the stamp of " + path + ": " + SystemMessage(GetLastError()));
+    const std::uint64_t steps = static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 |
+                                data.ftLastWriteTime.dwLowDateTime;
+    return static_cast<std::int64_t>(steps / 10000000) - 11644473600;
+}
+
+// The environment of the programs the test starts, for one scope.
+class EnvironmentValue {
+public:
+    EnvironmentValue(const char* name, const std::string& value) : name_(Wide(name))
+    {
+        SetEnvironmentVariableW(name_.c_str(), Wide(value).c_str());
+    }
+    ~EnvironmentValue() { SetEnvironmentVariableW(name_.c_str(), nullptr); }
+
+private:
+    std::wstring name_;
+};
+
+// The same product gives the same bytes whenever it is built: the medium's own files, the
+// one-file setup and winget's manifest carry the newest of the product's stamps, or
+// SOURCE_DATE_EPOCH's, never the clock's; the medium's Setup.exe keeps the program's own.
+TEST_F(MakeMediumTest, TheSameProductGivesTheSameBytesWhenBuiltAgain)
+{
+    const Lines own = {"Folders.inf", "Icon.inf", "License.txt", "Logo.bmp", "Source.inf", "Target.inf"};
+    const auto build = [&](const std::string& at) {
+        test::MakeFolder(at);
+        ASSERT_EQ(test::RunMakeMedium(std::string("\"") + kProduct + "\" \"" + at + "\\medium\" \"/ONEFILE=" + at +
+                                          "\\Setup.exe\" \"/WINGET=" + at + "\\winget\" /ID=Cafe.Tool "
+                                          "/URL=https://downloads.example.test/CafeToolSetup.exe /QUIET",
+                                      output),
+                  0)
+            << output;
+    };
+    build("E:\\first");
+    for (const std::string& name : own)
+        EXPECT_EQ(test::LocalWriteTime("E:\\first\\medium\\" + name), "2024-06-07 08:09:10")
+            << name << " carries the newest stamp of the product's files";
+    for (const std::string& name : {"Setup.exe", "winget\\Cafe.Tool.yaml", "winget\\Cafe.Tool.installer.yaml"})
+        EXPECT_EQ(test::LocalWriteTime("E:\\first\\" + name), "2024-06-07 08:09:10") << name;
+    build("E:\\again");
+    EXPECT_EQ(test::TreeOf("E:\\again"), test::TreeOf("E:\\first")) << "every file, its bytes and its stamp";
+
+    // An hour later by SOURCE_DATE_EPOCH: the medium's own files say so, the product's keep theirs.
+    const std::int64_t hourLater = UnixTimeOf(std::string(kProduct) + "\\Demo.exe") + 3600;
+    {
+        const EnvironmentValue epoch("SOURCE_DATE_EPOCH", std::to_string(hourLater));
+        build("E:\\later");
+        build("E:\\later again");
+    }
+    for (const std::string& name : own)
+        EXPECT_EQ(test::LocalWriteTime("E:\\later\\medium\\" + name), "2024-06-07 09:09:10") << name;
+    EXPECT_EQ(test::TreeOf("E:\\later\\medium\\files"), test::TreeOf("E:\\first\\medium\\files"));
+    EXPECT_EQ(test::TreeOf("E:\\later again"), test::TreeOf("E:\\later"));
+    for (const char* folder : {"E:\\first", "E:\\again", "E:\\later", "E:\\later again"}) test::RemoveTree(folder);
+}
+
+TEST_F(MakeMediumTest, ASourceDateEpochThatIsNoTimeIsRefused)
+{
+    for (const char* value : {"yesterday", "-1", "315532799", "99999999999999999999"}) {
+        const EnvironmentValue epoch("SOURCE_DATE_EPOCH", value);
+        EXPECT_EQ(test::RunMakeMedium(std::string("\"") + kProduct + "\" " + kMedium, output), 1) << value;
+        EXPECT_NE(output.find("SOURCE_DATE_EPOCH must be a time from 1980 to 2107"), std::string::npos) << output;
+        EXPECT_EQ(test::FolderNames("E:\\"), (Lines{"src"})) << "nothing written";
+    }
 }
 
 struct Refusal {

@@ -95,6 +95,20 @@ TEST_F(PayloadTest, NamesAreFoundWithoutRegardToCaseAndMissingOnesFailAsAFolderW
     EXPECT_THROW(payload->ReadWhole("Missing.inf"), EFOpenError);
 }
 
+TEST_F(PayloadTest, TheBytesAreTheSameForAnyNumberOfCompressingThreads)
+{
+    const FolderSource source(folder->Path());
+    MediumFiles files;
+    files.description = {"License.txt", "Logo.bmp", "Target.inf", "Source.inf", "Folders.inf", "Icon.inf"};
+    files.product = kProduct;
+    for (const int workers : {1, 3}) {
+        const std::string again = "E:\\One " + std::to_string(workers) + ".exe";
+        WriteOneFile(test::BuildFolder() + "\\Setup.exe", source, files, again, kNoStamp, workers);
+        EXPECT_TRUE(test::ReadBytes(again) == test::ReadBytes(kOneFile)) << workers << " threads";
+        DeleteFileA(again.c_str());
+    }
+}
+
 class NoProgress : public CopyProgress {
     void BytesRead(std::int64_t, std::int64_t) override {}
     void EmptyRead() override {}

@@ -77,7 +77,7 @@ struct ControlDesign {
     int left, top, width, height;
     Said caption = "";
     FontStyle font = FontStyle::Normal;
-    Said hint;  // tooltip
+    Said hint = {};  // tooltip
     Handler handler = nullptr;   // click or change
     unsigned options = kNoOption;
 };
