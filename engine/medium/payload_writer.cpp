@@ -69,6 +69,10 @@ private:
     std::vector<PayloadEntry> files_;
 };
 
+// Each worker holds its match tables (about 700 MiB at the payload's level and window): two keep
+// the builder under 2 GiB on any machine, at the speed of two processors.
+constexpr int kMostWorkers = 2;
+
 // A compression context for the payload: the level, long distance matching, the sizes in the
 // frame headers; raises SetupError with the library's words for a failure.
 class Compressor {
@@ -83,19 +87,16 @@ public:
         // frame is decoded, not installed as a different file.
         Set(ZSTD_c_checksumFlag, 1);
     }
-    // For the product's stream: longer match searches than the level's own (measured on a tree
-    // of programs: 0.3 % smaller, the builder holding about 4.5 GiB of tables), on every
-    // processor in 64 MiB parts, each compressed with the whole window before it in view.
-    // `bytes`: what the stream will hold, so that a small one gets tables its size.
+    // For the product's stream: on up to kMostWorkers processors in 64 MiB parts, each compressed
+    // with the whole window before it in view. `bytes`: what the stream will hold, so that a small
+    // one gets tables its size.
     void ForTheStream(int workers, std::uint64_t bytes)
     {
         Checked(ZSTD_CCtx_setPledgedSrcSize(context_, bytes));
-        Set(ZSTD_c_chainLog, 29);
-        Set(ZSTD_c_hashLog, 28);
         // Parts compressed by workers come out the same however many there are; without any,
         // the library cuts the stream otherwise. So there is always one: the same product
         // gives the same bytes on every machine.
-        Set(ZSTD_c_nbWorkers, std::max(1, workers));
+        Set(ZSTD_c_nbWorkers, std::clamp(workers, 1, kMostWorkers));
         Set(ZSTD_c_jobSize, 64 << 20);
         Set(ZSTD_c_overlapLog, 9);
     }
