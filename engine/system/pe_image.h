@@ -1,8 +1,11 @@
-// Where a program's resource lies in its file: the medium builder fills a resource of a copy of
-// Setup.exe in place, so the program finds it with the system's own resource calls.
+// Reading a Windows program's file (PE/COFF) by its published layout, the same on any machine:
+// where a resource lies (the medium builder fills a resource of a copy of Setup.exe in place, so
+// the program finds it with the system's own resource calls), what a resource holds, and the
+// processor the program is made for.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace zelph {
@@ -15,6 +18,10 @@ struct ResourceBytes {
 // The file position of the raw-data resource `id` (its first language) in a 64-bit program's
 // bytes; raises SetupError when the bytes are no such program or hold no such resource.
 ResourceBytes FindRawResource(const std::string& image, unsigned id);
+
+// The bytes of the resource of `type` and `id` (its first language) of a 64- or 32-bit program;
+// none when it has no such resource. Raises SetupError when the bytes are no program.
+std::optional<std::string> ResourceOf(const std::string& image, unsigned type, unsigned id);
 
 // The processor a 64- or 32-bit program is made for, as package managers name it: "x64",
 // "x86", "arm64" or "arm"; raises SetupError for another or for bytes that are no program.

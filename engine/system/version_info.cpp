@@ -1,68 +1,152 @@
 #include "engine/system/version_info.h"
 
-#include <windows.h>
-
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <vector>
+#include <optional>
 
-#include "engine/system/system_library.h"
-#include "engine/system/text_encoding.h"
+#include "engine/system/errors.h"
+#include "engine/system/file_services.h"
+#include "engine/system/pe_image.h"
+#include "engine/system/text_case.h"
 
 namespace zelph {
 
 namespace {
 
-// version.dll is no Known DLL: linked, the loader would look for it beside the program first.
-struct VersionLibrary {
-    SystemLibrary library{L"version.dll"};
-    decltype(GetFileVersionInfoSizeW)* infoSize =
-        library.Find<decltype(GetFileVersionInfoSizeW)>("GetFileVersionInfoSizeW");
-    decltype(GetFileVersionInfoW)* info = library.Find<decltype(GetFileVersionInfoW)>("GetFileVersionInfoW");
-    decltype(VerQueryValueW)* query = library.Find<decltype(VerQueryValueW)>("VerQueryValueW");
-};
+constexpr unsigned kVersionType = 16;  // RT_VERSION
+constexpr unsigned kVersionId = 1;     // VS_VERSION_INFO
 
-struct Translation {
-    WORD language;
-    WORD codePage;
-};
-
-std::string StringValue(const VersionLibrary& version, const std::vector<char>& block, const Translation& translation,
-                        const char* name)
+std::uint16_t U16(const std::string& bytes, std::size_t at)
 {
-    char query[64];
-    std::snprintf(query, sizeof query, "\\StringFileInfo\\%04x%04x\\%s", translation.language,
-                  translation.codePage, name);
-    wchar_t* text = nullptr;
-    UINT length = 0;
-    if (!version.query(block.data(), Wide(query).c_str(), reinterpret_cast<void**>(&text), &length) || !text)
-        return "";
-    return Utf8(std::wstring_view(text, wcsnlen(text, length)));
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                      static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+void AppendUtf8(std::string& text, char32_t c)
+{
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | c >> 6);
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        text += static_cast<char>(0xE0 | c >> 12);
+        text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | c >> 18);
+        text += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16 text from `at` up to its terminating zero or `end`, in UTF-8; where it stops in `at`.
+std::string Utf16Text(const std::string& bytes, std::size_t& at, std::size_t end)
+{
+    std::string text;
+    while (at + 2 <= end) {
+        char32_t unit = U16(bytes, at);
+        at += 2;
+        if (unit == 0) break;
+        if (unit >= 0xD800 && unit < 0xDC00 && at + 2 <= end && U16(bytes, at) >= 0xDC00 && U16(bytes, at) < 0xE000) {
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (U16(bytes, at) - 0xDC00);
+            at += 2;
+        } else if (unit >= 0xD800 && unit < 0xE000) {
+            unit = 0xFFFD;  // a lone surrogate
+        }
+        AppendUtf8(text, unit);
+    }
+    return text;
+}
+
+std::size_t Aligned(std::size_t at)
+{
+    return (at + 3) & ~std::size_t{3};
+}
+
+// One block of the version resource's tree: its key, its value's bytes and its children's span,
+// all as offsets into the resource.
+struct Block {
+    std::string key;
+    std::size_t value = 0, valueEnd = 0;
+    std::size_t children = 0, end = 0;
+};
+
+std::optional<Block> BlockAt(const std::string& bytes, std::size_t at, std::size_t limit)
+{
+    if (at + 6 > limit) return std::nullopt;
+    const std::size_t length = U16(bytes, at), valueLength = U16(bytes, at + 2);
+    const bool text = U16(bytes, at + 4) == 1;
+    if (length < 6 || at + length > limit) return std::nullopt;
+    Block block;
+    block.end = at + length;
+    std::size_t cursor = at + 6;
+    block.key = Utf16Text(bytes, cursor, block.end);
+    block.value = std::min(Aligned(cursor), block.end);
+    // A text value's length counts UTF-16 units, a binary one's bytes.
+    block.valueEnd = std::min(block.value + valueLength * (text ? 2 : 1), block.end);
+    block.children = std::min(Aligned(block.valueEnd), block.end);
+    return block;
+}
+
+// The child of `parent` whose key is `key`, compared as the system compares them: without
+// regard to case.
+std::optional<Block> Child(const std::string& bytes, const Block& parent, const std::string& key)
+{
+    for (std::size_t at = parent.children; at < parent.end;) {
+        const std::optional<Block> child = BlockAt(bytes, at, parent.end);
+        if (!child) return std::nullopt;
+        if (SameText(child->key, key)) return child;
+        at = Aligned(child->end);
+    }
+    return std::nullopt;
+}
+
+std::string StringValue(const std::string& bytes, const Block& root, const std::string& table, const char* name)
+{
+    const std::optional<Block> strings = Child(bytes, root, "StringFileInfo");
+    const std::optional<Block> language = strings ? Child(bytes, *strings, table) : std::nullopt;
+    const std::optional<Block> value = language ? Child(bytes, *language, name) : std::nullopt;
+    if (!value) return "";
+    std::size_t at = value->value;
+    return Utf16Text(bytes, at, value->valueEnd);
 }
 
 }  // namespace
 
+ProgramVersion VersionOf(const std::string& image)
+{
+    const std::optional<std::string> resource = ResourceOf(image, kVersionType, kVersionId);
+    if (!resource) return {};
+    const std::optional<Block> root = BlockAt(*resource, 0, resource->size());
+    if (!root) return {};
+    // The first language the resource has strings for; US English in Unicode when it names none.
+    unsigned language = 0x0409, codePage = 1200;
+    const std::optional<Block> variables = Child(*resource, *root, "VarFileInfo");
+    const std::optional<Block> translation = variables ? Child(*resource, *variables, "Translation") : std::nullopt;
+    if (translation && translation->valueEnd - translation->value >= 4) {
+        language = U16(*resource, translation->value);
+        codePage = U16(*resource, translation->value + 2);
+    }
+    char table[16];
+    std::snprintf(table, sizeof table, "%04x%04x", language, codePage);
+    ProgramVersion version;
+    version.version = StringValue(*resource, *root, table, "ProductVersion");
+    if (version.version.empty()) version.version = StringValue(*resource, *root, table, "FileVersion");
+    version.company = StringValue(*resource, *root, table, "CompanyName");
+    version.description = StringValue(*resource, *root, table, "FileDescription");
+    return version;
+}
+
 ProgramVersion ReadProgramVersion(const std::string& path)
 {
-    const VersionLibrary library;
-    DWORD ignored = 0;
-    const std::wstring file = Wide(path);
-    const DWORD size = library.infoSize(file.c_str(), &ignored);
-    if (size == 0) return {};
-    std::vector<char> block(size);
-    if (!library.info(file.c_str(), 0, size, block.data())) return {};
-    // The first language the resource has strings for; US English in Unicode when it names none.
-    Translation translation{0x0409, 1200};
-    Translation* listed = nullptr;
-    UINT length = 0;
-    if (library.query(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&listed),
-                       &length) && listed && length >= sizeof(Translation))
-        translation = *listed;
-    ProgramVersion version;
-    version.version = StringValue(library, block, translation, "ProductVersion");
-    if (version.version.empty()) version.version = StringValue(library, block, translation, "FileVersion");
-    version.company = StringValue(library, block, translation, "CompanyName");
-    version.description = StringValue(library, block, translation, "FileDescription");
-    return version;
+    try {
+        return VersionOf(ReadWholeFile(path));
+    } catch (const SetupError&) {
+        return {};  // not a program, or one that cannot be read: it says no version
+    }
 }
 
 }  // namespace zelph

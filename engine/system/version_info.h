@@ -1,4 +1,5 @@
-// What a program's version resource says of it, for the system's program list.
+// What a program's version resource says of it, for the system's program list and winget's
+// manifest.
 #pragma once
 
 #include <string>
@@ -11,7 +12,13 @@ struct ProgramVersion {
     std::string description;  // FileDescription, "" when absent
 };
 
-// Reads the version resource of the program at `path`; empty values when it has none.
+// What the version resource in a program's bytes says, read by its published layout as the
+// system's version calls read it: the strings of the first language its translation list names
+// (US English in Unicode when it names none). Empty values when it has none; raises SetupError
+// when the bytes are no program.
+ProgramVersion VersionOf(const std::string& image);
+
+// The same of the program at `path`; empty values when it has none or cannot be read.
 ProgramVersion ReadProgramVersion(const std::string& path);
 
 }  // namespace zelph
