@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 PACKAGES = cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis bc \
            googletest xvfb x11-utils imagemagick python3 procps \
            dpkg-dev zstd osslsigncode openssl python3-yaml python3-jsonschema liblnk-utils locales \
-           fonts-wqy-microhei fonts-dejavu-core time
+           fonts-wqy-microhei fonts-dejavu-core time unicode-data
 # The locales Wine is started with in the tests: of names in every script (a Western and a
 # Japanese system code page, 1252 and 932), and of the windows in every language they speak.
 LOCALES = en_US ja_JP de_DE fr_FR es_ES it_IT pt_BR nl_NL pl_PL cs_CZ ru_RU uk_UA tr_TR zh_CN zh_TW \

@@ -1,10 +1,9 @@
 #include "engine/system/text_case.h"
 
-#include <windows.h>
-
 #include <algorithm>
 
-#include "engine/system/text_encoding.h"
+#include "engine/system/case_table.h"
+#include "engine/system/unicode.h"
 
 namespace zelph {
 
@@ -15,18 +14,27 @@ bool IsAscii(const std::string& text)
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Most names are plain ASCII, which needs no trip through the system; the rest is mapped as the
-// file system maps case, by the invariant locale.
-std::string MapCase(std::string text, DWORD how, char (*ascii)(char))
+char32_t Mapped(const CaseMapping* table, std::size_t size, char32_t c)
+{
+    const CaseMapping* end = table + size;
+    const CaseMapping* found =
+        std::lower_bound(table, end, c, [](const CaseMapping& mapping, char32_t key) { return mapping.from < key; });
+    return found != end && found->from == c ? found->to : c;
+}
+
+// Most names are plain ASCII, mapped on the spot; the rest character by character by Unicode's
+// simple case mappings, which is how the file system maps case: one character to one, the same
+// in every language (no Turkish dotless i, no German ß to SS).
+std::string MapCase(std::string text, const CaseMapping* table, std::size_t size, char (*ascii)(char))
 {
     if (IsAscii(text)) {
         std::transform(text.begin(), text.end(), text.begin(), ascii);
         return text;
     }
-    std::wstring wide = Wide(text);
-    LCMapStringEx(LOCALE_NAME_INVARIANT, how, wide.data(), static_cast<int>(wide.size()), wide.data(),
-                  static_cast<int>(wide.size()), nullptr, nullptr, 0);
-    return Utf8(wide);
+    std::string mapped;
+    mapped.reserve(text.size());
+    for (const char32_t c : Characters(text)) AppendUtf8(mapped, Mapped(table, size, c));
+    return mapped;
 }
 
 char AsciiUpper(char c)
@@ -43,12 +51,12 @@ char AsciiLower(char c)
 
 std::string ToUpper(std::string text)
 {
-    return MapCase(std::move(text), LCMAP_UPPERCASE, AsciiUpper);
+    return MapCase(std::move(text), kUpperCase, kUpperCaseSize, AsciiUpper);
 }
 
 std::string ToLower(std::string text)
 {
-    return MapCase(std::move(text), LCMAP_LOWERCASE, AsciiLower);
+    return MapCase(std::move(text), kLowerCase, kLowerCaseSize, AsciiLower);
 }
 
 bool SameText(const std::string& a, const std::string& b)

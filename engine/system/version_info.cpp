@@ -9,6 +9,7 @@
 #include "engine/system/file_services.h"
 #include "engine/system/pe_image.h"
 #include "engine/system/text_case.h"
+#include "engine/system/unicode.h"
 
 namespace zelph {
 
@@ -23,41 +24,13 @@ std::uint16_t U16(const std::string& bytes, std::size_t at)
                                       static_cast<unsigned char>(bytes[at + 1]) << 8);
 }
 
-void AppendUtf8(std::string& text, char32_t c)
-{
-    if (c < 0x80) {
-        text += static_cast<char>(c);
-    } else if (c < 0x800) {
-        text += static_cast<char>(0xC0 | c >> 6);
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        text += static_cast<char>(0xE0 | c >> 12);
-        text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | c >> 18);
-        text += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// UTF-16 text from `at` up to its terminating zero or `end`, in UTF-8; where it stops in `at`.
+// The zero-terminated UTF-16 text from `at`, up to `end`, in UTF-8; `at` moves past its zero.
 std::string Utf16Text(const std::string& bytes, std::size_t& at, std::size_t end)
 {
-    std::string text;
-    while (at + 2 <= end) {
-        char32_t unit = U16(bytes, at);
-        at += 2;
-        if (unit == 0) break;
-        if (unit >= 0xD800 && unit < 0xDC00 && at + 2 <= end && U16(bytes, at) >= 0xDC00 && U16(bytes, at) < 0xE000) {
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (U16(bytes, at) - 0xDC00);
-            at += 2;
-        } else if (unit >= 0xD800 && unit < 0xE000) {
-            unit = 0xFFFD;  // a lone surrogate
-        }
-        AppendUtf8(text, unit);
-    }
+    const std::size_t start = at;
+    while (at + 2 <= end && U16(bytes, at) != 0) at += 2;
+    const std::string text = Utf8FromUtf16Le(std::string_view(bytes).substr(start, at - start));
+    at = std::min(at + 2, end);
     return text;
 }
 

@@ -1,0 +1,20 @@
+// Unicode text in UTF-8, taken apart into characters and put together again, the same on every
+// machine: the parts of text handling that need no system.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelph {
+
+inline constexpr char32_t kReplacement = 0xFFFD;
+
+// The characters of `text`; each broken sequence is one U+FFFD.
+std::vector<char32_t> Characters(std::string_view text);
+// Appends `c` to `text` in UTF-8.
+void AppendUtf8(std::string& text, char32_t c);
+// UTF-16 little-endian `bytes` in UTF-8, up to the first zero unit; a lone surrogate is U+FFFD.
+std::string Utf8FromUtf16Le(std::string_view bytes);
+
+}  // namespace zelph
