@@ -55,6 +55,23 @@ TEST(TextCase, NamesOfEveryScriptCompareWithoutCase)
     EXPECT_EQ(ToLower("İ \u212A \u2126"), "İ \u212A \u2126") << "kept where the other case does not lead back";
 }
 
+// What the system takes for UTF-8 (MultiByteToWideChar with MB_ERR_INVALID_CHARS) is what the
+// program takes for it, and the UTF-16 units are the system's.
+TEST(Unicode, UTF8AndUTF16AsTheSystemSeesThem)
+{
+    const char* const texts[] = {"plain", "Café Tool", "工具箱\\说明.txt", "Rocket 🚀", "a\xC3", "\xC0\xAF",
+                                 "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\xEF\xBF\xBD", "\xF0\x9F\x9A",
+                                 "\x80", "\xFE\xFF", "\xF4\x8F\xBF\xBF"};
+    for (const std::string text : texts) {
+        const bool system = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                                                nullptr, 0) > 0;
+        EXPECT_EQ(IsUtf8(text), system) << text;
+        if (!system) continue;
+        const std::wstring wide = Wide(text);
+        EXPECT_EQ(Utf16(text), std::u16string(wide.begin(), wide.end())) << text;
+    }
+}
+
 TEST(Unicode, BrokenSequencesAreOneReplacementEach)
 {
     const std::u32string expected = {U'a', kReplacement, U'b', kReplacement, U'c', kReplacement, kReplacement};

@@ -4,8 +4,7 @@
 #include <cstdint>
 
 #include "engine/system/errors.h"
-#include "engine/system/file_services.h"
-#include "engine/system/text_encoding.h"
+#include "engine/system/unicode.h"
 
 namespace zelph {
 
@@ -43,17 +42,17 @@ void Put32(std::string& out, std::uint32_t value)
     Put16(out, value >> 16);
 }
 
-std::string Utf16Bytes(const std::wstring& text)
+std::string Utf16Bytes(const std::u16string& text)
 {
     std::string bytes;
-    for (const wchar_t unit : text) Put16(bytes, static_cast<std::uint16_t>(unit));
+    for (const char16_t unit : text) Put16(bytes, unit);
     return bytes;
 }
 
 // A StringData entry: its length in UTF-16 units, then the units, no terminator.
 void PutString(std::string& out, const std::string& text)
 {
-    const std::wstring wide = Wide(text);
+    const std::u16string wide = Utf16(text);
     if (wide.size() > 0xFFFF) throw SetupError("A shortcut's text is longer than 65535 characters: " + ShownPath(text));
     Put16(out, static_cast<std::uint32_t>(wide.size()));
     out += Utf16Bytes(wide);
@@ -91,10 +90,10 @@ std::string LocationBlock(const std::string& target)
 // EnvironmentVariableDataBlock: the target in 8-bit (ASCII, "?" for the rest) and in UTF-16.
 std::string EnvironmentBlock(const std::string& target)
 {
-    const std::wstring wide = Wide(target);
+    const std::u16string wide = Utf16(target);
     if (wide.size() >= kTargetChars) throw SetupError("A shortcut's target is longer than 259 characters: " + target);
     std::string narrow;
-    for (const wchar_t unit : wide) narrow += unit < 0x80 ? static_cast<char>(unit) : '?';
+    for (const char16_t unit : wide) narrow += unit < 0x80 ? static_cast<char>(unit) : '?';
     std::string block;
     Put32(block, kEnvironmentBlockSize);
     Put32(block, kEnvironmentSignature);

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "engine/system/errors.h"
+#include "engine/system/unicode.h"
 
 namespace zelph {
 
@@ -58,13 +59,12 @@ std::string Utf8(std::wstring_view text)
 
 bool IsValidUtf8(std::string_view text)
 {
-    return text.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                               CheckedLength(text.size()), nullptr, 0) > 0;
+    return IsUtf8(text);
 }
 
 std::size_t Utf16Length(std::string_view text)
 {
-    return Wide(text).size();
+    return Utf16(text).size();
 }
 
 std::string Utf8FromCodePage(std::string_view text, unsigned codePage)

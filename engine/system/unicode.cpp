@@ -9,9 +9,8 @@ bool IsContinuation(unsigned char byte)
     return (byte & 0xC0) == 0x80;
 }
 
-}  // namespace
-
-std::vector<char32_t> Characters(std::string_view text)
+// The characters of `text`, each broken sequence one U+FFFD; false in `whole` when there was one.
+std::vector<char32_t> Read(std::string_view text, bool& whole)
 {
     std::vector<char32_t> characters;
     characters.reserve(text.size());
@@ -24,14 +23,46 @@ std::vector<char32_t> Characters(std::string_view text)
                IsContinuation(static_cast<unsigned char>(text[i + taken])))
             c = c << 6 | (static_cast<unsigned char>(text[i + taken++]) & 0x3F);
         // Overlong forms, surrogates and values past U+10FFFF are not characters.
-        const bool whole = length != 0 && taken == length && lead <= 0xF4 &&
-                           !(length == 3 && c < 0x800) && !(length == 4 && (c < 0x10000 || c > 0x10FFFF)) &&
-                           !(c >= 0xD800 && c < 0xE000);
-        characters.push_back(whole ? c : kReplacement);
-        i += whole ? length : taken;
+        const bool character = length != 0 && taken == length && lead <= 0xF4 &&
+                               !(length == 3 && c < 0x800) && !(length == 4 && (c < 0x10000 || c > 0x10FFFF)) &&
+                               !(c >= 0xD800 && c < 0xE000);
+        characters.push_back(character ? c : kReplacement);
+        whole = whole && character;
+        i += character ? length : taken;
     }
     return characters;
 }
+
+}  // namespace
+
+std::vector<char32_t> Characters(std::string_view text)
+{
+    bool whole = true;
+    return Read(text, whole);
+}
+
+bool IsUtf8(std::string_view text)
+{
+    bool whole = true;
+    Read(text, whole);
+    return whole;
+}
+
+std::u16string Utf16(std::string_view text)
+{
+    std::u16string units;
+    units.reserve(text.size());
+    for (const char32_t c : Characters(text)) {
+        if (c < 0x10000) {
+            units += static_cast<char16_t>(c);
+        } else {
+            units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return units;
+}
+
 
 void AppendUtf8(std::string& text, char32_t c)
 {

@@ -14,6 +14,11 @@ inline constexpr char32_t kReplacement = 0xFFFD;
 std::vector<char32_t> Characters(std::string_view text);
 // Appends `c` to `text` in UTF-8.
 void AppendUtf8(std::string& text, char32_t c);
+// `text` in UTF-16 units, as the system and its file formats count and keep text; a broken
+// sequence is one U+FFFD.
+std::u16string Utf16(std::string_view text);
+// Whether `text` is UTF-8 throughout: no broken sequence, no overlong form, no surrogate.
+bool IsUtf8(std::string_view text);
 // UTF-16 little-endian `bytes` in UTF-8, up to the first zero unit; a lone surrogate is U+FFFD.
 std::string Utf8FromUtf16Le(std::string_view bytes);
 
