@@ -14,6 +14,7 @@
 #include "engine/medium/extract.h"
 #include "engine/medium/medium_check.h"
 #include "engine/medium/medium_source.h"
+#include "engine/medium/own_image.h"
 #include "engine/medium/payload_image.h"
 #include "engine/medium/payload_source.h"
 #include "engine/system/errors.h"

@@ -6,6 +6,7 @@
 #include "engine/install/registration.h"
 #include "engine/install/shortcuts.h"
 #include "engine/install/take_back.h"
+#include "engine/medium/own_image.h"
 #include "engine/medium/payload.h"
 #include "engine/medium/payload_image.h"
 #include "engine/system/errors.h"

@@ -1,7 +1,5 @@
 #include "engine/medium/medium_builder.h"
 
-#include <windows.h>
-
 #include <algorithm>
 
 #include "engine/medium/medium.h"
@@ -18,8 +16,8 @@ namespace zelph {
 namespace {
 
 // The longest path a medium file may have: the system's 8-bit calls take
-// no more.
-constexpr std::size_t kLongestPath = MAX_PATH - 1;
+// no more (MAX_PATH, less the terminating zero).
+constexpr std::size_t kLongestPath = 260 - 1;
 // Where the product's files lie on the medium.
 const char kFilesFolder[] = "files";
 

@@ -1,7 +1,5 @@
 #include "engine/medium/payload.h"
 
-#include <windows.h>
-
 #include <set>
 #include <zstd.h>
 #include <xxhash.h>
@@ -90,15 +88,6 @@ PayloadTable DecodeTable(const std::string& bytes)
                                  &table.totalBytes})
         *value = reader.Number();
     return table;
-}
-
-PayloadTable OwnPayloadTable()
-{
-    HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(kPayloadTableId), MAKEINTRESOURCEW(10));
-    HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
-    const void* data = loaded ? LockResource(loaded) : nullptr;
-    if (!data) return {};
-    return DecodeTable(std::string(static_cast<const char*>(data), SizeofResource(nullptr, found)));
 }
 
 std::string EncodeIndex(const PayloadIndex& index)

@@ -56,8 +56,6 @@ struct PayloadTable {
 // kPayloadTableSize bytes; a table of zeros, or of anything else that is no table, is absent.
 std::string EncodeTable(const PayloadTable& table);
 PayloadTable DecodeTable(const std::string& bytes);
-// The table in this program's own image; absent when it carries no payload.
-PayloadTable OwnPayloadTable();
 
 struct PayloadFrame {
     std::uint64_t at = 0;          // where its compressed bytes start, from the payload's start

@@ -6,9 +6,6 @@
 
 namespace zelph {
 
-// This program's own image without its payload (the table emptied), read from its file.
-std::string OwnImageWithoutPayload();
-
 // A copy of a program's image without its payload: the table emptied, nothing after the image.
 // What the uninstaller and an extracted medium get.
 std::string ImageWithoutPayload(const std::string& programBytes);

@@ -1,7 +1,5 @@
 #include "engine/medium/payload_writer.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <set>
 #include <thread>

@@ -1,7 +1,5 @@
 #include "engine/system/errors.h"
 
-#include <windows.h>
-
 #include "engine/system/language.h"
 #include "engine/system/text_encoding.h"
 
@@ -44,23 +42,6 @@ Message SaidBy(const std::exception& error)
 std::string SaidIn(const Language& language, const std::exception& error)
 {
     return language.Say(SaidBy(error));
-}
-
-std::string SystemMessage(unsigned long code)
-{
-    wchar_t text[512] = L"";
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, 0, text, 512, nullptr);
-    std::string words = Utf8(std::wstring_view(text, length));
-    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' '))
-        words.pop_back();
-    if (words.empty()) words = "Unknown error";
-    return words + " (error " + std::to_string(code) + ")";
-}
-
-std::string LastSystemMessage()
-{
-    return SystemMessage(GetLastError());
 }
 
 EInOutError::EInOutError(unsigned long code) : SetupError(InOutSaid(code)), code_(code) {}

@@ -1,8 +1,7 @@
 #include "engine/system/language.h"
 
-#include <windows.h>
-
 #include "engine/system/language_files.h"
+#include "engine/system/locale_number.h"
 #include "engine/system/errors.h"
 #include "engine/system/text_encoding.h"
 #include "engine/system/text_lines.h"
@@ -41,42 +40,6 @@ int KeyIndex(std::string_view key)
     for (std::size_t i = 0; i < keys.size(); ++i)
         if (keys[i] == key) return static_cast<int>(i);
     return -1;
-}
-
-// The locale's number format without decimals.
-struct NumberFormat {
-    std::wstring decimal, thousand;
-    NUMBERFMTW format{};
-
-    explicit NumberFormat(const std::wstring& locale)
-    {
-        wchar_t grouping[16] = L"", text[8] = L"";
-        GetLocaleInfoEx(locale.c_str(), LOCALE_SGROUPING, grouping, 16);
-        GetLocaleInfoEx(locale.c_str(), LOCALE_SDECIMAL, text, 8);
-        decimal = text;
-        GetLocaleInfoEx(locale.c_str(), LOCALE_STHOUSAND, text, 8);
-        thousand = text;
-        // "3;0" groups by three; "3;2;0" by three, then by two.
-        UINT group = 0;
-        for (const wchar_t* c = grouping; *c; ++c)
-            if (*c >= L'1' && *c <= L'9') group = group * 10 + (*c - L'0');
-        format.Grouping = group;
-        format.lpDecimalSep = decimal.data();
-        format.lpThousandSep = thousand.data();
-        format.NegativeOrder = 1;
-    }
-};
-
-// The user's own locale where it writes the table's language (de-AT for German keeps Austria's
-// format), else the table's.
-std::wstring NumberLocale(const std::string& tableLocale)
-{
-    wchar_t user[LOCALE_NAME_MAX_LENGTH] = L"";
-    GetUserDefaultLocaleName(user, LOCALE_NAME_MAX_LENGTH);
-    const std::string own = Utf8(user);
-    const auto language = [](const std::string& tag) { return tag.substr(0, tag.find('-')); };
-    if (!own.empty() && language(own) == language(tableLocale)) return user;
-    return Wide(tableLocale);
 }
 
 // Words filled into a text read from right to left (a path, a product's name) keep their own
@@ -183,12 +146,7 @@ std::string Language::Say(const Message& message) const
 std::string Language::Number(std::int64_t value) const
 {
     const std::string digits = std::to_string(value);
-    if (locale_.empty()) return digits;
-    const std::wstring locale = NumberLocale(locale_);
-    NumberFormat format(locale);
-    wchar_t text[64] = L"";
-    if (!GetNumberFormatEx(locale.c_str(), 0, Wide(digits).c_str(), &format.format, text, 64)) return digits;
-    return Utf8(text);
+    return locale_.empty() ? digits : LocaleNumber(digits, locale_);
 }
 
 }  // namespace zelph
