@@ -25,6 +25,8 @@ public:
         size_ = reinterpret_cast<decltype(size_)>(reinterpret_cast<void*>(GetProcAddress(library_, "GetFileVersionInfoSizeW")));
         info_ = reinterpret_cast<decltype(info_)>(reinterpret_cast<void*>(GetProcAddress(library_, "GetFileVersionInfoW")));
         query_ = reinterpret_cast<decltype(query_)>(reinterpret_cast<void*>(GetProcAddress(library_, "VerQueryValueW")));
+        if (!size_ || !info_ || !query_)
+            throw std::runtime_error("version.dll lacks its version calls: " + SystemMessage(GetLastError()));
     }
     ~SystemVersionReader() { FreeLibrary(library_); }
 

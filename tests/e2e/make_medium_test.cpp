@@ -110,7 +110,8 @@ class EnvironmentValue {
 public:
     EnvironmentValue(const char* name, const std::string& value) : name_(Wide(name))
     {
-        SetEnvironmentVariableW(name_.c_str(), Wide(value).c_str());
+        if (!SetEnvironmentVariableW(name_.c_str(), Wide(value).c_str()))
+            throw std::runtime_error(std::string("cannot set ") + name + ": " + SystemMessage(GetLastError()));
     }
     ~EnvironmentValue() { SetEnvironmentVariableW(name_.c_str(), nullptr); }
 
@@ -137,8 +138,8 @@ TEST_F(MakeMediumTest, TheSameProductGivesTheSameBytesWhenBuiltAgain)
     for (const std::string& name : own)
         EXPECT_EQ(test::LocalWriteTime("E:\\first\\medium\\" + name), "2024-06-07 08:09:10")
             << name << " carries the newest stamp of the product's files";
-    for (const std::string& name : {"Setup.exe", "winget\\Cafe.Tool.yaml", "winget\\Cafe.Tool.installer.yaml"})
-        EXPECT_EQ(test::LocalWriteTime("E:\\first\\" + name), "2024-06-07 08:09:10") << name;
+    for (const char* name : {"Setup.exe", "winget\\Cafe.Tool.yaml", "winget\\Cafe.Tool.installer.yaml"})
+        EXPECT_EQ(test::LocalWriteTime(std::string("E:\\first\\") + name), "2024-06-07 08:09:10") << name;
     build("E:\\again");
     EXPECT_EQ(test::TreeOf("E:\\again"), test::TreeOf("E:\\first")) << "every file, its bytes and its stamp";
 

@@ -10,6 +10,7 @@
 #include "engine/install/copy_pipeline.h"
 #include "engine/medium/payload_writer.h"
 #include "engine/system/pe_image.h"
+#include "engine/system/text_encoding.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/support.h"
 
@@ -34,8 +35,8 @@ protected:
         folder = new test::ScratchFolder("E:\\medium");
         for (const char* name : {"License.txt", "Logo.bmp", "Target.inf", "Source.inf", "Folders.inf", "Icon.inf"})
             test::WriteBytes(*folder / name, std::string(name) + " bytes\r\n");
-        CreateDirectoryA((*folder / "files").c_str(), nullptr);
-        CreateDirectoryA((*folder / "files\\sub").c_str(), nullptr);
+        test::MakeFolder(*folder / "files");
+        test::MakeFolder(*folder / "files\\sub");
         // Larger than a read and than the decoder's input, so that a file spans many of both.
         test::WriteBytes(*folder / kProduct[0], RandomBytes(3 << 20, 1));
         test::WriteBytes(*folder / kProduct[1], "first small file");
@@ -105,7 +106,7 @@ TEST_F(PayloadTest, TheBytesAreTheSameForAnyNumberOfCompressingThreads)
         const std::string again = "E:\\One " + std::to_string(workers) + ".exe";
         WriteOneFile(test::BuildFolder() + "\\Setup.exe", source, files, again, kNoStamp, workers);
         EXPECT_TRUE(test::ReadBytes(again) == test::ReadBytes(kOneFile)) << workers << " threads";
-        DeleteFileA(again.c_str());
+        DeleteFileW(Wide(again).c_str());
     }
 }
 
