@@ -69,7 +69,7 @@ PackedStamp SourceDateStamp(std::string& error)
         stamp = StampOfUnixTime(std::stoll(std::wstring(digits)));
     if (stamp == kNoStamp)
         error = "SOURCE_DATE_EPOCH must be a time from 1980 to 2107, in seconds since 1970: " +
-                (length < 32 ? Utf8(digits) : std::string("a value of ") + std::to_string(length) + " characters");
+                (length < 32 ? Utf8(digits) : std::string("a value of ") + std::to_string(length - 1) + " characters");
     return stamp;
 }
 

@@ -65,7 +65,7 @@ TEST(Unicode, UTF8AndUTF16AsTheSystemSeesThem)
     for (const std::string text : texts) {
         const bool system = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
                                                 nullptr, 0) > 0;
-        EXPECT_EQ(IsUtf8(text), system) << text;
+        EXPECT_EQ(IsValidUtf8(text), system) << text;
         if (!system) continue;
         const std::wstring wide = Wide(text);
         EXPECT_EQ(Utf16(text), std::u16string(wide.begin(), wide.end())) << text;

@@ -7,6 +7,7 @@
 #include "engine/medium/payload.h"
 
 namespace zelph {
+
 // The table in this program's own image; absent when it carries no payload.
 PayloadTable OwnPayloadTable();
 

@@ -5,7 +5,6 @@
 #include <climits>
 
 #include "engine/system/errors.h"
-#include "engine/system/unicode.h"
 
 namespace zelph {
 
@@ -55,16 +54,6 @@ std::string Utf8(std::wstring_view text)
     std::string utf8(static_cast<std::size_t>(length), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), size, utf8.data(), length, nullptr, nullptr);
     return utf8;
-}
-
-bool IsValidUtf8(std::string_view text)
-{
-    return IsUtf8(text);
-}
-
-std::size_t Utf16Length(std::string_view text)
-{
-    return Utf16(text).size();
 }
 
 std::string Utf8FromCodePage(std::string_view text, unsigned codePage)

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/system/unicode.h"
+
 namespace zelph {
 
 // UTF-16 for the system. Text that is not valid UTF-8 keeps its valid parts; each broken
@@ -15,11 +17,6 @@ namespace zelph {
 std::wstring Wide(std::string_view text);
 // UTF-8 from the system's UTF-16; a lone surrogate becomes U+FFFD.
 std::string Utf8(std::wstring_view text);
-
-bool IsValidUtf8(std::string_view text);
-// The number of UTF-16 units `text` takes, which is how Windows counts the length of names and
-// paths (a character outside the Basic Multilingual Plane counts twice).
-std::size_t Utf16Length(std::string_view text);
 
 // 8-bit text of a code page (CP_ACP: the system's) in UTF-8.
 std::string Utf8FromCodePage(std::string_view text, unsigned codePage);

@@ -41,7 +41,7 @@ std::vector<char32_t> Characters(std::string_view text)
     return Read(text, whole);
 }
 
-bool IsUtf8(std::string_view text)
+bool IsValidUtf8(std::string_view text)
 {
     bool whole = true;
     Read(text, whole);
@@ -61,6 +61,11 @@ std::u16string Utf16(std::string_view text)
         }
     }
     return units;
+}
+
+std::size_t Utf16Length(std::string_view text)
+{
+    return Utf16(text).size();
 }
 
 

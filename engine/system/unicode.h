@@ -2,6 +2,7 @@
 // machine: the parts of text handling that need no system.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,10 @@ void AppendUtf8(std::string& text, char32_t c);
 // sequence is one U+FFFD.
 std::u16string Utf16(std::string_view text);
 // Whether `text` is UTF-8 throughout: no broken sequence, no overlong form, no surrogate.
-bool IsUtf8(std::string_view text);
+bool IsValidUtf8(std::string_view text);
+// The number of UTF-16 units `text` takes, which is how Windows counts the length of names and
+// paths (a character outside the Basic Multilingual Plane counts twice).
+std::size_t Utf16Length(std::string_view text);
 // UTF-16 little-endian `bytes` in UTF-8, up to the first zero unit; a lone surrogate is U+FFFD.
 std::string Utf8FromUtf16Le(std::string_view bytes);
 

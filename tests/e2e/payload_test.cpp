@@ -96,13 +96,15 @@ TEST_F(PayloadTest, NamesAreFoundWithoutRegardToCaseAndMissingOnesFailAsAFolderW
     EXPECT_THROW(payload->ReadWhole("Missing.inf"), EFOpenError);
 }
 
-TEST_F(PayloadTest, TheBytesAreTheSameForAnyNumberOfCompressingThreads)
+// A stream within one window is one part whatever the number of threads; streams of several
+// parts (over 128 MiB, minutes at this level under Wine) rest on the library's own promise.
+TEST_F(PayloadTest, TheBytesAreTheSameForOneOrTwoCompressingThreads)
 {
     const FolderSource source(folder->Path());
     MediumFiles files;
     files.description = {"License.txt", "Logo.bmp", "Target.inf", "Source.inf", "Folders.inf", "Icon.inf"};
     files.product = kProduct;
-    for (const int workers : {1, 3}) {
+    for (const int workers : {1, 2}) {
         const std::string again = "E:\\One " + std::to_string(workers) + ".exe";
         WriteOneFile(test::BuildFolder() + "\\Setup.exe", source, files, again, kNoStamp, workers);
         EXPECT_TRUE(test::ReadBytes(again) == test::ReadBytes(kOneFile)) << workers << " threads";
