@@ -1,51 +1,47 @@
-// MakeMedium: from a product folder to a checked medium, in one command.
-//   MakeMedium.exe <product folder> <medium folder> [/NAME="My Tool"] [/PROGRAM=bin\App.exe]
-//                  [/LICENSE=file] [/LOGO=file.bmp] [/ONEFILE=file] [/QUIET]
-//                  [/WINGET=folder /ID=Publisher.Package /URL=https://... [/LICENSETYPE=x]
-//                   [/DESCRIPTION=x]]
-// Exit codes: 0 written and checked, 1 bad arguments, 2 the medium check failed, 3 a file could
-// not be read or written.
-#include <windows.h>
+// MakeMedium's run, the same on every system:
+//   MakeMedium <product folder> <medium folder> [/NAME="My Tool"] [/PROGRAM=bin\App.exe]
+//              [/LICENSE=file] [/LOGO=file.bmp] [/ONEFILE=file] [/QUIET]
+//              [/WINGET=folder /ID=Publisher.Package /URL=https://... [/LICENSETYPE=x]
+//               [/DESCRIPTION=x]]
+// A switch may start with "/", "-" or "--"; a word that starts so and has a "/" in its name is a
+// path (/home/me/product).
+#include "app/make_medium.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "engine/medium/bitmap_file.h"
 #include "engine/medium/medium_builder.h"
 #include "engine/medium/payload_writer.h"
+#include "engine/medium/plain_logo.h"
 #include "engine/medium/winget_manifest.h"
-#include "engine/system/pe_image.h"
-#include "engine/system/sha256.h"
-#include "engine/system/system_library.h"
 #include "engine/system/errors.h"
 #include "engine/system/file_services.h"
+#include "engine/system/pe_image.h"
+#include "engine/system/sha256.h"
 #include "engine/system/text_case.h"
-#include "engine/system/text_encoding.h"
-#include "app/command_line.h"
-#include "app/console.h"
-#include "ui/bitmap.h"
 
 namespace zelph {
 namespace {
 
-enum BuildExit : int { kWritten = 0, kBadArguments = 1, kCheckFailed = 2, kFileFailed = 3 };
-
-const char kBuilderUsage[] =
-    "Usage: MakeMedium.exe <product folder> <medium folder> [switches]\n"
-    "Writes a medium that installs the product folder's files as they stand, and checks it.\n"
-    "  /NAME=\"My Tool\"     the product's name (default: the product folder's name)\n"
-    "  /PROGRAM=bin\\App.exe the program the shortcuts start (default: the only .exe at the top)\n"
-    "  /LICENSE=file       the licence text (default: License.txt at the product folder's top)\n"
-    "  /LOGO=file.bmp      the logo (default: a plain one with the product's name)\n"
-    "  /ONEFILE=Setup.exe  also write the medium as one program that installs from itself\n"
-    "  /WINGET=folder      with /ONEFILE: also write winget's manifest of it there, with\n"
-    "  /ID=Pub.Package     its identifier, and\n"
-    "  /URL=https://...    the address it will be downloaded from;\n"
-    "  /LICENSETYPE=x      the licence it names (default: Proprietary), and\n"
-    "  /DESCRIPTION=x      its description when the program's version resource has none\n"
-    "  /QUIET              print errors only\n"
-    "Exit codes: 0 written and checked, 1 bad arguments, 2 the medium check failed, 3 a file\n"
-    "could not be read or written.\n";
+std::string Usage(const std::string& programName)
+{
+    return "Usage: " + programName + " <product folder> <medium folder> [switches]\n"
+           "Writes a medium that installs the product folder's files as they stand, and checks it.\n"
+           "  /NAME=\"My Tool\"     the product's name (default: the product folder's name)\n"
+           "  /PROGRAM=bin\\App.exe the program the shortcuts start (default: the only .exe at the top)\n"
+           "  /LICENSE=file       the licence text (default: License.txt at the product folder's top)\n"
+           "  /LOGO=file.bmp      the logo (default: a plain one with the product's name)\n"
+           "  /ONEFILE=Setup.exe  also write the medium as one program that installs from itself\n"
+           "  /WINGET=folder      with /ONEFILE: also write winget's manifest of it there, with\n"
+           "  /ID=Pub.Package     its identifier, and\n"
+           "  /URL=https://...    the address it will be downloaded from;\n"
+           "  /LICENSETYPE=x      the licence it names (default: Proprietary), and\n"
+           "  /DESCRIPTION=x      its description when the program's version resource has none\n"
+           "  /QUIET              print errors only\n"
+           "Exit codes: 0 written and checked, 1 bad arguments, 2 the medium check failed, 3 a file\n"
+           "could not be read or written.\n";
+}
 
 struct Arguments {
     BuildRequest request;
@@ -57,29 +53,38 @@ struct Arguments {
 
 // The stamp SOURCE_DATE_EPOCH asks for, as reproducible builds set it: seconds since 1970 (UTC).
 // kNoStamp where it is not set; `error` says why a value that is set cannot be taken.
-PackedStamp SourceDateStamp(std::string& error)
+PackedStamp SourceDateStamp(const std::optional<std::string>& value, std::string& error)
 {
-    wchar_t value[32] = L"";
-    const DWORD length = GetEnvironmentVariableW(L"SOURCE_DATE_EPOCH", value, 32);
-    if (length == 0) return kNoStamp;
-    const std::wstring_view digits(value, length < 32 ? length : 0);
+    if (!value || value->empty()) return kNoStamp;
+    const std::string& digits = *value;
     PackedStamp stamp = kNoStamp;
-    if (!digits.empty() && digits.size() <= 18 &&
-        digits.find_first_not_of(L"0123456789") == std::wstring_view::npos)
-        stamp = StampOfUnixTime(std::stoll(std::wstring(digits)));
+    if (digits.size() <= 18 && digits.find_first_not_of("0123456789") == std::string::npos)
+        stamp = StampOfUnixTime(std::stoll(digits));
     if (stamp == kNoStamp)
         error = "SOURCE_DATE_EPOCH must be a time from 1980 to 2107, in seconds since 1970: " +
-                (length < 32 ? Utf8(digits) : std::string("a value of ") + std::to_string(length - 1) + " characters");
+                (digits.size() < 32 ? digits : "a value of " + std::to_string(digits.size()) + " characters");
     return stamp;
 }
 
-Arguments Read(const std::vector<std::string>& words)
+// "/NAME", "-NAME" and "--name" are one switch; "" for a word that is no switch.
+std::string SwitchName(const std::string& word)
+{
+    const std::size_t equals = word.find('=');
+    std::string name = word.substr(0, equals);
+    if (name.starts_with("--")) name.erase(0, 1);
+    if (name.empty() || (name[0] != '/' && name[0] != '-') || name.find('/', 1) != std::string::npos)
+        return "";
+    name[0] = '/';
+    return ToUpper(name);
+}
+
+Arguments Read(const std::vector<std::string>& words, const BuilderHost& host)
 {
     Arguments read;
     std::vector<std::string> folders;
     for (const std::string& argument : words) {
         const std::size_t equals = argument.find('=');
-        const std::string name = ToUpper(argument.substr(0, equals));
+        const std::string name = SwitchName(argument);
         const std::string value = equals == std::string::npos ? "" : argument.substr(equals + 1);
         const bool valued = equals != std::string::npos && !value.empty();
         if (name == "/NAME" && valued) read.request.name = value;
@@ -93,7 +98,7 @@ Arguments Read(const std::vector<std::string>& words)
         else if (name == "/LICENSETYPE" && valued) read.winget.licenseType = value;
         else if (name == "/DESCRIPTION" && valued) read.winget.description = value;
         else if (name == "/QUIET" && equals == std::string::npos) read.quiet = true;
-        else if (!argument.empty() && argument[0] != '/') folders.push_back(argument);
+        else if (!argument.empty() && name.empty()) folders.push_back(argument);
         else read.error = "Unknown switch: " + argument;
     }
     if (read.error.empty() && folders.size() != 2)
@@ -103,7 +108,7 @@ Arguments Read(const std::vector<std::string>& words)
     if (read.error.empty() && !read.winget.folder.empty() &&
         (read.winget.identifier.empty() || read.winget.url.empty()))
         read.error = "/WINGET= needs the package's /ID= and its download address /URL=";
-    if (read.error.empty()) read.request.stamp = SourceDateStamp(read.error);
+    if (read.error.empty()) read.request.stamp = SourceDateStamp(host.sourceDateEpoch, read.error);
     if (read.error.empty()) {
         read.request.productFolder = FullPath(folders[0]);
         read.request.mediumFolder = FullPath(folders[1]);
@@ -111,96 +116,92 @@ Arguments Read(const std::vector<std::string>& words)
     return read;
 }
 
-void Say(const Arguments& arguments, const std::string& text)
-{
-    if (!arguments.quiet) Console().Out(text + "\n");
-}
+class Builder {
+public:
+    Builder(const Arguments& arguments, const BuilderHost& host) : arguments_(arguments), host_(host) {}
 
-void WriteOneFileOf(const Arguments& arguments, const BuildRequest& request, const std::string& program)
-{
-    const FolderSource medium(request.mediumFolder);
-    const OneFileResult written =
-        WriteOneFile(program, medium, MediumFileNames(ReadMedium(medium)), arguments.oneFile, request.stamp);
-    Say(arguments, "One-file setup written to " + arguments.oneFile + ": " + std::to_string(written.size) +
-                       " bytes (" + std::to_string(written.files) + " files, " +
-                       std::to_string(written.bytes) + " bytes compressed to " +
-                       std::to_string(written.payload) + ").");
-}
-
-// What the manifest will say of the package; raises EBuildRefused for what winget would refuse.
-PackageFacts CheckedFacts(const Arguments& arguments, const BuildRequest& request)
-{
-    const std::string program = request.productFolder + "\\" + request.program;
-    const PackageFacts facts{request.name, ReadProgramVersion(program), MachineOf(ReadWholeFile(program))};
-    const std::string refusal = WingetRefusal(arguments.winget, facts);
-    if (!refusal.empty()) throw EBuildRefused(refusal);
-    return facts;
-}
-
-void WriteManifestOf(const Arguments& arguments, const BuildRequest& request, const PackageFacts& facts)
-{
-    WriteWingetManifest(arguments.winget, facts, Sha256Hex(ReadWholeFile(arguments.oneFile)), request.stamp);
-    Say(arguments, "winget's manifest written to " + arguments.winget.folder + " (" +
-                       arguments.winget.identifier + ".yaml, .installer.yaml, .locale.en-US.yaml).");
-}
-
-int Build(const Arguments& arguments)
-{
-    const ProductTree tree = ScanProduct(arguments.request.productFolder);
-    const BuildRequest request = Resolve(arguments.request, tree);
-    const bool manifest = !arguments.winget.folder.empty();
-    const PackageFacts facts = manifest ? CheckedFacts(arguments, request) : PackageFacts{};
-    Say(arguments, "Product " + request.name + " from " + request.productFolder + ": " +
-                       std::to_string(tree.files.size()) + " files in " +
-                       std::to_string(tree.folders.size() + 1) + " folders, " +
-                       std::to_string(tree.bytes) + " bytes; the shortcut starts " +
-                       request.program);
-    BuildServices services;
-    services.checkLogo = [](const std::string& name, const std::string& bytes) {
-        ui::PictureFromBytes(name, bytes);
-    };
-    services.drawLogo = ui::PlainLogoFile;
-    const std::string own = OwnProgramPath();
-    services.setupProgram = own.substr(0, own.find_last_of('\\')) + "\\Setup.exe";
-    const BuildResult result = BuildMedium(request, tree, services);
-    if (!result.check.WouldInstall()) {
-        for (const std::string& line : result.check.lines) Console().Err(line + "\n");
-        Console().Err("Nothing was put in place.\n");
-        return kCheckFailed;
+    int Build()
+    {
+        const ProductTree tree = ScanProduct(arguments_.request.productFolder);
+        const BuildRequest request = Resolve(arguments_.request, tree);
+        const bool manifest = !arguments_.winget.folder.empty();
+        const PackageFacts facts = manifest ? CheckedFacts(request) : PackageFacts{};
+        Say("Product " + request.name + " from " + request.productFolder + ": " +
+            std::to_string(tree.files.size()) + " files in " + std::to_string(tree.folders.size() + 1) +
+            " folders, " + std::to_string(tree.bytes) + " bytes; the shortcut starts " + request.program);
+        BuildServices services;
+        services.checkLogo = CheckLogoFile;
+        services.drawLogo = PlainLogoFile;
+        services.setupProgram = host_.setupProgram();
+        const BuildResult result = BuildMedium(request, tree, services);
+        if (!result.check.WouldInstall()) {
+            for (const std::string& line : result.check.lines) host_.err(line + "\n");
+            host_.err("Nothing was put in place.\n");
+            return kCheckFailed;
+        }
+        if (result.replaced) Say("The medium that stood in " + request.mediumFolder + " was replaced.");
+        for (const std::string& line : result.check.lines) Say("  " + line);
+        Say("Medium written to " + request.mediumFolder + ".");
+        if (!arguments_.oneFile.empty()) WriteOneFileOf(request, services.setupProgram);
+        if (manifest) WriteManifestOf(request, facts);
+        return kWritten;
     }
-    if (result.replaced) Say(arguments, "The medium that stood in " + request.mediumFolder + " was replaced.");
-    for (const std::string& line : result.check.lines) Say(arguments, "  " + line);
-    Say(arguments, "Medium written to " + request.mediumFolder + ".");
-    if (!arguments.oneFile.empty()) WriteOneFileOf(arguments, request, services.setupProgram);
-    if (manifest) WriteManifestOf(arguments, request, facts);
-    return kWritten;
-}
+
+private:
+    void Say(const std::string& text) const
+    {
+        if (!arguments_.quiet) host_.out(text + "\n");
+    }
+
+    void WriteOneFileOf(const BuildRequest& request, const std::string& program) const
+    {
+        const FolderSource medium(request.mediumFolder);
+        const OneFileResult written = WriteOneFile(program, medium, MediumFileNames(ReadMedium(medium)),
+                                                   arguments_.oneFile, request.stamp);
+        Say("One-file setup written to " + arguments_.oneFile + ": " + std::to_string(written.size) +
+            " bytes (" + std::to_string(written.files) + " files, " + std::to_string(written.bytes) +
+            " bytes compressed to " + std::to_string(written.payload) + ").");
+    }
+
+    // What the manifest will say of the package; raises EBuildRefused for what winget would refuse.
+    PackageFacts CheckedFacts(const BuildRequest& request) const
+    {
+        const std::string program = request.productFolder + "\\" + request.program;
+        const PackageFacts facts{request.name, ReadProgramVersion(program), MachineOf(ReadWholeFile(program))};
+        const std::string refusal = WingetRefusal(arguments_.winget, facts);
+        if (!refusal.empty()) throw EBuildRefused(refusal);
+        return facts;
+    }
+
+    void WriteManifestOf(const BuildRequest& request, const PackageFacts& facts) const
+    {
+        WriteWingetManifest(arguments_.winget, facts, Sha256Hex(ReadWholeFile(arguments_.oneFile)), request.stamp);
+        Say("winget's manifest written to " + arguments_.winget.folder + " (" + arguments_.winget.identifier +
+            ".yaml, .installer.yaml, .locale.en-US.yaml).");
+    }
+
+    const Arguments& arguments_;
+    const BuilderHost& host_;
+};
 
 }  // namespace
-}  // namespace zelph
 
-int main()
+int MakeMedium(const std::vector<std::string>& words, const BuilderHost& host)
 {
-    using namespace zelph;
-    const Console console;
     try {
-        TrustOnlyTheSystemFolder();
-    } catch (const std::exception& error) {
-        console.Err(std::string("Error: ") + error.what() + "\n");
-        return kFileFailed;
-    }
-    const Arguments arguments = Read(ProgramArguments());
-    if (!arguments.error.empty()) {
-        console.Err(arguments.error + "\n\n" + kBuilderUsage);
-        return kBadArguments;
-    }
-    try {
-        return Build(arguments);
+        const Arguments arguments = Read(words, host);
+        if (!arguments.error.empty()) {
+            host.err(arguments.error + "\n\n" + Usage(host.programName));
+            return kBadArguments;
+        }
+        return Builder(arguments, host).Build();
     } catch (const EBuildRefused& refusal) {
-        console.Err(std::string("Refused: ") + refusal.what() + ". Nothing was written.\n");
+        host.err(std::string("Refused: ") + refusal.what() + ". Nothing was written.\n");
         return kBadArguments;
     } catch (const std::exception& error) {
-        console.Err(std::string("Error: ") + error.what() + "\n");
+        host.err(std::string("Error: ") + error.what() + "\n");
         return kFileFailed;
     }
 }
+
+}  // namespace zelph

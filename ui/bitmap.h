@@ -30,10 +30,6 @@ Bitmap DrawGlyphInk(const char* const rows[16], COLORREF background, COLORREF in
 // of a Windows bitmap file.
 std::string DrawnBitmapFile(int width, int height, const std::function<void(HDC)>& draw);
 
-// A plain logo the size the setup window shows: `text` in large letters on white in a blue
-// frame, as the bytes of a 24-bit Windows bitmap file.
-std::string PlainLogoFile(const std::string& text);
-
 // The header of a 32-bit top-down picture of the given size, one value a pixel, no palette.
 BITMAPINFO TopDown32(int width, int height);
 

@@ -21,11 +21,20 @@ constexpr std::size_t kLongestPath = 260 - 1;
 // Where the product's files lie on the medium.
 const char kFilesFolder[] = "files";
 
+// A full path's last name; the builder's own system may write it with "/".
 std::string NameOf(const std::string& path)
 {
     std::string trimmed = path;
-    while (trimmed.size() > 3 && trimmed.back() == '\\') trimmed.pop_back();
-    return trimmed.substr(trimmed.find_last_of('\\') + 1);
+    while (trimmed.size() > 3 && (trimmed.back() == '\\' || trimmed.back() == '/')) trimmed.pop_back();
+    return trimmed.substr(trimmed.find_last_of("\\/") + 1);
+}
+
+// A full path as two of them compare: without regard to case, either slash.
+std::string Comparable(const std::string& path)
+{
+    std::string comparable = ToLower(path);
+    std::replace(comparable.begin(), comparable.end(), '/', '\\');
+    return comparable;
 }
 
 std::string Join(const std::string& folder, const std::string& name)
@@ -33,9 +42,34 @@ std::string Join(const std::string& folder, const std::string& name)
     return folder.empty() ? name : folder + "\\" + name;
 }
 
+bool ByName(const std::string& a, const std::string& b)
+{
+    return ToLower(a) < ToLower(b);
+}
+
+// Names Windows could not keep in one folder, which only another system's folder may hold: one
+// with a "\\", and two that differ only in case.
+void RefuseForeignNames(const std::string& relative, const std::vector<FolderEntry>& entries)
+{
+    std::vector<std::string> names;
+    for (const FolderEntry& entry : entries) {
+        if (entry.name.find('\\') != std::string::npos)
+            throw EBuildRefused("The product's " + Join(relative, entry.name) + " " +
+                                English().Say(Text::ProductNameHoldsSlash));
+        names.push_back(entry.name);
+    }
+    std::sort(names.begin(), names.end(), ByName);
+    for (std::size_t i = 1; i < names.size(); ++i)
+        if (SameText(names[i - 1], names[i]))
+            throw EBuildRefused("The product's " + Join(relative, names[i - 1]) + " and " + names[i] +
+                                " differ only in case; Windows keeps them as one");
+}
+
 void Scan(const std::string& root, const std::string& relative, ProductTree& tree)
 {
-    for (const FolderEntry& found : ListFolder(Join(root, relative))) {
+    const std::vector<FolderEntry> entries = ListFolder(Join(root, relative));
+    RefuseForeignNames(relative, entries);
+    for (const FolderEntry& found : entries) {
         const std::string path = Join(relative, found.name);
         if (const PathProblem problem = RelativePathProblem(path))
             throw EBuildRefused("The product's " + path + " " + English().Say(*problem));
@@ -50,9 +84,12 @@ void Scan(const std::string& root, const std::string& relative, ProductTree& tre
     }
 }
 
-bool ByName(const std::string& a, const std::string& b)
+// The product's file of that relative path as the product's folder spells it; "" if none.
+std::string Spelled(const ProductTree& tree, const std::string& relative)
 {
-    return ToLower(a) < ToLower(b);
+    const auto found = std::find_if(tree.files.begin(), tree.files.end(),
+                                    [&](const std::string& file) { return SameText(file, relative); });
+    return found == tree.files.end() ? "" : *found;
 }
 
 // UTF-8 with its mark, which every reader of the medium, and every editor, takes for UTF-8.
@@ -109,8 +146,8 @@ void WriteContents(const std::string& folder, const BuildRequest& request,
     own("License.txt", request.license.empty() ? "" : ReadWholeFile(request.license));
     // The licence in other languages, beside License.txt at the product folder's top.
     for (const std::string& license : TranslatedLicenseNames())
-        if (FileExists(Join(request.productFolder, license)))
-            own(license.c_str(), ReadWholeFile(Join(request.productFolder, license)));
+        if (const std::string found = Spelled(tree, license); !found.empty())
+            own(license.c_str(), ReadWholeFile(Join(request.productFolder, found)));
     own("Logo.bmp", request.logo.empty() ? services.drawLogo(request.name) : ReadWholeFile(request.logo));
     const std::string root = TemplateRoot(request);
     own("Icon.inf", ShellLinkBytes(Join(root, request.program), root, request.name));
@@ -172,14 +209,16 @@ BuildRequest Resolve(BuildRequest request, const ProductTree& tree)
                                 "with /PROGRAM=");
         request.program = programs[0];
     }
-    if (std::none_of(tree.files.begin(), tree.files.end(),
-                     [&](const std::string& file) { return SameText(file, request.program); }))
-        throw EBuildRefused("The program " + request.program + " is not in the product folder");
+    // As the product spells it, which is how it will be installed; "/" is Windows' other "\\".
+    std::replace(request.program.begin(), request.program.end(), '/', '\\');
+    const std::string program = Spelled(tree, request.program);
+    if (program.empty()) throw EBuildRefused("The program " + request.program + " is not in the product folder");
+    request.program = program;
     if (request.stamp == kNoStamp) request.stamp = tree.newest;
-    if (request.license.empty() && FileExists(Join(request.productFolder, "License.txt")))
-        request.license = Join(request.productFolder, "License.txt");
-    const std::string product = ToLower(request.productFolder) + "\\";
-    if (ToLower(request.mediumFolder + "\\").rfind(product, 0) == 0)
+    const std::string license = Spelled(tree, "License.txt");
+    if (request.license.empty() && !license.empty()) request.license = Join(request.productFolder, license);
+    const std::string product = Comparable(request.productFolder) + "\\";
+    if (Comparable(request.mediumFolder + "\\").rfind(product, 0) == 0)
         throw EBuildRefused("The medium folder " + request.mediumFolder +
                             " lies in the product folder; choose one outside it");
     RefuseLongPaths(request, tree);

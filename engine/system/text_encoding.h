@@ -18,8 +18,10 @@ std::wstring Wide(std::string_view text);
 // UTF-8 from the system's UTF-16; a lone surrogate becomes U+FFFD.
 std::string Utf8(std::wstring_view text);
 
-// 8-bit text of a code page (CP_ACP: the system's) in UTF-8.
+// 8-bit text of a code page in UTF-8.
 std::string Utf8FromCodePage(std::string_view text, unsigned codePage);
+// 8-bit text of the system's code page in UTF-8 (on a system without one, Windows-1252's).
+std::string Utf8FromSystemCodePage(std::string_view text);
 // A text file's bytes as UTF-8, whatever a vendor's editor wrote: UTF-8 when it starts with its
 // byte-order mark or is valid UTF-8 throughout, UTF-16 (little or big endian) when it starts
 // with that mark, and otherwise the system's code page. The mark is dropped.

@@ -88,15 +88,18 @@ void AppendUtf8(std::string& text, char32_t c)
     }
 }
 
-std::string Utf8FromUtf16Le(std::string_view bytes)
+namespace {
+
+std::string Utf8FromUtf16Units(std::string_view bytes, bool bigEndian, bool toZero)
 {
     const auto unit = [&](std::size_t at) {
-        return static_cast<char32_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
+        const auto first = static_cast<unsigned char>(bytes[at]), second = static_cast<unsigned char>(bytes[at + 1]);
+        return static_cast<char32_t>(bigEndian ? first << 8 | second : second << 8 | first);
     };
     std::string text;
     for (std::size_t at = 0; at + 2 <= bytes.size(); at += 2) {
         char32_t c = unit(at);
-        if (c == 0) break;
+        if (c == 0 && toZero) break;
         if (c >= 0xD800 && c < 0xDC00 && at + 4 <= bytes.size() && unit(at + 2) >= 0xDC00 && unit(at + 2) < 0xE000) {
             c = 0x10000 + ((c - 0xD800) << 10) + (unit(at + 2) - 0xDC00);
             at += 2;
@@ -106,6 +109,18 @@ std::string Utf8FromUtf16Le(std::string_view bytes)
         AppendUtf8(text, c);
     }
     return text;
+}
+
+}  // namespace
+
+std::string Utf8FromUtf16Le(std::string_view bytes)
+{
+    return Utf8FromUtf16Units(bytes, false, true);
+}
+
+std::string Utf8FromUtf16(std::string_view bytes, bool bigEndian)
+{
+    return Utf8FromUtf16Units(bytes, bigEndian, false);
 }
 
 }  // namespace zelph

@@ -25,5 +25,7 @@ bool IsValidUtf8(std::string_view text);
 std::size_t Utf16Length(std::string_view text);
 // UTF-16 little-endian `bytes` in UTF-8, up to the first zero unit; a lone surrogate is U+FFFD.
 std::string Utf8FromUtf16Le(std::string_view bytes);
+// All of UTF-16 `bytes` in the given byte order in UTF-8; a lone surrogate is U+FFFD.
+std::string Utf8FromUtf16(std::string_view bytes, bool bigEndian);
 
 }  // namespace zelph
