@@ -1,11 +1,9 @@
 // The medium builder, run as a vendor runs it: from a product folder to a medium that Setup.exe
 // checks and installs, the installed folder equal to the product folder byte for byte and stamp
-// for stamp; and every refusal, before anything is written.
+// for stamp. Its refusals are tests/builders_test.py's, one table for both builders.
 #include <windows.h>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 #include "engine/system/errors.h"
 #include "engine/system/text_encoding.h"
@@ -166,61 +164,6 @@ TEST_F(MakeMediumTest, ASourceDateEpochThatIsNoTimeIsRefused)
         EXPECT_EQ(test::FolderNames("E:\\"), (Lines{"src"})) << "nothing written";
     }
 }
-
-struct Refusal {
-    const char* name;
-    std::function<void()> prepare;
-    std::string arguments;
-    int exitCode;
-    const char* said;
-};
-
-std::vector<Refusal> Refusals()
-{
-    const std::string both = std::string("\"") + kProduct + "\" " + kMedium;
-    return {
-        {"NoSuchProductFolder", [] {}, "E:\\src\\Nothing E:\\medium", 1, "The product folder E:\\src\\Nothing does not exist"},
-        {"EmptyProductFolder", [] { CreateDirectoryA("E:\\src\\Empty", nullptr); }, "E:\\src\\Empty E:\\medium", 1,
-         "holds no file to install"},
-        {"MediumInsideTheProduct", [] {}, "\"E:\\src\\Café Tool\" \"E:\\src\\Café Tool\\medium\"", 1,
-         "lies in the product folder"},
-        {"TwoPrograms", [] { test::WriteBytes(std::string(kProduct) + "\\Other.exe", "x"); }, both, 1,
-         "More than one program at the product folder's top"},
-        {"NoProgram", [] { test::RemoveTree(std::string(kProduct) + "\\Demo.exe"); }, both, 1,
-         "No program at the product folder's top"},
-        {"ProgramNotInTheProduct", [] {}, both + " /PROGRAM=bin\\Missing.exe", 1,
-         "The program bin\\Missing.exe is not in the product folder"},
-        {"ForbiddenName", [] {}, both + " \"/NAME=Café|Tool\"", 1, "has a character Windows forbids in names"},
-        {"NameWithABackslash", [] {}, both + " \"/NAME=Vendor\\Tool\"", 1, "holds a \"\\\" or \"/\""},
-        {"PathTooLongOnceInstalled", [] {}, both + " /NAME=" + std::string(240, 'n'), 1,
-         "characters long, more than the 242 that fit in the system's longest path once installed"},
-        {"NameEndingWithASpace", [] {}, both + " \"/NAME=Zelph Demo \"", 1, "ends with a dot or a space, which Windows drops"},
-        {"NameEndingWithADot", [] {}, both + " \"/NAME=Zelph Demo.\"", 1, "ends with a dot or a space, which Windows drops"},
-        {"DeviceName", [] {}, both + " /NAME=con", 1, "is a device name Windows reserves"},
-        {"NameTooLong", [] {}, both + " /NAME=" + std::string(300, 'n'), 1, "is longer than the 255 characters Windows takes in a name"},
-        {"LogoNotABitmap", [] { test::WriteBytes("E:\\src\\logo.bmp", "This is a text file, not a bitmap."); }, both + " /LOGO=E:\\src\\logo.bmp", 1,
-         "The logo E:\\src\\logo.bmp: Bitmap image is not valid"},
-        {"LicenceThatCannotBeRead", [] {}, both + " /LICENSE=E:\\src\\missing.txt", 3, "Error: "},
-        {"UnknownSwitch", [] {}, both + " /BOGUS", 1, "Unknown switch: /BOGUS"},
-        {"OneFolderOnly", [] {}, "\"E:\\src\\Café Tool\"", 1, "Name the product folder and the medium folder"},
-    };
-}
-
-class MakeMediumRefusalTest : public MakeMediumTest, public ::testing::WithParamInterface<Refusal> {};
-
-TEST_P(MakeMediumRefusalTest, SaysWhyAndWritesNothing)
-{
-    const Refusal& c = GetParam();
-    c.prepare();
-    EXPECT_EQ(test::RunMakeMedium(c.arguments, output), c.exitCode) << output;
-    EXPECT_NE(output.find(c.said), std::string::npos) << output;
-    EXPECT_FALSE(test::Exists(kMedium)) << "nothing written";
-    EXPECT_FALSE(test::Exists("E:\\medium.zelph-new"));
-    EXPECT_FALSE(test::Exists("E:\\src\\Café Tool\\medium"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, MakeMediumRefusalTest, ::testing::ValuesIn(Refusals()),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zelph
