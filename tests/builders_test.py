@@ -140,8 +140,8 @@ PRODUCTS = [
                                           Path(SOURCE / "examples" / "Logo.bmp", "/LOGO=")], {}),
     ("Generated", generated_product, lambda p: ["/PROGRAM=bin\\App Main.exe", "/NAME=Généré Tool 日本語"],
      {"SOURCE_DATE_EPOCH": "1700000000"}),
-    ("LongNameWithMarks", plain_named_product,
-     lambda p: ["/NAME=Ze\u0301lph Ca\u0300fe\u0301 Deluxe Professional Edition of the Year 2026 for Everyone"], {}),
+    ("RightToLeftNameWithMarks", plain_named_product,
+     lambda p: ["/NAME=مرحبا שלום Ze\u0301lph Ca\u0300fe\u0301 Deluxe Professional Edition of the Year 2026"], {}),
 ]
 
 

@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include <zstd.h>
+
+#include "engine/system/errors.h"
 #include "engine/system/unicode.h"
 
 namespace zelph {
 
-extern const char kUnifontGlyphs[];
-extern const char kUnifontCombining[];
+extern const unsigned char kUnifontGlyphs[], kUnifontCombining[];
+extern const std::size_t kUnifontGlyphsSize, kUnifontGlyphsText, kUnifontCombiningSize, kUnifontCombiningText;
 
 namespace {
 
@@ -49,9 +53,25 @@ std::unordered_map<char32_t, std::string_view> Lines(std::string_view text)
     return lines;
 }
 
+// The text of a list the build packed with zstd.
+std::string Unpacked(const unsigned char* packed, std::size_t size, std::size_t length)
+{
+    std::string text(length, '\0');
+    const std::size_t got = ZSTD_decompress(text.data(), text.size(), packed, size);
+    if (ZSTD_isError(got) || got != length)
+        throw SetupError(std::string("The logo's glyphs cannot be unpacked: ") + ZSTD_getErrorName(got));
+    return text;
+}
+
 class Font {
 public:
-    Font() : glyphs_(Lines(kUnifontGlyphs)), marks_(Lines(kUnifontCombining)) {}
+    Font()
+        : glyphText_(Unpacked(kUnifontGlyphs, kUnifontGlyphsSize, kUnifontGlyphsText)),
+          markText_(Unpacked(kUnifontCombining, kUnifontCombiningSize, kUnifontCombiningText)),
+          glyphs_(Lines(glyphText_)),
+          marks_(Lines(markText_))
+    {
+    }
 
     Glyph Of(char32_t c) const
     {
@@ -64,9 +84,52 @@ public:
         return glyph;
     }
 
+    bool IsMark(char32_t c) const { return marks_.count(c) != 0; }
+
 private:
+    std::string glyphText_, markText_;
     std::unordered_map<char32_t, std::string_view> glyphs_, marks_;
 };
+
+bool RightToLeft(char32_t c)
+{
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+// The characters in the order they are drawn from the left: a run of right-to-left letters (with
+// the spaces between them) reversed, each letter keeping its marks after it; a name that starts
+// right to left is read from the right as a whole. Letters are not joined.
+std::vector<char32_t> DrawingOrder(const Font& font, const std::vector<char32_t>& characters)
+{
+    std::vector<std::vector<char32_t>> clusters;
+    for (char32_t c : characters) {
+        if (font.IsMark(c) && !clusters.empty()) clusters.back().push_back(c);
+        else clusters.push_back({c});
+    }
+    const auto rtl = [](const std::vector<char32_t>& cluster) { return RightToLeft(cluster[0]); };
+    const auto space = [](const std::vector<char32_t>& cluster) { return cluster[0] == U' '; };
+    std::vector<std::vector<std::vector<char32_t>>> runs;  // of one direction each
+    for (std::size_t i = 0; i < clusters.size();) {
+        // Spaces between two runs are a run of their own, which stays between them.
+        const bool right = rtl(clusters[i]), blank = space(clusters[i]);
+        std::size_t end = i + 1;
+        const auto belongs = [&](const std::vector<char32_t>& cluster) {
+            return blank ? space(cluster) : right ? rtl(cluster) || space(cluster) : !rtl(cluster);
+        };
+        while (end < clusters.size() && belongs(clusters[end])) ++end;
+        while (!blank && space(clusters[end - 1])) --end;
+        std::vector<std::vector<char32_t>> run(clusters.begin() + static_cast<std::ptrdiff_t>(i),
+                                               clusters.begin() + static_cast<std::ptrdiff_t>(end));
+        if (right) std::reverse(run.begin(), run.end());
+        runs.push_back(std::move(run));
+        i = end;
+    }
+    if (!clusters.empty() && rtl(clusters[0])) std::reverse(runs.begin(), runs.end());
+    std::vector<char32_t> ordered;
+    for (const auto& run : runs)
+        for (const auto& cluster : run) ordered.insert(ordered.end(), cluster.begin(), cluster.end());
+    return ordered;
+}
 
 // Whether pixel (x, y) of a glyph is ink.
 bool Inked(const Glyph& glyph, int x, int y)
@@ -154,7 +217,7 @@ std::string PlainLogoFile(const std::string& name)
                 pixels[static_cast<std::size_t>(y * kWidth + x)] = kFrameBlue;
 
     std::vector<Placed> placed;
-    const int scale = Fit(font, Characters(name), kWidth - 2 * kMargin, placed);
+    const int scale = Fit(font, DrawingOrder(font, Characters(name)), kWidth - 2 * kMargin, placed);
     int width = 0;
     for (const Placed& glyph : placed) width = std::max(width, glyph.x + glyph.glyph.width);
     const int left = (kWidth - width * scale) / 2, top = (kHeight - kGlyphHeight * scale) / 2;
