@@ -322,5 +322,25 @@ class RefusalsTest(unittest.TestCase):
                 self.assertEqual(said_by.get("MakeMedium.exe"), said_by.get("makemedium"))
 
 
+class ForeignNamesTest(unittest.TestCase):
+    """Names a Linux folder can hold and a Windows one cannot: only makemedium meets them."""
+
+    def test_names_windows_could_not_keep_are_refused(self):
+        cases = [("CaseTwins", ["Demo.exe", "Docs/Read.txt", "Docs/READ.txt"], "differ only in case"),
+                 ("FolderCaseTwins", ["Demo.exe", "docs/a.txt", "Docs/b.txt"], "differ only in case"),
+                 ("Backslash", ["Demo.exe", "Docs/a\\b.txt"], "holds a \"\\\" or \"/\"")]
+        for name, files, expected in cases:
+            with self.subTest(case=name):
+                folder = WORK / ("foreign-" + name)
+                shutil.rmtree(folder, ignore_errors=True)
+                for file in files:
+                    write(folder / "product" / file, "x")
+                code, said = BUILDERS[1].Build([Path(folder / "product"), Path(folder / "medium")])
+                self.assertEqual(code, 1, said)
+                self.assertIn(expected, said)
+                self.assertFalse((folder / "medium").exists())
+                self.assertFalse((folder / "medium.zelph-new").exists())
+
+
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)
