@@ -47,8 +47,7 @@ def run(command, env=None, timeout=600):
 
 
 def wine_environment():
-    env = dict(os.environ, ZELPH_WINE_ROOT=str(WINE_ROOT), WINEPREFIX=str(PREFIX))
-    return env
+    return dict(os.environ, ZELPH_WINE_ROOT=str(WINE_ROOT), WINEPREFIX=str(PREFIX))
 
 
 def wine(program, arguments, extra=None):

@@ -1,4 +1,4 @@
-// The file services on a POSIX system, for the builder. The engine joins paths with "\", as
+// The file services the builder calls, on a POSIX system. The engine joins paths with "\", as
 // Windows does; they become "/" here, where they meet the system. Stamps are packed as Windows
 // packs them: local time at the clock's present offset from UTC.
 #include "engine/system/file_services.h"
@@ -137,11 +137,6 @@ File File::Create(const std::string& path)
     return File(Handle(OpenDescriptor(path, O_WRONLY | O_CREAT | O_TRUNC)));
 }
 
-File File::Append(const std::string& path)
-{
-    return File(Handle(OpenDescriptor(path, O_WRONLY | O_CREAT | O_APPEND)));
-}
-
 File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
 
 File& File::operator=(File&& other) noexcept
@@ -263,12 +258,6 @@ bool FolderExists(const std::string& path)
     return stat(Native(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool PathExists(const std::string& path)
-{
-    struct stat status {};
-    return stat(Native(path).c_str(), &status) == 0;
-}
-
 bool DeleteFileAt(const std::string& path)
 {
     return unlink(Native(path).c_str()) == 0;
@@ -317,11 +306,6 @@ std::vector<FolderEntry> ListFolder(const std::string& folder)
     closedir(listing);
     if (error != 0) Raise(error);
     return entries;
-}
-
-bool CreateDirectoryAt(const std::string& path)
-{
-    return mkdir(Native(path).c_str(), 0755) == 0;
 }
 
 void EnsureFolder(const std::string& path)
