@@ -85,9 +85,10 @@ public:
         // frame is decoded, not installed as a different file.
         Set(ZSTD_c_checksumFlag, 1);
     }
-    // For the product's stream: on up to kMostWorkers processors in 64 MiB parts, each compressed
-    // with the whole window before it in view. `bytes`: what the stream will hold, so that a small
-    // one gets tables its size.
+    // For the product's stream: on up to kMostWorkers processors in parts as large as the window,
+    // each compressed with the whole window before it in view (the library makes no part smaller
+    // than what it keeps in view). `bytes`: what the stream will hold, so that a small one gets
+    // tables its size.
     void ForTheStream(int workers, std::uint64_t bytes)
     {
         Checked(ZSTD_CCtx_setPledgedSrcSize(context_, bytes));
@@ -95,7 +96,7 @@ public:
         // the library cuts the stream otherwise. So there is always one: the same product
         // gives the same bytes on every machine.
         Set(ZSTD_c_nbWorkers, std::clamp(workers, 1, kMostWorkers));
-        Set(ZSTD_c_jobSize, 64 << 20);
+        Set(ZSTD_c_jobSize, 1 << kLargestWindowLog);
         Set(ZSTD_c_overlapLog, 9);
     }
     ~Compressor() { ZSTD_freeCCtx(context_); }
