@@ -38,16 +38,6 @@ void CheckLogo(const std::string& name, const std::string& bytes)
     ui::PictureFromBytes(name, bytes);
 }
 
-std::string DefaultLogPath()
-{
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    char name[64];
-    std::snprintf(name, sizeof name, "\\Zelph Setup Log %04d-%02d-%02d %02d-%02d-%02d.txt", now.wYear,
-                  now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
-    return TemporaryFolder() + name;
-}
-
 class Program {
 public:
     Program(HINSTANCE instance, int showCommand, CommandLine line)
@@ -218,17 +208,27 @@ private:
             console_.Out("One-file setup: " + std::to_string(payload->Table().fileCount) + " files, " +
                          std::to_string(payload->Table().totalBytes) + " bytes in " +
                          std::to_string(payload->Table().size) + " compressed bytes, intact\n");
-        const MediumReport report = CheckMedium(TheMedium(*run_), *source_, CheckLogo, kDefaultDrive);
+        const Medium& medium = TheMedium(*run_);
+        MediumReport report = CheckMedium(medium, *source_, CheckLogo, kDefaultDrive);
+        // Where the rows would really go depends on this machine: the drive, /DIR and its links.
+        const std::string chosen = line_.dir.empty() ? "" : ChooseDir(line_.dir, medium.ProductName(), medium.targets.value).folder;
+        for (const Message& refusal : WindowsFolderRefusals(line_.drive.value_or(kDefaultDrive[0]), chosen, medium.ProductName(), medium.targets.value,
+                                                            medium.folders.value)) {
+            report.lines.insert(report.lines.end() - 1, "PROBLEM: " + English().Say(refusal));
+            ++report.problems;
+        }
+        if (!report.WouldInstall() && !report.lines.empty())
+            report.lines.back() = "The medium would not install: " + std::to_string(report.problems) + " problem(s).";
         for (const std::string& line : report.lines) console_.Out(line + "\n");
         return report.WouldInstall() ? kSucceeded : kCouldNotStart;
     }
 
     bool OpenLog()
     {
-        const std::string path = line_.logPath.empty() ? DefaultLogPath() : line_.logPath;
         try {
-            log_.Open(path);
+            OpenAskedLog(log_, line_.logPath, "Zelph Setup Log");
         } catch (const SetupError& error) {
+            const std::string path = line_.logPath.empty() ? TemporaryFolder() : line_.logPath;
             console_.Err("Cannot write the log " + path + ": " + error.what() + "\n");
             return false;
         }

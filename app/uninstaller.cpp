@@ -42,16 +42,6 @@ std::string FolderOf(const std::string& path)
     return path.substr(0, path.find_last_of('\\'));
 }
 
-std::string DefaultLogPath()
-{
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    char name[64];
-    std::snprintf(name, sizeof name, "\\Zelph Uninstall Log %04d-%02d-%02d %02d-%02d-%02d.txt",
-                  now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
-    return TemporaryFolder() + name;
-}
-
 // The hand-over values the first run gives its copy, taken out of the arguments.
 struct HandOver {
     std::string uninstaller;  // the uninstaller's file in the installation folder
@@ -314,8 +304,7 @@ private:
 
     void OpenLog()
     {
-        const std::string path = line_.logPath.empty() ? DefaultLogPath() : line_.logPath;
-        log_.Open(path);
+        OpenAskedLog(log_, line_.logPath, "Zelph Uninstall Log");
     }
 
     // The first run returns the code at once; its end frees the uninstaller's file.

@@ -94,27 +94,42 @@ TEST_F(RecordWriterTest, WaitsForItsFolderThenWritesEachLineAsItIsSaid)
     EXPECT_FALSE(test::Exists(folder / kWorking)) << "put in place whole";
 }
 
-TEST_F(RecordWriterTest, TakesOnTheLinesOfAKilledRunThatCarriedOnTheSameRecord)
+// A killed run's writer said its lines and never closed: its working record and its seal stay.
+// The next run takes on what the seal vouches for, and nothing that somebody else put there.
+TEST_F(RecordWriterTest, TakesOnOnlyWhatAKilledRunWroteAsItsSealSays)
 {
     const std::string old = "file\tD:\\install\\Old.exe\r\n";
-    test::WriteBytes(folder / kRecordName, old);
     const std::string trusted = Sha256Hex(old);
+    const std::string data = "folder\tD:\\install\\Data\r\n";
+    const std::string planted = "folder\tC:\\elsewhere\r\n";
+    const std::string added = "file\tD:\\install\\New.exe\r\n";
+    enum class Left { KilledRun, PlantedOnly, KilledRunReplaced, KilledRunAddedTo };
     const struct {
         const char* name;
-        std::string left;     // the working record a killed run left
         std::string trusted;  // the hash the entry keeps
+        Left left;            // the working record the next run finds
         std::string record;   // the record after the next run
     } cases[] = {
-        {"carried on the trusted record", old + "folder\tD:\\install\\Data\r\n", trusted,
-         old + "folder\tD:\\install\\Data\r\nfile\tD:\\install\\New.exe\r\n"},
-        {"a first installation", "folder\tD:\\install\r\n", "",
-         "folder\tD:\\install\r\nfile\tD:\\install\\New.exe\r\n"},
-        {"another record than the trusted one", "folder\tC:\\elsewhere\r\n", trusted,
-         old + "file\tD:\\install\\New.exe\r\n"},
+        {"a killed run that carried on the trusted record", trusted, Left::KilledRun, old + data + added},
+        {"a killed first installation", "", Left::KilledRun, data + added},
+        {"a working record planted, no run's", trusted, Left::PlantedOnly, old + added},
+        {"a planted first installation", "", Left::PlantedOnly, added},
+        {"a killed run's working record replaced", trusted, Left::KilledRunReplaced, old + added},
+        {"a line added after the killed run's", trusted, Left::KilledRunAddedTo, old + data + added},
     };
     for (const auto& c : cases) {
-        test::WriteBytes(folder / kRecordName, old);
-        test::WriteBytes(folder / kWorking, c.left);
+        test::RemoveTree((folder / kWorking));
+        if (c.trusted.empty()) test::RemoveTree(folder / kRecordName);
+        else test::WriteBytes(folder / kRecordName, old);
+        if (c.left == Left::PlantedOnly) {
+            test::WriteBytes(folder / kWorking, kMark + (c.trusted.empty() ? "" : old) + planted);
+        } else {
+            RecordWriter killed;
+            killed.Open(folder.Path(), c.trusted);
+            killed.Add(RecordKind::Folder, "D:\\install\\Data");
+        }
+        if (c.left == Left::KilledRunReplaced) test::WriteBytes(folder / kWorking, kMark + old + planted);
+        if (c.left == Left::KilledRunAddedTo) test::WriteBytes(folder / kWorking, Working() + planted);
         RecordWriter next;
         next.Open(folder.Path(), c.trusted);
         next.Add(RecordKind::File, "D:\\install\\New.exe");

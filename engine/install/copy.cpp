@@ -7,7 +7,9 @@
 #include "engine/install/destination.h"
 #include "engine/install/free_space.h"
 #include "engine/install/installation.h"
+#include "engine/system/errors.h"
 #include "engine/system/file_services.h"
+#include "engine/system/folder_ownership.h"
 #include "engine/system/folder_protection.h"
 #include "engine/system/path_rules.h"
 #include "engine/system/record.h"
@@ -72,10 +74,26 @@ std::vector<CopyItem> CheckedItems(const Installation& run, SetupView& form)
     return items;
 }
 
+// What somebody put in a folder that was there before must not lead the copy elsewhere.
+void RefuseLinksIn(const std::string& folder)
+{
+    if (const std::string link = FirstLinkIn(folder); !link.empty()) throw ELinkRefused(link);
+}
+
 // The product's folder holds programs that administrators run (the uninstaller among them, which
-// the program list starts elevated): it gets Program Files' protection instead of what it would
-// inherit from the drive's root, where every user may change files. A folder that was there
-// before gets it too; its sub-folders and files inherit it.
+// the program list starts elevated). A folder above the product's that is there already, up to the drive's root: whoever owns it could
+// move the product's folder away and put a link in its place, so it must be an administrator.
+void TakeOverParent(Installation& run, const std::string& folder)
+{
+    const std::size_t cut = folder.find_last_of('\\');
+    if (cut == std::string::npos || cut < 3) return;
+    TakeOverParent(run, folder.substr(0, cut));
+    RefuseLink(folder);
+    const std::string owner = run.Security->OwnerOf(folder);
+    if (IsTrustedOwner(owner, run.Security->RunningAccount())) return;
+    TakeOver(folder, ProgramFolderAccessList(), false, *run.Security, run.Log);
+}
+
 // The folders above the product's folder that /DIR= named and that are not there yet, top first;
 // the record names them, so that the removal takes them back when they are empty.
 void CreateParents(Installation& run, const std::string& folder)
@@ -83,9 +101,14 @@ void CreateParents(Installation& run, const std::string& folder)
     const std::size_t cut = folder.find_last_of('\\');
     if (cut == std::string::npos || cut < 3) return;
     const std::string parent = folder.substr(0, cut);
-    if (FolderExists(parent)) return;
+    if (FolderExists(parent)) {
+        TakeOverParent(run, parent);
+        return;
+    }
     CreateParents(run, parent);
-    EnsureFolder(parent);
+    const std::string list = ProgramFolderAccessList();
+    if (!CreateFolderWithAccessList(parent, list)) TakeOver(parent, list, false, *run.Security, run.Log);
+    RefuseLink(parent);
     run.Log.Note("Folder created: " + parent);
     run.Record.Add(RecordKind::Folder, parent);
 }
@@ -98,13 +121,27 @@ bool CreateProductFolder(Installation& run, const std::string& folder)
     if (!programFiles.empty() && IsInside(folder, programFiles) && !SameText(folder, programFiles)) {
         const bool existed = FolderExists(folder);
         EnsureFolder(folder);
+        if (existed) RefuseLinksIn(folder);
         run.Log.Note("Folder inherits the protection of " + programFiles + ": " + folder);
         return !existed;
     }
     const std::string list = ProgramFolderAccessList();
     const bool created = CreateFolderWithAccessList(folder, list);
-    if (!created) SetFolderAccessList(folder, list);
+    RefuseLink(folder);
+    if (!created) {
+        RefuseLinksIn(folder);
+        TakeOver(folder, list, true, *run.Security, run.Log);
+    }
     run.Log.Note("Folder protected: " + folder + " " + list);
+    return created;
+}
+
+// A folder of the product's that is there already when /DIR= or the drive names it.
+bool CreateFolder(const std::string& folder)
+{
+    RefuseLink(folder.substr(0, folder.find_last_of('\\')));
+    const bool created = CreateDirectoryAt(folder);
+    RefuseLink(folder);
     return created;
 }
 
@@ -118,7 +155,7 @@ void CreateFolders(Installation& run)
     const std::size_t rows = form.RowCount(ListId::Folders);
     for (std::size_t i = 0; i < rows; ++i) {
         const std::string folder = InstalledPath(run, form.Row(ListId::Folders, i));
-        const bool created = i == 0 ? CreateProductFolder(run, folder) : CreateDirectoryAt(folder);
+        const bool created = i == 0 ? CreateProductFolder(run, folder) : CreateFolder(folder);
         run.Log.Note((created ? "Folder created: " : "Folder not created (it may exist): ") + folder);
         if (created) run.Record.Add(RecordKind::Folder, folder);
         if (i == 0) run.InstallRoot = folder;

@@ -39,7 +39,7 @@ std::string FolderProblem(const std::string& folder, const std::string& product,
     const std::string below = folder.substr(3);
     if (const PathProblem problem = RelativePathProblem(below)) return English().Say(*problem);
     if (std::string problem = DriveProblem(folder.substr(0, 3)); !problem.empty()) return problem;
-    if (IsInside(folder, WindowsFolder())) return "lies in the Windows folder";
+    if (IsInside(ResolvedPlace(folder), ResolvedPlace(WindowsFolder()))) return "lies in the Windows folder";
     for (std::size_t cut = folder.find('\\', 3); ; cut = folder.find('\\', cut + 1)) {
         const std::string part = folder.substr(0, cut);
         if (FileExists(part)) return "has a file, " + part + ", where a folder must be";
@@ -60,10 +60,49 @@ std::string FolderProblem(const std::string& folder, const std::string& product,
 
 std::string InstalledPath(const Installation& run, const std::string& row)
 {
-    const std::string drive = std::string(1, run.SetForm->DriveLetter()) + ":\\";
+    return PlaceOfRow(run.SetForm->DriveLetter(), run.ChosenFolder, run.ProductName, row);
+}
+
+std::string PlaceOfRow(char drive, const std::string& chosenFolder, const std::string& product, const std::string& row)
+{
     std::string rest;
-    if (run.ChosenFolder.empty() || !RestBelow(row, run.ProductName, rest)) return drive + row;
-    return run.ChosenFolder + rest;
+    if (chosenFolder.empty() || !RestBelow(row, product, rest)) return std::string(1, drive) + ":\\" + row;
+    return chosenFolder + rest;
+}
+
+std::string ResolvedPlace(const std::string& path)
+{
+    std::string at = path;
+    std::string rest;
+    for (;;) {
+        if (std::string resolved = ResolvedPath(at); !resolved.empty()) {
+            if (resolved.ends_with('\\') && !rest.empty()) resolved.pop_back();  // a drive's root
+            return resolved + rest;
+        }
+        const std::size_t cut = at.find_last_of('\\');
+        if (cut == std::string::npos || cut + 1 == at.size()) return path;  // not even its drive is there
+        rest = at.substr(cut) + rest;
+        at = at.substr(0, cut == 2 && at[1] == ':' ? 3 : cut);
+    }
+}
+
+std::vector<Message> WindowsFolderRefusals(char drive, const std::string& chosenFolder, const std::string& product,
+                                           const Rows& targets, const Rows& folders)
+{
+    const std::string windows = ResolvedPlace(WindowsFolder());
+    std::vector<Message> refusals;
+    auto judge = [&](const char* list, const Rows& rows) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].empty()) continue;
+            const std::string place = ResolvedPlace(PlaceOfRow(drive, chosenFolder, product, rows[i]));
+            if (IsInside(place, windows))
+                refusals.push_back(Message(Text::MediumRow, {list, std::to_string(i + 1), rows[i],
+                                                             Message(Text::RowInWindowsFolder, {place})}));
+        }
+    };
+    judge("Folders.inf", folders);
+    judge("Target.inf", targets);
+    return refusals;
 }
 
 DirChoice ChooseDir(const std::string& dir, const std::string& product, const std::vector<std::string>& rows)
@@ -85,7 +124,15 @@ DirChoice ChooseDir(const std::string& dir, const std::string& product, const st
         return choice;
     }
     choice.problem = FolderProblem(folder, product, rows);
-    choice.folder = std::string(1, choice.drive) + folder.substr(1);
+    // The folder is installed where it really lies: a folder above it that is a link is followed
+    // once, here, and every later step finds no link on the way.
+    const std::string resolved = ResolvedPlace(folder);
+    if (resolved.size() > 3 && std::isalpha(static_cast<unsigned char>(resolved[0])) && resolved[1] == ':') {
+        choice.folder = resolved;
+        choice.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(resolved[0])));
+    } else {
+        choice.folder = std::string(1, choice.drive) + folder.substr(1);
+    }
     return choice;
 }
 

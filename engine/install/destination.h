@@ -7,12 +7,24 @@
 #include <string>
 #include <vector>
 
+#include "engine/medium/medium.h"
+#include "engine/system/message.h"
+
 namespace zelph {
 
 struct Installation;
 
 // The full path a row of Target.inf or Folders.inf is installed at.
 std::string InstalledPath(const Installation& run, const std::string& row);
+// The same for a drive and the folder /DIR= chose ("" for the default place).
+std::string PlaceOfRow(char drive, const std::string& chosenFolder, const std::string& product, const std::string& row);
+// Where a path leads once the part of it that is there already is followed through its links to
+// where it really is; the rest as named.
+std::string ResolvedPlace(const std::string& path);
+// The rows that would be installed in the Windows folder, judged where they really lead: refused
+// before anything is written, whatever the mode.
+std::vector<Message> WindowsFolderRefusals(char drive, const std::string& chosenFolder, const std::string& product,
+                                           const Rows& targets, const Rows& folders);
 
 // What a /DIR= value asks for: the drive, and the product's folder where it is not the default
 // place at that drive's root ("" for a drive root or <drive>:\<product>). `problem` says why the

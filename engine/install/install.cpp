@@ -34,7 +34,10 @@ void RefuseBadMedium(Installation& run)
         for (std::size_t i = 0; i < form.RowCount(list); ++i) all.push_back(form.Row(list, i));
         return all;
     };
-    const std::vector<Message> refusals = Refusals(run.ProductName, rows(ListId::FileNames), rows(ListId::Folders));
+    std::vector<Message> refusals = Refusals(run.ProductName, rows(ListId::FileNames), rows(ListId::Folders));
+    if (refusals.empty())
+        refusals = WindowsFolderRefusals(form.DriveLetter(), run.ChosenFolder, run.ProductName,
+                                         rows(ListId::FileNames), rows(ListId::Folders));
     if (refusals.empty()) return;
     run.Log.Note("Install refused: " + English().Say(refusals.front()));
     throw EMediumRefused(refusals.front());
@@ -96,13 +99,15 @@ void WriteOwnUninstaller(Installation& run)
     const bool existed = FileExists(target);
     // The setup that carries its medium writes its program alone.
     const std::string image = OwnPayloadTable().Present() ? OwnImageWithoutPayload() : ReadWholeFile(OwnProgramPath());
-    // The same program there already is left as it is: a removal that waits for this run to
-    // end may be running from it, and a running program's file cannot be written.
-    if (existed && ReadWholeFile(target) == image) {
-        run.Log.Note("Uninstaller in place already: " + target);
-    } else {
+    // Written anew even where the same bytes are there: a file somebody else put there stays
+    // theirs however alike. Only a running copy of this program, whose file cannot be replaced
+    // (a removal waiting for this run to end), is left as it is.
+    try {
         WriteWholeFile(target, image, File::OpenRead(OwnProgramPath()).Stamp());
         run.Log.Note("Uninstaller written: " + target);
+    } catch (const EInOutError& error) {
+        if (!existed || !IsInUse(error.Code()) || ReadWholeFile(target) != image) throw;
+        run.Log.Note("Uninstaller in place already and running: " + target);
     }
     run.Record.Add(existed ? RecordKind::Replaced : RecordKind::File, target);
 }

@@ -13,6 +13,7 @@
 #include "engine/medium/medium.h"
 #include "engine/medium/medium_source.h"
 #include "engine/setup_view.h"
+#include "engine/system/folder_ownership.h"
 #include "engine/system/language.h"
 #include "engine/system/record.h"
 #include "engine/system/run_log.h"
@@ -61,6 +62,7 @@ public:
     std::unique_ptr<ProgramsInUse> ClosedPrograms;  // what was closed, to start again
     std::vector<std::string> FilesAtRestart;  // in use: replaced when Windows restarts
     const Language* Speaks = &English();       // the language of the windows and messages
+    OwnerCalls* Security = &SystemOwnerCalls();  // who owns the folders it installs into
 };
 
 // The medium of this run: read from its source on first use, then kept.

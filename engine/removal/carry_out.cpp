@@ -32,6 +32,12 @@ void RemoveFile(const std::string& path, RemovalReport& report, RunLog& log)
         return;
     }
     const DWORD code = GetLastError();
+    // What a link leads to is not the installation's: it is left, now and at the restart.
+    if (code == kThroughLink) {
+        report.failed.push_back(Message(Text::LinkRefused, {path}));
+        log.Note("Not removed, a link or behind one: " + path);
+        return;
+    }
     if (ScheduleForRestart(path)) {
         report.scheduled.push_back(path);
         log.Note("In use (" + InOutMessage(code) + "), removed when Windows restarts: " + path);
@@ -51,6 +57,11 @@ void RemoveFolder(const std::string& folder, RemovalReport& report, RunLog& log)
         log.Note("Removed: " + folder);
         return;
     }
+    if (GetLastError() == kThroughLink) {
+        report.failed.push_back(Message(Text::LinkRefused, {folder}));
+        log.Note("Not removed, a link or behind one: " + folder);
+        return;
+    }
     if (HoldsAny(folder, report.scheduled)) {
         ScheduleForRestart(folder);
         report.scheduled.push_back(folder);
@@ -66,6 +77,7 @@ void RemoveFolder(const std::string& folder, RemovalReport& report, RunLog& log)
 
 void ListTree(const std::string& folder, const std::string& except, std::vector<std::string>& found)
 {
+    if (!ReachedDirectly(folder)) return;  // what a link leads to is none of the removal's business
     std::vector<FolderEntry> entries;
     try {
         entries = ListFolder(folder);
@@ -75,7 +87,7 @@ void ListTree(const std::string& folder, const std::string& except, std::vector<
     for (const FolderEntry& entry : entries) {
         const std::string path = folder + "\\" + entry.name;
         if (SameText(path, except)) continue;
-        if (entry.isFolder) ListTree(path, except, found);
+        if (entry.isFolder && !entry.isLink) ListTree(path, except, found);
         else found.push_back(path);
     }
 }
@@ -134,6 +146,10 @@ bool RemoveUninstallerAndRoot(const RemovalScope& scope, RemovalReport& report, 
 // of the installation; what else it holds is none of the removal's business and is not listed.
 void RemoveFolderAbove(const std::string& folder, RemovalReport& report, RunLog& log)
 {
+    if (PathExists(folder) && !ReachedDirectly(folder)) {
+        log.Note("Not removed, a link or behind one: " + folder);
+        return;
+    }
     if (RemoveEmptyFolder(folder)) {
         report.removed.push_back(folder);
         log.Note("Removed: " + folder);

@@ -22,6 +22,7 @@ Message InOutSaid(unsigned long code)
     case 100: return Text::ReadBeyondEnd;
     case 101: return Text::DiskFull;
     case 106: return Text::InvalidNumber;
+    case kThroughLink: return Text::ThroughLink;
     default: return Message(Text::OtherFileError, {std::to_string(code)});
     }
 }
@@ -47,6 +48,11 @@ std::string SaidIn(const Language& language, const std::exception& error)
 EInOutError::EInOutError(unsigned long code) : SetupError(InOutSaid(code)), code_(code) {}
 
 EInOutError::EInOutError(unsigned long code, const Message& said) : SetupError(said), code_(code) {}
+
+ELinkRefused::ELinkRefused(const std::string& path)
+    : EInOutError(kThroughLink, Message(Text::LinkRefused, {ShownPath(path)}))
+{
+}
 
 EFOpenError::EFOpenError(const std::string& path) : SetupError(Message(Text::CannotOpenFile, {path})) {}
 

@@ -32,6 +32,10 @@ std::string SaidIn(const Language& language, const std::exception& error);
 
 // The code of a write the disk took only part of: "Disk full".
 constexpr unsigned long kShortWrite = 101;
+// The code of a file or folder that a link (a junction, a symbolic link) would send elsewhere:
+// nothing is written, moved or deleted through one. Bit 29 marks it as the program's own code,
+// which no system error has.
+constexpr unsigned long kThroughLink = 0x20000001;
 
 // A file operation failed; the message follows the system's error code.
 class EInOutError : public SetupError {
@@ -44,6 +48,13 @@ public:
 
 private:
     unsigned long code_;
+};
+
+// A path that leads through a link, or is one, where the run writes, moves or deletes only what
+// it made: "<path> is a link, or lies behind one ...".
+class ELinkRefused : public EInOutError {
+public:
+    explicit ELinkRefused(const std::string& path);
 };
 
 // A text or picture file could not be opened at all: "Cannot open file <path>".

@@ -9,6 +9,12 @@ namespace zelph {
 
 void RemoveTreeAt(const std::string& folder)
 {
+    // A link in place of the folder is removed itself, where the system can; what it leads to
+    // is never listed.
+    if (!ReachedDirectly(folder)) {
+        if (!RemoveEmptyFolder(folder)) DeleteFileAt(folder);
+        return;
+    }
     std::vector<FolderEntry> entries;
     try {
         entries = ListFolder(folder);
@@ -16,10 +22,21 @@ void RemoveTreeAt(const std::string& folder)
     }
     for (const FolderEntry& entry : entries) {
         const std::string path = folder + "\\" + entry.name;
-        if (entry.isFolder) RemoveTreeAt(path);
-        else DeleteAnyFileAt(path);
+        if (entry.isFolder && !entry.isLink) RemoveTreeAt(path);
+        else if (!DeleteAnyFileAt(path) && entry.isFolder) RemoveEmptyFolder(path);
     }
     RemoveEmptyFolder(folder);
+}
+
+std::string FirstLinkIn(const std::string& folder)
+{
+    for (const FolderEntry& entry : ListFolder(folder)) {
+        const std::string path = folder + "\\" + entry.name;
+        if (entry.isLink) return path;
+        if (!entry.isFolder) continue;
+        if (std::string link = FirstLinkIn(path); !link.empty()) return link;
+    }
+    return "";
 }
 
 bool PutFolderInPlace(const std::string& fresh, const std::string& target)

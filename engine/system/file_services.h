@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,14 @@ class File {
 public:
     // Others may still read, write, rename and delete the file while it is open.
     static File OpenRead(const std::string& path);
-    // Created, or truncated to 0 bytes if it exists; it can be renamed while open.
+    // Made new, after whatever stood at the name was deleted (a link or another name of a file
+    // itself, never what it leads to); it can be renamed while open. Raises ELinkRefused where a
+    // link on the way would put it elsewhere.
     static File Create(const std::string& path);
-    // Opened for writing at its end, created if it does not exist.
+    // Made new where nothing at all is at the name yet; nothing where something is.
+    static std::optional<File> CreateNew(const std::string& path);
+    // Opened for writing at its end when it is a plain file (no link, no second name), made new
+    // if nothing is there. Raises ELinkRefused otherwise.
     static File Append(const std::string& path);
 
     File(File&& other) noexcept;
@@ -61,6 +67,7 @@ public:
 
 private:
     explicit File(void* handle) : handle_(handle) {}
+    static std::optional<File> MadeNew(const std::string& path, unsigned long access);
     unsigned long Rename(const std::string& path, bool replace);
     void* handle_;
 };
@@ -75,13 +82,24 @@ bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
 // True when anything, file or folder, is at `path`.
 bool PathExists(const std::string& path);
+// Deleting never follows a link: a link at the path is deleted itself where the system can do
+// that (Windows), and a path that leads through one elsewhere is left, with kThroughLink as the
+// error. Each is false with the system's code in GetLastError when nothing was deleted.
 bool DeleteFileAt(const std::string& path);
 // The same for a read-only file too, whose mark is taken off first.
 bool DeleteAnyFileAt(const std::string& path);
-// Removes a folder that is empty; false (with the system's code in GetLastError) otherwise.
+// Removes a folder that is empty.
 bool RemoveEmptyFolder(const std::string& path);
+// Where `path` leads with every link on the way followed, as a full path; "" when nothing is
+// there.
+std::string ResolvedPath(const std::string& path);
+// True when something is at `path` and neither it nor a folder above it is a link (a junction or
+// symbolic link) that sends the path elsewhere.
+bool ReachedDirectly(const std::string& path);
+// Raises ELinkRefused when something is at `path` that is not reached directly.
+void RefuseLink(const std::string& path);
 // Gives a file or folder another path, replacing a file there when `replace`; raises
-// EInOutError.
+// EInOutError, ELinkRefused for a path that is or lies behind a link.
 void MovePath(const std::string& from, const std::string& to, bool replace);
 
 struct FolderEntry {
@@ -89,6 +107,7 @@ struct FolderEntry {
     bool isFolder = false;
     std::int64_t size = 0;
     PackedStamp stamp = kNoStamp;
+    bool isLink = false;  // a junction or symbolic link (on Windows; Wine shows folder links only)
 };
 // What a folder holds, without "." and ".."; raises EInOutError when it cannot be listed.
 std::vector<FolderEntry> ListFolder(const std::string& folder);
@@ -126,13 +145,17 @@ std::string ReadWholeFile(const std::string& path);
 // Creates (or empties) a file with `bytes` in it, with `stamp` unless that is kNoStamp; raises
 // EInOutError.
 void WriteWholeFile(const std::string& path, const std::string& bytes, PackedStamp stamp = kNoStamp);
-// Removes a folder and everything in it, as far as it can.
+// Removes a folder and everything in it, as far as it can, descending into no link: a link in it
+// is removed itself where the system can, and left otherwise.
 void RemoveTreeAt(const std::string& folder);
+// The first link (junction, symbolic link) to a folder found anywhere in a folder's tree, "" when
+// it holds none; raises EInOutError when a folder cannot be listed.
+std::string FirstLinkIn(const std::string& folder);
 // Puts a folder written whole beside `target` in its place, replacing what stood there; true
 // when something was replaced. Raises EInOutError.
 bool PutFolderInPlace(const std::string& fresh, const std::string& target);
 // A folder that is there when this returns: created one level, or found; raises EInOutError with
-// the creation's reason otherwise.
+// the creation's reason otherwise, and ELinkRefused for one that is, or lies behind, a link.
 void EnsureFolder(const std::string& path);
 // The same with every folder above it that is missing.
 void EnsureFolderTree(const std::string& path);

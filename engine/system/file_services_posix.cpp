@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <utility>
 #include <vector>
@@ -134,7 +135,10 @@ File File::OpenRead(const std::string& path)
 
 File File::Create(const std::string& path)
 {
-    return File(Handle(OpenDescriptor(path, O_WRONLY | O_CREAT | O_TRUNC)));
+    // Whatever stood at the name goes first (a link itself, never what it leads to), and the file
+    // is made new without following a link that appears there meanwhile.
+    if (unlink(Native(path).c_str()) != 0 && errno != ENOENT) RaiseFor(path);
+    return File(Handle(OpenDescriptor(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW)));
 }
 
 File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
@@ -258,9 +262,31 @@ bool FolderExists(const std::string& path)
     return stat(Native(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// unlink removes a link itself, never what it leads to.
 bool DeleteFileAt(const std::string& path)
 {
     return unlink(Native(path).c_str()) == 0;
+}
+
+std::string ResolvedPath(const std::string& path)
+{
+    char* resolved = realpath(Native(path).c_str(), nullptr);
+    if (!resolved) return "";
+    std::string result = resolved;
+    free(resolved);
+    return result;
+}
+
+bool ReachedDirectly(const std::string& path)
+{
+    const std::string resolved = ResolvedPath(path);
+    return !resolved.empty() && resolved == FullPath(path);
+}
+
+void RefuseLink(const std::string& path)
+{
+    struct stat status {};
+    if (lstat(Native(path).c_str(), &status) == 0 && !ReachedDirectly(path)) throw ELinkRefused(path);
 }
 
 // A file's mode does not keep it from being deleted here: its folder's does.
@@ -298,8 +324,10 @@ std::vector<FolderEntry> ListFolder(const std::string& folder)
             closedir(listing);
             Raise(error);
         }
+        struct stat own {};
+        const bool isLink = lstat((native + "/" + name).c_str(), &own) == 0 && S_ISLNK(own.st_mode);
         entries.push_back({name, S_ISDIR(status.st_mode), S_ISDIR(status.st_mode) ? 0 : status.st_size,
-                           PackedStampOf(status.st_mtim.tv_sec)});
+                           PackedStampOf(status.st_mtim.tv_sec), isLink});
         errno = 0;
     }
     const int error = errno;
@@ -310,8 +338,9 @@ std::vector<FolderEntry> ListFolder(const std::string& folder)
 
 void EnsureFolder(const std::string& path)
 {
-    if (mkdir(Native(path).c_str(), 0755) == 0 || FolderExists(path)) return;
-    RaiseFor(path);
+    if (mkdir(Native(path).c_str(), 0755) != 0 && !FolderExists(path)) RaiseFor(path);
+    struct stat status {};
+    if (lstat(Native(path).c_str(), &status) == 0 && S_ISLNK(status.st_mode)) throw ELinkRefused(path);
 }
 
 std::int64_t FileSize(const std::string& path)

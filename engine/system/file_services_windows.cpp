@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/system/errors.h"
+#include "engine/system/scoped_handle.h"
+#include "engine/system/text_case.h"
 #include "engine/system/text_encoding.h"
 
 namespace zelph {
@@ -64,7 +66,149 @@ HANDLE Open(const std::string& path, DWORD access, DWORD disposition)
     return handle;
 }
 
+// The path the system names an open file or folder by, every link on the way followed, in the
+// form the program writes paths ("D:\\Product", "\\\\server\\share\\x"); "" when it cannot say.
+std::string FinalPathOf(HANDLE handle)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), VOLUME_NAME_DOS);
+        if (length == 0) return "";
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(length + 1);
+    }
+    if (path.starts_with(L"\\\\?\\UNC\\")) path = L"\\" + path.substr(7);
+    else if (path.starts_with(L"\\\\?\\")) path.erase(0, 4);
+    std::string final = Utf8(path);
+    if (final.size() > 3 && final.back() == '\\') final.pop_back();
+    return final;
+}
+
+// True when `final` names the same place as `path`, written with short names or not.
+bool SamePlace(const std::string& final, const std::string& path)
+{
+    const std::string full = FullPath(path);
+    if (SameText(final, full)) return true;
+    const std::wstring wide = SystemPath(full);
+    std::wstring longer(wide.size() + MAX_PATH, L'\0');
+    const DWORD length = wide.empty() ? 0 : GetLongPathNameW(wide.c_str(), longer.data(), static_cast<DWORD>(longer.size()));
+    return length > 0 && length < longer.size() && SameText(final, Utf8(std::wstring_view(longer.data(), length)));
+}
+
+// What stands at a path, opened without following it where the system can (Windows opens a
+// link itself so; Wine opens what it leads to, which its final path then shows).
+struct Standing {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    bool isLink = false;      // the handle is the link itself
+    bool elsewhere = false;   // the handle is something a link on the way leads to
+    DWORD attributes = 0;
+    ~Standing()
+    {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+};
+
+// Opens what is at `path` for `access`; false, with the system's error, when nothing can be.
+bool OpenStanding(const std::string& path, DWORD access, Standing& standing)
+{
+    const std::wstring name = SystemPath(path);
+    if (name.empty()) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    standing.handle = CreateFileW(name.c_str(), access | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (standing.handle == INVALID_HANDLE_VALUE) return false;
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (GetFileInformationByHandleEx(standing.handle, FileAttributeTagInfo, &tag, sizeof tag))
+        standing.attributes = tag.FileAttributes;
+    standing.isLink = (standing.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    standing.elsewhere = !standing.isLink && !SamePlace(FinalPathOf(standing.handle), path);
+    return true;
+}
+
+// Deletes what `standing` holds when it is what the path names, or the link the path names
+// itself: never what a link leads to. False with the system's error otherwise.
+bool DeleteStanding(Standing& standing, bool evenReadOnly)
+{
+    if (standing.elsewhere) {
+        SetLastError(kThroughLink);
+        return false;
+    }
+    if (evenReadOnly && (standing.attributes & FILE_ATTRIBUTE_READONLY)) {
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes = standing.attributes & ~FILE_ATTRIBUTE_READONLY;
+        if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        SetFileInformationByHandle(standing.handle, FileBasicInfo, &basic, sizeof basic);
+    }
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    return SetFileInformationByHandle(standing.handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+// Deletes a file, or a folder when `folder` (an empty one), as DeleteStanding does.
+bool DeleteOwn(const std::string& path, bool folder, bool evenReadOnly)
+{
+    Standing standing;
+    if (!OpenStanding(path, DELETE | (evenReadOnly ? FILE_WRITE_ATTRIBUTES : 0), standing)) return false;
+    const bool isFolder = (standing.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (isFolder != folder && !standing.isLink) {
+        SetLastError(folder ? ERROR_DIRECTORY : ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return DeleteStanding(standing, evenReadOnly);
+}
+
+constexpr DWORD kCreateAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
+
+// Deletes a file so that its name is free at once: a file that somebody holds open is only
+// marked for deletion and keeps its name until they close it, so it is renamed aside first, to a
+// name nobody lists, in its own folder.
+bool DeleteFreeingTheName(const std::string& path)
+{
+    Standing standing;
+    if (!OpenStanding(path, DELETE, standing)) return false;
+    if (standing.elsewhere) {
+        SetLastError(kThroughLink);
+        return false;
+    }
+    const std::wstring aside = Wide(path + ".zelph-gone-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                    std::to_string(GetTickCount64()));
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + (aside.size() + 1) * sizeof(WCHAR));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->FileNameLength = static_cast<DWORD>(aside.size() * sizeof(WCHAR));
+    aside.copy(rename->FileName, aside.size());
+    rename->FileName[aside.size()] = L'\0';
+    SetFileInformationByHandle(standing.handle, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()));
+    return DeleteStanding(standing, false);
+}
+
 }  // namespace
+
+bool ReachedDirectly(const std::string& path)
+{
+    Standing standing;
+    return OpenStanding(path, 0, standing) && !standing.isLink && !standing.elsewhere;
+}
+
+std::string ResolvedPath(const std::string& path)
+{
+    const std::wstring name = SystemPath(path);
+    if (name.empty()) return "";
+    ScopedHandle handle(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return handle ? FinalPathOf(handle.Get()) : "";
+}
+
+void RefuseLink(const std::string& path)
+{
+    if (PathExists(path) && !ReachedDirectly(path)) throw ELinkRefused(path);
+}
 
 File File::OpenRead(const std::string& path)
 {
@@ -73,20 +217,59 @@ File File::OpenRead(const std::string& path)
 
 File File::Create(const std::string& path)
 {
-    // A file that does not exist yet is created new rather than created-and-emptied: emptying
-    // a file, even an empty one, makes some file systems (ext4 under Wine) write its data out
-    // when it is closed, a disk write per file for a copy of many small files.
-    constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
-    HANDLE handle = TryOpen(path, kAccess, CREATE_NEW);
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
-        handle = TryOpen(path, kAccess, CREATE_ALWAYS);
-    if (handle == INVALID_HANDLE_VALUE) RaiseLastError();
-    return File(handle);
+    // What stood at the name is deleted first and the file made new, never opened: a name taken
+    // by a link or a hard link would otherwise write into what it leads to.
+    if (std::optional<File> made = MadeNew(path, kCreateAccess)) return std::move(*made);
+    if (!DeleteFreeingTheName(path)) {
+        if (GetLastError() == kThroughLink) throw ELinkRefused(path);
+        RaiseLastError();
+    }
+    if (std::optional<File> made = MadeNew(path, kCreateAccess)) return std::move(*made);
+    throw EInOutError(ERROR_FILE_EXISTS);
+}
+
+std::optional<File> File::MadeNew(const std::string& path, unsigned long access)
+{
+    HANDLE handle = TryOpen(path, access, CREATE_NEW);
+    if (handle == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) return std::nullopt;
+        RaiseLastError();
+    }
+    File file(handle);
+    // A folder on the way that is a link put the new file elsewhere: it goes again, unwritten.
+    if (!SamePlace(FinalPathOf(handle), path)) {
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+        throw ELinkRefused(path);
+    }
+    return file;
+}
+
+std::optional<File> File::CreateNew(const std::string& path)
+{
+    return MadeNew(path, kCreateAccess);
 }
 
 File File::Append(const std::string& path)
 {
-    File file(Open(path, GENERIC_WRITE, OPEN_ALWAYS));
+    // Only a plain file is added to: one reached through no link, with no other name (a hard
+    // link) that would carry the writing into another file. A file that is not there is made new.
+    // Opened for writing only, so that anybody may read it meanwhile.
+    HANDLE handle = TryOpen(path, GENERIC_WRITE, OPEN_EXISTING);
+    if (handle == INVALID_HANDLE_VALUE) {
+        if (GetLastError() != ERROR_FILE_NOT_FOUND) RaiseLastError();
+        std::optional<File> made = MadeNew(path, GENERIC_WRITE | DELETE);
+        if (!made) return Append(path);
+        // Checked where it lies, it is kept open without the right to delete it, which readers
+        // that do not share deleting would meet.
+        HANDLE writing = ReOpenFile(made->handle_, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+        if (writing == INVALID_HANDLE_VALUE) RaiseLastError();
+        return File(writing);
+    }
+    File file(handle);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(handle, &information)) RaiseLastError();
+    if (information.nNumberOfLinks != 1 || !SamePlace(FinalPathOf(handle), path)) throw ELinkRefused(path);
     LARGE_INTEGER end{};
     if (!SetFilePointerEx(file.handle_, end, nullptr, FILE_END)) RaiseLastError();
     return file;
@@ -277,22 +460,21 @@ bool PathExists(const std::string& path)
 
 bool DeleteAnyFileAt(const std::string& path)
 {
-    const std::wstring name = SystemPath(path);
-    if (name.empty()) return false;
-    const DWORD attributes = GetFileAttributesW(name.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesW(name.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    return DeleteFileW(name.c_str()) != 0;
+    return DeleteOwn(path, false, true);
 }
 
 bool RemoveEmptyFolder(const std::string& path)
 {
-    const std::wstring name = SystemPath(path);
-    return !name.empty() && RemoveDirectoryW(name.c_str()) != 0;
+    return DeleteOwn(path, true, false);
 }
 
 void MovePath(const std::string& from, const std::string& to, bool replace)
 {
+    // Moving a link would move what it leads to (Wine renames the target).
+    if (!ReachedDirectly(from)) {
+        if (PathExists(from)) throw ELinkRefused(from);
+        RaiseLastError();
+    }
     if (!MoveFileExW(CheckedPath(from).c_str(), CheckedPath(to).c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0))
         RaiseLastError();
 }
@@ -308,7 +490,8 @@ std::vector<FolderEntry> ListFolder(const std::string& folder)
         if (name == L"." || name == L"..") continue;
         entries.push_back({Utf8(name), (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
                            static_cast<std::int64_t>(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow,
-                           PackedStampOf(entry.ftLastWriteTime)});
+                           PackedStampOf(entry.ftLastWriteTime),
+                           (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
     } while (FindNextFileW(search, &entry));
     const DWORD error = GetLastError();
     FindClose(search);
@@ -318,8 +501,7 @@ std::vector<FolderEntry> ListFolder(const std::string& folder)
 
 bool DeleteFileAt(const std::string& path)
 {
-    const std::wstring name = SystemPath(path);
-    return !name.empty() && DeleteFileW(name.c_str()) != 0;
+    return DeleteOwn(path, false, false);
 }
 
 bool CreateDirectoryAt(const std::string& path)
@@ -331,11 +513,12 @@ bool CreateDirectoryAt(const std::string& path)
 void EnsureFolder(const std::string& path)
 {
     const std::wstring name = CheckedPath(path);
-    if (CreateDirectoryW(name.c_str(), nullptr)) return;
-    const DWORD error = GetLastError();
-    const DWORD attributes = GetFileAttributesW(name.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-    throw EInOutError(error);
+    if (!CreateDirectoryW(name.c_str(), nullptr)) {
+        const DWORD error = GetLastError();
+        const DWORD attributes = GetFileAttributesW(name.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw EInOutError(error);
+    }
+    if (!ReachedDirectly(path)) throw ELinkRefused(path);
 }
 
 void EnsureFolderTree(const std::string& path)

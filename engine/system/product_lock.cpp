@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "engine/system/errors.h"
 #include "engine/system/security_descriptor.h"
 #include "engine/system/sha256.h"
@@ -31,9 +33,19 @@ Message AlreadyRunningText(const std::string& product)
 
 ProductLock::ProductLock(const std::string& product) : product_(product), name_(LockName(product))
 {
+    Open();
+}
+
+// An object of another kind under the lock's name (an event, a section) is somebody holding the
+// name: the run waits for it as for a run that holds the lock, and gives up the same way.
+bool ProductLock::Open()
+{
     SecurityDescriptor access(kLockAccess);
     mutex_ = ScopedHandle(CreateMutexW(access.Attributes(), FALSE, Wide(name_).c_str()));
-    if (!mutex_) throw SetupError("Cannot make the lock " + name_ + ": " + SystemMessage(GetLastError()));
+    if (mutex_) return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_INVALID_HANDLE) return false;
+    throw SetupError("Cannot make the lock " + name_ + ": " + SystemMessage(error));
 }
 
 ProductLock::~ProductLock()
@@ -57,7 +69,13 @@ bool ProductLock::TakeTurn(std::chrono::milliseconds wait, RunLog& log)
 
 bool ProductLock::Take(std::chrono::milliseconds wait)
 {
-    const DWORD result = WaitForSingleObject(mutex_.Get(), static_cast<DWORD>(wait.count()));
+    const auto end = std::chrono::steady_clock::now() + wait;
+    while (!mutex_ && !Open()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        Sleep(100);
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    const DWORD result = WaitForSingleObject(mutex_.Get(), static_cast<DWORD>(std::max<long long>(left.count(), 0)));
     if (result == WAIT_FAILED)
         throw SetupError("Cannot wait for the lock " + name_ + ": " + SystemMessage(GetLastError()));
     abandoned_ = result == WAIT_ABANDONED;

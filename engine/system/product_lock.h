@@ -39,6 +39,7 @@ public:
     bool Waited() const { return waited_; }
 
 private:
+    bool Open();
     bool Take(std::chrono::milliseconds wait);
 
     std::string product_;

@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <set>
 
 #include "engine/system/errors.h"
 #include "engine/system/sha256.h"
+#include "engine/system/text_case.h"
 #include "engine/system/text_encoding.h"
 #include "engine/system/text_lines.h"
 
@@ -33,7 +35,71 @@ RecordLine Parse(const std::string& text)
     return {RecordKind::Unknown, text};
 }
 
+// Where the seals of the records being written are kept, one value per record, by its path.
+constexpr wchar_t kSealsKey[] = L"SOFTWARE\\Zelph Installer\\Records being written";
+
+std::string SealName(const std::string& recordPath)
+{
+    return ToUpper(recordPath);
+}
+
+std::string ReadSeal(const std::string& recordPath)
+{
+    wchar_t value[128] = L"";
+    DWORD size = sizeof value - sizeof(wchar_t);
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, kSealsKey, Wide(SealName(recordPath)).c_str(), RRF_RT_REG_SZ, nullptr,
+                     value, &size) != ERROR_SUCCESS)
+        return "";
+    return Utf8(value);
+}
+
+void WriteSeal(const std::string& recordPath, const std::string& seal)
+{
+    const std::wstring text = Wide(seal);
+    const LSTATUS result = RegSetKeyValueW(HKEY_LOCAL_MACHINE, kSealsKey, Wide(SealName(recordPath)).c_str(), REG_SZ,
+                                           text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    if (result != ERROR_SUCCESS)
+        throw SetupError("Cannot keep the seal of " + recordPath + " in HKLM\\" + Utf8(kSealsKey) + ": " +
+                         SystemMessage(static_cast<unsigned long>(result)));
+}
+
+void DropSeal(const std::string& recordPath)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSealsKey, 0, KEY_SET_VALUE | KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return;
+    RegDeleteValueW(key, Wide(SealName(recordPath)).c_str());
+    DWORD values = 0;
+    const bool empty = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
+                                        nullptr, nullptr, nullptr) == ERROR_SUCCESS && values == 0;
+    RegCloseKey(key);
+    if (empty) RegDeleteKeyW(HKEY_LOCAL_MACHINE, kSealsKey);
+}
+
+std::string Chained(const std::string& seal, const std::string& piece)
+{
+    return Sha256Hex(seal + piece);
+}
+
+// Calls `each` with the seal after every piece of `text` (up to and with a "\n", and the rest),
+// chained on from `seal`, and the length taken so far; stops when it returns true. The last seal.
+template <class Each>
+std::string ForEachSeal(const std::string& text, std::string seal, Each each)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+        seal = Chained(seal, text.substr(at, end - at));
+        at = end;
+        if (each(seal, at)) break;
+    }
+    return seal;
+}
+
 }  // namespace
+
+std::string SealOf(const std::string& text)
+{
+    return ForEachSeal(text, "", [](const std::string&, std::size_t) { return false; });
+}
 
 std::string RecordText(const RecordLine& line)
 {
@@ -79,24 +145,54 @@ void RecordWriter::Open(const std::string& root, const std::string& trustedHash)
         } catch (const SetupError&) {
         }
     }
-    // A working record left by a run that was killed (the product's lock let go with it) holds
-    // what that run made; it is taken on when it carries on the same record.
-    if (FileExists(WorkingPath())) {
-        try {
-            const std::string left = DecodeText(ReadWholeFile(WorkingPath()));
-            if (left.starts_with(kept) && (!kept.empty() || trustedHash.empty())) kept = left;
-        } catch (const SetupError&) {
-        }
-    }
+    kept = TakenOn(kept, trustedHash);
     // Opened for writing only, so that anybody may read it while Install goes on.
     DeleteFileAt(WorkingPath());
     // Written in UTF-8 with its mark whatever the earlier record's encoding: a record from an
     // older version, in the system's code page, is carried on in UTF-8.
     file_.emplace(File::Append(WorkingPath()));
-    const std::string start = std::string(kUtf8Mark) + kept;
-    file_->WriteAll(start.data(), start.size());
+    seal_.clear();
+    unsealed_.clear();
+    WriteSealed(std::string(kUtf8Mark) + kept);
     for (const RecordLine& line : waiting_) Write(line);
     waiting_.clear();
+}
+
+// A working record left by a run that was killed (the product's lock let go with it) holds what
+// that run made: taken on as far as the seal it kept vouches for it, and when it carries on the
+// same record.
+std::string RecordWriter::TakenOn(const std::string& kept, const std::string& trustedHash) const
+{
+    const std::string seal = ReadSeal(path_);
+    if (seal.empty() || !FileExists(WorkingPath())) return kept;
+    std::string left;
+    try {
+        const std::string bytes = ReadWholeFile(WorkingPath());
+        ForEachSeal(bytes, "", [&](const std::string& chained, std::size_t length) {
+            if (chained != seal) return false;
+            left = DecodeText(bytes.substr(0, length));
+            return true;
+        });
+    } catch (const SetupError&) {
+        return kept;
+    }
+    if (left.starts_with(kept) && (!kept.empty() || trustedHash.empty())) return left;
+    return kept;
+}
+
+// The file first, then the seal: a run killed between the two leaves a line the seal does not
+// cover yet, which the next run leaves out.
+void RecordWriter::WriteSealed(const std::string& text)
+{
+    file_->WriteAll(text.data(), text.size());
+    // The seal covers whole lines only, as the file is read back: the mark and a kept record's
+    // last line without its end wait for the next line.
+    unsealed_ += text;
+    const std::size_t end = unsealed_.rfind('\n');
+    if (end == std::string::npos) return;
+    seal_ = ForEachSeal(unsealed_.substr(0, end + 1), seal_, [](const std::string&, std::size_t) { return false; });
+    unsealed_.erase(0, end + 1);
+    WriteSeal(path_, seal_);
 }
 
 std::string RecordWriter::WorkingPath() const
@@ -106,8 +202,7 @@ std::string RecordWriter::WorkingPath() const
 
 void RecordWriter::Write(const RecordLine& line)
 {
-    const std::string text = RecordText(line) + "\r\n";
-    file_->WriteAll(text.data(), text.size());
+    WriteSealed(RecordText(line) + "\r\n");
 }
 
 void RecordWriter::Abandon()
@@ -115,6 +210,7 @@ void RecordWriter::Abandon()
     if (file_) {
         file_.reset();
         DeleteFileAt(WorkingPath());
+        DropSeal(path_);
     }
     waiting_.clear();
     made_.clear();
@@ -129,6 +225,7 @@ std::string RecordWriter::Close()
     // The old record, which the entry's hash names, stands whole until the new one replaces it.
     if (!MoveFileExW(Wide(WorkingPath()).c_str(), Wide(path_).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw EInOutError(GetLastError());
+    DropSeal(path_);
     made_.clear();
     return RecordHash(path_);
 }

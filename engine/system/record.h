@@ -41,13 +41,17 @@ std::string RecordText(const RecordLine& line);
 std::vector<RecordLine> ParseRecord(const std::string& text);
 
 // Writes the record of this run. Lines said before the installation folder exists wait in
-// memory; from then on each is written to the file as it is said.
+// memory; from then on each is written to the file as it is said. While it is written, a seal of
+// what it holds (a hash chained over its lines) is kept where only administrators may write
+// (HKLM), so that a run after a killed one takes on the killed run's lines only as this program
+// wrote them, never a working record somebody else put in the folder.
 class RecordWriter {
 public:
     void Add(RecordKind kind, const std::string& path);
     // Starts the record of `root`, with the lines that wait. An earlier record there whose
     // SHA-256 is `trustedHash` is kept and added to (a second installation of the product); any
-    // other is started anew. Opening the record that is open already changes nothing.
+    // other is started anew. A working record left by a killed run is taken on as far as its
+    // seal vouches for it. Opening the record that is open already changes nothing.
     void Open(const std::string& root, const std::string& trustedHash);
     bool IsOpen() const { return file_.has_value(); }
     const std::string& Path() const { return path_; }
@@ -62,13 +66,20 @@ public:
 
 private:
     void Write(const RecordLine& line);
+    void WriteSealed(const std::string& text);
     std::string WorkingPath() const;
+    std::string TakenOn(const std::string& kept, const std::string& trustedHash) const;
 
     std::vector<RecordLine> waiting_;
     std::vector<RecordLine> made_;
     std::optional<File> file_;
     std::string path_;
+    std::string seal_;      // the chained hash of the whole lines the working record holds
+    std::string unsealed_;  // what it holds after them
 };
+
+// The seal of a text as the record writer chains it: over each piece up to and with its "\n".
+std::string SealOf(const std::string& text);
 
 // The SHA-256 of a record file; raises EInOutError when it cannot be read.
 std::string RecordHash(const std::string& path);

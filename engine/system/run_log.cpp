@@ -10,8 +10,27 @@ namespace zelph {
 
 void RunLog::Open(const std::string& path)
 {
-    file_.emplace(File::Create(path));
-    file_->WriteAll(kUtf8Mark.data(), kUtf8Mark.size());
+    file_.emplace(File::Append(path));
+    if (file_->Size() == 0) file_->WriteAll(kUtf8Mark.data(), kUtf8Mark.size());
+}
+
+std::string RunLog::OpenNew(const std::string& folder, const std::string& title)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, " %04d-%02d-%02d %02d-%02d-%02d #", now.wYear, now.wMonth, now.wDay,
+                  now.wHour, now.wMinute, now.wSecond);
+    for (int number = 1;; ++number) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%03d.txt", number);
+        const std::string path = folder + "\\" + title + stamp + suffix;
+        std::optional<File> made = File::CreateNew(path);
+        if (!made) continue;
+        file_.emplace(std::move(*made));
+        file_->WriteAll(kUtf8Mark.data(), kUtf8Mark.size());
+        return path;
+    }
 }
 
 void RunLog::Note(const std::string& text)
@@ -24,6 +43,13 @@ void RunLog::Note(const std::string& text)
                   now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
     const std::string line = time + text + "\r\n";
     file_->Write(line.data(), line.size());
+}
+
+std::string OpenAskedLog(RunLog& log, const std::string& named, const std::string& title)
+{
+    if (named.empty()) return log.OpenNew(TemporaryFolder(), title);
+    log.Open(named);
+    return named;
 }
 
 std::string StampText(PackedStamp stamp)

@@ -151,6 +151,15 @@ std::string BuildFolder()
 
 namespace {
 
+std::string Trimmed(std::string text)
+{
+    const std::size_t start = text.find_first_not_of(" \t\r");
+    const std::size_t end = text.find_last_not_of(" \t\r");
+    return start == std::string::npos ? "" : text.substr(start, end - start + 1);
+}
+
+}  // namespace
+
 // Where Wine keeps a file of drive C: or any other on the Linux side, for a Linux program to
 // read.
 std::string UnixPathOf(const std::string& path)
@@ -166,6 +175,8 @@ std::string UnixPathOf(const std::string& path)
     return unix;
 }
 
+namespace {
+
 // Starts a Linux shell command (sh -c) from this Windows program, as Wine allows; nothing waits
 // for its end, which Wine does not report.
 void StartLinuxShell(const std::string& command)
@@ -180,14 +191,18 @@ void StartLinuxShell(const std::string& command)
     CloseHandle(started.hProcess);
 }
 
-std::string Trimmed(std::string text)
-{
-    const std::size_t start = text.find_first_not_of(" \t\r");
-    const std::size_t end = text.find_last_not_of(" \t\r");
-    return start == std::string::npos ? "" : text.substr(start, end - start + 1);
-}
-
 }  // namespace
+
+void RunLinuxShell(const std::string& command)
+{
+    const std::string done = "C:\\linux-shell.done";
+    RemoveTree(done);
+    const std::string unixDone = UnixPathOf(done);
+    StartLinuxShell("( " + command + " ) > '" + unixDone + ".out' 2>&1; mv '" + unixDone + ".out' '" + unixDone + "'");
+    if (!WaitUntil([&] { return Exists(done); }))
+        throw std::runtime_error("the Linux command did not end within 20 seconds: " + command);
+    RemoveTree(done);
+}
 
 std::map<std::string, std::string> ShortcutFields(const std::string& link)
 {

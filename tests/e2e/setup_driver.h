@@ -134,6 +134,13 @@ std::map<std::string, std::string> ShortcutFieldsOwnReader(const std::string& li
 // A registry key's string values as Windows' reg.exe exports them, by name.
 std::map<std::string, std::string> ExportedValues(const std::string& key);
 
+// Where Wine keeps a file of a drive on the Linux side ("/.../drive_c/x"), for a Linux program.
+std::string UnixPathOf(const std::string& path);
+// Runs a Linux shell command (sh -c) and waits until it has ended: how a test makes what Windows
+// programs under Wine cannot, such as a symbolic link that Windows programs follow as a junction.
+// Throws when it has not ended within 20 seconds.
+void RunLinuxShell(const std::string& command);
+
 // The build folder: the parent of the folder this program lies in (build\tests, build\tools).
 std::string BuildFolder();
 
