@@ -341,5 +341,25 @@ class ForeignNamesTest(unittest.TestCase):
                 self.assertFalse((folder / "medium.zelph-new").exists())
 
 
+class LinkedWorkingFolderTest(unittest.TestCase):
+    """A link standing where makemedium keeps its working folder is removed itself, never
+    followed: what it leads to stays whole."""
+
+    def test_a_linked_working_folder_leaves_its_target_whole(self):
+        folder = WORK / "linked-working"
+        shutil.rmtree(folder, ignore_errors=True)
+        product = sample_product(folder / "src")
+        victim = folder / "victim"
+        write(victim / "keep.txt", "somebody else's")
+        write(victim / "sub" / "keep.txt", "somebody else's too")
+        before = files_of(victim)
+        os.symlink(victim, folder / "medium.zelph-new")
+        code, said = BUILDERS[1].Build([Path(product), Path(folder / "medium")])
+        self.assertEqual(code, 0, said)
+        self.assertEqual(files_of(victim), before)
+        self.assertTrue((folder / "medium" / "Setup.exe").exists())
+        self.assertFalse(os.path.lexists(folder / "medium.zelph-new"))
+
+
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -277,10 +277,12 @@ std::string ResolvedPath(const std::string& path)
     return result;
 }
 
+// The builder runs as the vendor, not elevated, in folders of the vendor's: a link at the name
+// itself is what it must not follow (its working folder), one above it is the vendor's choice.
 bool ReachedDirectly(const std::string& path)
 {
-    const std::string resolved = ResolvedPath(path);
-    return !resolved.empty() && resolved == FullPath(path);
+    struct stat status {};
+    return lstat(Native(path).c_str(), &status) == 0 && !S_ISLNK(status.st_mode);
 }
 
 void RefuseLink(const std::string& path)

@@ -164,6 +164,23 @@ bool DeleteOwn(const std::string& path, bool folder, bool evenReadOnly)
 
 constexpr DWORD kCreateAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
 
+// Gives an open file another path, replacing a file there when `replace`: the system's error, or
+// ERROR_SUCCESS.
+DWORD RenameHandle(HANDLE handle, const std::string& path, bool replace)
+{
+    const std::wstring name = CheckedPath(path);
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + (name.size() + 1) * sizeof(WCHAR));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = replace;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(WCHAR));
+    name.copy(rename->FileName, name.size());
+    rename->FileName[name.size()] = L'\0';
+    if (SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())))
+        return ERROR_SUCCESS;
+    return GetLastError();
+}
+
 // Deletes a file so that its name is free at once: a file that somebody holds open is only
 // marked for deletion and keeps its name until they close it, so it is renamed aside first, to a
 // name nobody lists, in its own folder.
@@ -175,16 +192,14 @@ bool DeleteFreeingTheName(const std::string& path)
         SetLastError(kThroughLink);
         return false;
     }
-    const std::wstring aside = Wide(path + ".zelph-gone-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                    std::to_string(GetTickCount64()));
-    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + (aside.size() + 1) * sizeof(WCHAR));
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->ReplaceIfExists = FALSE;
-    rename->FileNameLength = static_cast<DWORD>(aside.size() * sizeof(WCHAR));
-    aside.copy(rename->FileName, aside.size());
-    rename->FileName[aside.size()] = L'\0';
-    SetFileInformationByHandle(standing.handle, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()));
-    return DeleteStanding(standing, false);
+    const bool movedAside = RenameHandle(standing.handle, path + ".zelph-gone-" + std::to_string(GetCurrentProcessId()) +
+                                                              "-" + std::to_string(GetTickCount64()), false) == ERROR_SUCCESS;
+    if (DeleteStanding(standing, false)) return true;
+    // A file that cannot be deleted (a running program's) keeps its name.
+    const DWORD error = GetLastError();
+    if (movedAside) RenameHandle(standing.handle, path, false);
+    SetLastError(error);
+    return false;
 }
 
 }  // namespace
@@ -354,17 +369,7 @@ std::string File::ReadAll()
 // The system's error, or ERROR_SUCCESS.
 unsigned long File::Rename(const std::string& path, bool replace)
 {
-    const std::wstring name = CheckedPath(path);
-    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + (name.size() + 1) * sizeof(WCHAR));
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->ReplaceIfExists = replace;
-    rename->RootDirectory = nullptr;
-    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(WCHAR));
-    name.copy(rename->FileName, name.size());
-    rename->FileName[name.size()] = L'\0';
-    if (SetFileInformationByHandle(handle_, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())))
-        return ERROR_SUCCESS;
-    return GetLastError();
+    return RenameHandle(handle_, path, replace);
 }
 
 void File::RenameTo(const std::string& path)

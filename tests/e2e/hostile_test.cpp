@@ -27,6 +27,7 @@ constexpr char kProduct[] = "Zelph Demo";
 constexpr char kInstalled[] = "D:\\Zelph Demo";
 constexpr char kVictim[] = "C:\\victim";  // somebody else's files, which no run may touch
 constexpr char kDecoys[] = "C:\\decoys";  // a copy of the product a user made, as decoys
+constexpr char kCrafted[] = "D:\\crafted";  // a loose medium a user left
 constexpr char kEntry[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zelph Demo";
 
 std::string Quoted(const std::string& unixPath)
@@ -283,6 +284,30 @@ std::vector<Attack> Attacks()
              EXPECT_FALSE(test::Exists("C:\\windows\\Zelph Demo"));
              RemoveUnfollowed("D:\\Apps");
          }},
+        // A loose medium a user left in a folder an administrator starts Setup.exe in.
+        {"LooseMediumWhoseRowsReachTheSystemFolder",
+         [] {
+             test::CopyTree(test::BuildFolder() + "\\medium", kCrafted);
+             test::WriteBytes(std::string(kCrafted) + "\\Folders.inf", "Windows\r\nWindows\\System32\r\n");
+             test::WriteBytes(std::string(kCrafted) + "\\Target.inf", "Windows\\System32\\zelph-evil.dll\r\n");
+             test::WriteBytes(std::string(kCrafted) + "\\Source.inf", "files\\evil.dll\r\n");
+             test::WriteBytes(std::string(kCrafted) + "\\files\\evil.dll", "not a library");
+         },
+         [](const char* mode) {
+             const std::string setup = "\"" + std::string(kCrafted) + "\\Setup.exe\" ";
+             Outcome checked = Run(setup + "/CHECK", kCrafted);
+             Outcome installed = Run(setup + mode + " /SUPPRESSMSGBOXES", kCrafted);
+             installed.said = "/CHECK: exit " + std::to_string(checked.code) + ": " + checked.said + "\ninstall: " + installed.said;
+             if (checked.code != 1 || checked.said.find("would be installed in the Windows folder") == std::string::npos)
+                 installed.code = -checked.code - 100;  // the check's verdict differs: said below
+             return installed;
+         },
+         [](const Outcome& outcome) {
+             EXPECT_EQ(outcome.code, 3) << outcome.said;
+             EXPECT_NE(outcome.said.find("Target.inf row 1 (Windows\\System32\\zelph-evil.dll) would be installed in the Windows folder"),
+                       std::string::npos) << outcome.said;
+             EXPECT_FALSE(test::Exists("C:\\windows\\System32\\zelph-evil.dll"));
+         }},
     };
 }
 
@@ -308,7 +333,7 @@ protected:
 
     static void Clean()
     {
-        for (const char* path : {kInstalled, "D:\\ex", "D:\\setup.log", "D:\\Apps", "D:\\victimdata", kDecoys})
+        for (const char* path : {kInstalled, "D:\\ex", "D:\\setup.log", "D:\\Apps", "D:\\victimdata", kDecoys, kCrafted})
             RemoveUnfollowed(path);
         test::RemoveTree(kVictim);
         test::DeleteKey(HKEY_LOCAL_MACHINE, kEntry);
