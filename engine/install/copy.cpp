@@ -81,8 +81,9 @@ void RefuseLinksIn(const std::string& folder)
 }
 
 // The product's folder holds programs that administrators run (the uninstaller among them, which
-// the program list starts elevated). A folder above the product's that is there already, up to the drive's root: whoever owns it could
-// move the product's folder away and put a link in its place, so it must be an administrator.
+// the program list starts elevated). Whoever owns a folder above it, up to the drive's root, could
+// move the product's folder away and put a link in its place: such a folder that is there
+// already must belong to an administrator.
 void TakeOverParent(Installation& run, const std::string& folder)
 {
     const std::size_t cut = folder.find_last_of('\\');

@@ -1,11 +1,10 @@
 #include "engine/system/folder_protection.h"
 
 #include <windows.h>
-#include <aclapi.h>
 #include <sddl.h>
 
 #include "engine/system/errors.h"
-#include "engine/system/scoped_handle.h"
+#include "engine/system/folder_ownership.h"
 #include "engine/system/security_descriptor.h"
 #include "engine/system/text_encoding.h"
 
@@ -33,23 +32,6 @@ bool TrustedInstallerExists()
                               &domainSize, &use) != 0;
 }
 
-std::string RunningAccountSid()
-{
-    ScopedHandle token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Out()))
-        throw SetupError("Cannot read the running account: " + SystemMessage(GetLastError()));
-    alignas(TOKEN_USER) BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-    DWORD size = 0;
-    if (!GetTokenInformation(token.Get(), TokenUser, buffer, sizeof buffer, &size))
-        throw SetupError("Cannot read the running account: " + SystemMessage(GetLastError()));
-    LPWSTR text = nullptr;
-    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text))
-        throw SetupError("Cannot read the running account: " + SystemMessage(GetLastError()));
-    const std::string sid = Utf8(text);
-    LocalFree(text);
-    return sid;
-}
-
 }  // namespace
 
 std::string ProgramFolderAccessList()
@@ -61,7 +43,7 @@ std::string ProgramFolderAccessList()
 
 std::string PrivateFolderAccessList()
 {
-    return "D:P" + FullControlFor("SY") + FullControlFor("BA") + FullControlFor(RunningAccountSid());
+    return "D:P" + FullControlFor("SY") + FullControlFor("BA") + FullControlFor(SystemOwnerCalls().RunningAccount());
 }
 
 bool CreateFolderWithAccessList(const std::string& path, const std::string& sddl)
@@ -71,17 +53,6 @@ bool CreateFolderWithAccessList(const std::string& path, const std::string& sddl
     const DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS) return false;
     throw EInOutError(error);
-}
-
-void SetFolderAccessList(const std::string& path, const std::string& sddl)
-{
-    const SecurityDescriptor descriptor(sddl);
-    std::wstring wide = Wide(path);
-    const DWORD result = SetNamedSecurityInfoW(
-        wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-        nullptr, nullptr, descriptor.Dacl(), nullptr);
-    if (result != ERROR_SUCCESS)
-        throw SetupError("Cannot protect the folder " + path + ": " + SystemMessage(result));
 }
 
 }  // namespace zelph

@@ -17,8 +17,5 @@ std::string PrivateFolderAccessList();
 // Creates the folder with the list, so it is never open even for a moment; false when it
 // exists already (then nothing is changed). Throws EInOutError.
 bool CreateFolderWithAccessList(const std::string& path, const std::string& sddl);
-// Gives an existing folder the list, and through inheritance everything in it. Throws
-// SetupError with the system's reason.
-void SetFolderAccessList(const std::string& path, const std::string& sddl);
 
 }  // namespace zelph

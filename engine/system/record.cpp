@@ -96,11 +96,6 @@ std::string ForEachSeal(const std::string& text, std::string seal, Each each)
 
 }  // namespace
 
-std::string SealOf(const std::string& text)
-{
-    return ForEachSeal(text, "", [](const std::string&, std::size_t) { return false; });
-}
-
 std::string RecordText(const RecordLine& line)
 {
     for (const KindWord& entry : kWords)

@@ -78,9 +78,6 @@ private:
     std::string unsealed_;  // what it holds after them
 };
 
-// The seal of a text as the record writer chains it: over each piece up to and with its "\n".
-std::string SealOf(const std::string& text);
-
 // The SHA-256 of a record file; raises EInOutError when it cannot be read.
 std::string RecordHash(const std::string& path);
 
