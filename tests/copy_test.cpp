@@ -348,6 +348,18 @@ TEST_F(CopyTest, TwoRowsForOneDestinationEndWithTheLaterOne)
     EXPECT_EQ(test::FolderNames("E:\\Product"), (Rows{"Data", "a.txt"}));
 }
 
+// A row may name what another row's partial file would be called: each ends as its row says,
+// and nothing waits for a restart.
+TEST_F(CopyTest, ARowNamedAsAnotherRowsPartialFileIsInstalledAsListed)
+{
+    List({{"a.txt.zelph-partial", "listed"}, {"a.txt", "a"}});
+    ASSERT_EQ(Install(), "");
+    EXPECT_EQ(test::ReadBytes("E:\\Product\\a.txt.zelph-partial"), "listed");
+    EXPECT_EQ(test::ReadBytes("E:\\Product\\a.txt"), "a");
+    EXPECT_EQ(test::FolderNames("E:\\Product"), (Rows{"Data", "a.txt", "a.txt.zelph-partial"}));
+    EXPECT_TRUE(run.FilesAtRestart.empty());
+}
+
 TEST_F(CopyTest, LeftoverPartialFileOfAnEarlierRunIsReplaced)
 {
     List({{"a.txt", "a"}});

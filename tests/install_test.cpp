@@ -115,6 +115,17 @@ TEST_F(ExecuteTest, InstallThenCloseRegistersAndRemovesTheMarker)
     EXPECT_EQ(test::ReadBytes(run.DesktopDir + "\\My Tool.lnk"), "E:\\My Tool\\App.exe");
 }
 
+// A product whose own file bears the marker's name keeps it: the run removes only a marker it
+// did not install.
+TEST_F(ExecuteTest, AProductFileNamedAsTheMarkerStays)
+{
+    test::WriteBytes(medium / "Target.inf", "My Tool\\App.exe\r\nMy Tool\\Register.frm\r\n");
+    test::WriteBytes(medium / "Source.inf", "files\\App.exe\r\nfiles\\Readme.txt\r\n");
+    Execute(Install());
+    EXPECT_TRUE(EntryExists());
+    EXPECT_EQ(test::ReadBytes("E:\\My Tool\\Register.frm"), std::string(999, 'R'));
+}
+
 TEST_F(ExecuteTest, MissingMarkerIsNoError)
 {
     Execute(Install());

@@ -155,6 +155,7 @@ void CreateFolders(Installation& run)
     if (!run.ChosenFolder.empty()) CreateParents(run, run.ChosenFolder);
     const std::size_t rows = form.RowCount(ListId::Folders);
     for (std::size_t i = 0; i < rows; ++i) {
+        if (SkipsFolderRow(kFoldersFile, i, form.Row(ListId::Folders, i))) continue;
         const std::string folder = InstalledPath(run, form.Row(ListId::Folders, i));
         const bool created = i == 0 ? CreateProductFolder(run, folder) : CreateFolder(folder);
         run.Log.Note((created ? "Folder created: " : "Folder not created (it may exist): ") + folder);

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -202,12 +203,18 @@ public:
         : medium_(source), items_(items), progress_(progress), placed_(placed), slots_(items.size())
     {
         // Two rows for one destination write different partial files, and the earlier file is
-        // closed before the later one takes its place.
+        // closed before the later one takes its place. A partial file's name is never a name a
+        // row installs ("X.zelph-partial" listed beside "X"), nor another's partial file.
         std::map<std::string, std::size_t> last;
+        std::set<std::string> taken;
+        for (const CopyItem& item : items) taken.insert(ToLower(item.destination));
         for (std::size_t i = 0; i < items.size(); ++i) {
             const auto [earlier, first] = last.try_emplace(ToLower(items[i].destination), i);
-            slots_[i].partial = first ? PartialPath(items[i].destination)
-                                      : items[i].destination + "." + std::to_string(i) + kPartialSuffix;
+            std::string partial = first ? PartialPath(items[i].destination)
+                                        : items[i].destination + "." + std::to_string(i) + kPartialSuffix;
+            for (int again = 1; !taken.insert(ToLower(partial)).second; ++again)
+                partial = items[i].destination + "." + std::to_string(i) + "-" + std::to_string(again) + kPartialSuffix;
+            slots_[i].partial = partial;
             if (!first) {
                 slots_[earlier->second].closeAtOnce = true;
                 earlier->second = i;

@@ -146,10 +146,12 @@ void TInstall::Execute(Installation& run)
 
 // Only a run that created the installation folder knows where the marker lies; before that,
 // InstallRoot holds an earlier entry's name or nothing, which would point elsewhere.
+// A file of that name that the medium installs is the product's own, not a marker.
 void TInstall::RemoveMarker(Installation& run)
 {
     if (run.InstallDrive.empty()) return;
     const std::string marker = run.InstallRoot + "\\" + MarkerFile;
+    if (MediumInstalls(run, marker)) return;
     if (FileExists(marker)) DeleteFileAt(marker);
 }
 

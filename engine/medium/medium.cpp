@@ -37,6 +37,7 @@ Message RowRefusal(const char* list, std::size_t i, const std::string& row, Mess
 void RowRefusals(std::vector<Message>& refusals, const char* list, const Rows& rows)
 {
     for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (SkipsFolderRow(list, i, rows[i])) continue;
         PathProblem problem = RelativePathProblem(rows[i]);
         if (!problem) problem = InstalledLengthProblem(rows[i]);
         if (problem) refusals.push_back(RowRefusal(list, i, rows[i], *problem));
@@ -138,6 +139,11 @@ Medium ReadMedium(const MediumSource& source, const std::string& languageCode)
         medium.sizes.push_back(
             Attempt([&] { return source.SizeOf(medium.sources.value[i]); }));
     return medium;
+}
+
+bool SkipsFolderRow(const std::string& list, std::size_t index, const std::string& row)
+{
+    return list == kFoldersFile && index > 0 && row.empty();
 }
 
 std::vector<Message> Refusals(const std::string& productName, const Rows& targets, const Rows& folders)

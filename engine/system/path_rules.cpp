@@ -41,13 +41,14 @@ bool HoldsForbidden(const std::string& text)
     return false;
 }
 
-// The device names Windows reserves in every folder, with or without an extension. Windows
-// takes the superscript digits ¹ ² ³ for ports' numbers too.
+// The device names Windows reserves in every folder, with or without an extension: the console's
+// own two among them, which no file can be created as. Windows takes the superscript digits
+// ¹ ² ³ for ports' numbers too.
 bool IsDeviceName(const std::string& name)
 {
     std::string base = ToUpper(name.substr(0, name.find('.')));
     while (!base.empty() && base.back() == ' ') base.pop_back();
-    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     for (const char* device : kDevices)
         if (base == device) return true;
     if (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0) return false;

@@ -139,6 +139,8 @@ std::vector<BadMedium> Cases()
         {"NulMidFile", [](auto& m) { Write(m, "Target.inf", std::string("My Tool\\App.exe\r\n\0My Tool\\Data\\Readme.txt\r\n", 43)); }, "", 0, true},
         {"LoneCrBreaks", [](auto& m) { Write(m, "Target.inf", "My Tool\\App.exe\rMy Tool\\Data\\Readme.txt\r"); }, "", 0, true},
         {"LfCrBreaks", [](auto& m) { Write(m, "Target.inf", "My Tool\\App.exe\n\rMy Tool\\Data\\Readme.txt\n\r"); }, "List index out of bounds (2)", 3, false},
+        // An empty row between every two: Folders.inf's name the drive's root, which is passed over.
+        {"FoldersLfCrBreaks", [](auto& m) { Write(m, "Folders.inf", "My Tool\n\rMy Tool\\Data\n\r"); }, "", 0, true},
         {"RowOf100000Characters", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe"}) + "My Tool\\" + std::string(100000, 'x') + "\r\n"); },
          kTooLongRowMessage.c_str(), 3, false},
         // Written in the system's code page (1252 here), as media were before UTF-8: read as they were.
