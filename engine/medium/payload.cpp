@@ -1,6 +1,9 @@
 #include "engine/medium/payload.h"
 
 #include <set>
+
+// The frame header's fields (its checksum flag) are in the library's static part.
+#define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
 #include <xxhash.h>
 
@@ -166,8 +169,17 @@ std::uint64_t PayloadHash::Value() const
     return ZSTD_XXH64_digest(static_cast<const XXH64_state_t*>(state_));
 }
 
+void RequireChecksum(const void* start, std::size_t size)
+{
+    ZSTD_frameHeader header{};
+    const std::size_t result = ZSTD_getFrameHeader(&header, start, size);
+    Check(result == 0 && header.frameType == ZSTD_frame, "a frame of the stream is no Zstandard frame");
+    Check(header.checksumFlag != 0, "a frame carries no checksum of what it holds");
+}
+
 std::string DecodeFrame(const std::string& compressed, std::uint64_t bytes)
 {
+    RequireChecksum(compressed.data(), compressed.size());
     const unsigned long long declared = ZSTD_getFrameContentSize(compressed.data(), compressed.size());
     Check(declared == bytes, "a frame says it holds other bytes than the index");
     std::string out(bytes, '\0');

@@ -97,6 +97,12 @@ private:
     void* state_;
 };
 
+// A Zstandard frame header's longest form, in bytes (magic number, descriptor, window,
+// dictionary and content size).
+inline constexpr std::size_t kLongestFrameHeader = 18;
+// The start of a frame, whole header or more: raises EPayloadDamaged when it is no Zstandard
+// frame or carries no checksum of its content, so that damage inside it could go unseen.
+void RequireChecksum(const void* start, std::size_t size);
 // Compressed and uncompressed bytes of one frame; raises EPayloadDamaged when the frame does
 // not decode to exactly `bytes`.
 std::string DecodeFrame(const std::string& compressed, std::uint64_t bytes);

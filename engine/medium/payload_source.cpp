@@ -108,22 +108,33 @@ private:
         position_ = start_;
         next_ = compressedStart_;
         lastResult_ = 1;
+        frameStarts_ = true;
         input_.clear();
         in_ = {input_.data(), 0, 0};
     }
 
-    // Decodes into `buffer` until something came out, or `size` is 0.
+    // Decodes into `buffer` until something came out, or `size` is 0. Each frame's header is
+    // judged as the frame begins.
     std::size_t Decode(void* buffer, std::size_t size)
     {
         ZSTD_outBuffer out{buffer, size, 0};
         while (out.pos == 0 && size > 0) {
             if (in_.pos == in_.size) Refill();
+            if (frameStarts_) JudgeFrameAt(next_ - (in_.size - in_.pos));
             lastResult_ = ZSTD_decompressStream(context_, &out, &in_);
             if (ZSTD_isError(lastResult_))
                 throw EPayloadDamaged(std::string("the stream does not decode: ") + ZSTD_getErrorName(lastResult_));
+            frameStarts_ = lastResult_ == 0;
         }
         position_ += out.pos;
         return out.pos;
+    }
+
+    void JudgeFrameAt(std::uint64_t at)
+    {
+        const std::uint64_t size = std::min<std::uint64_t>(kLongestFrameHeader, compressedEnd_ - at);
+        const std::string header = ReadExactly(file_, at, size);
+        RequireChecksum(header.data(), header.size());
     }
 
     void Refill()
@@ -143,6 +154,7 @@ private:
     std::uint64_t position_ = 0;  // what the next decoded byte is
     std::uint64_t next_ = 0;      // where the next input is read from
     std::size_t lastResult_ = 1;  // the decoder's last word: 0 when a frame was done, checksum and all
+    bool frameStarts_ = true;     // the next input begins a frame, whose header is judged first
     std::string input_, scratch_;
     ZSTD_inBuffer in_{};
 };

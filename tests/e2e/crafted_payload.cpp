@@ -14,10 +14,14 @@ Program ReadProgram(const std::string& path)
     return program;
 }
 
-std::string Compressed(const std::string& bytes)
+std::string Compressed(const std::string& bytes, bool checksum)
 {
+    ZSTD_CCtx* context = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, 3);
+    ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, checksum ? 1 : 0);
     std::string out(ZSTD_compressBound(bytes.size()), '\0');
-    out.resize(ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), 3));
+    out.resize(ZSTD_compress2(context, out.data(), out.size(), bytes.data(), bytes.size()));
+    ZSTD_freeCCtx(context);
     return out;
 }
 
@@ -28,7 +32,7 @@ Parts CraftedMedium(const std::string& source)
             {source, "DATA"}};
 }
 
-std::string Crafted(const Program& program, const Parts& parts, std::uint64_t grow)
+std::string Crafted(const Program& program, const Parts& parts, std::uint64_t grow, bool checksum)
 {
     PayloadIndex index;
     std::string stream;
@@ -37,7 +41,7 @@ std::string Crafted(const Program& program, const Parts& parts, std::uint64_t gr
         stream += bytes;
     }
     index.files.back().size += grow;
-    const std::string frame = Compressed(stream);
+    const std::string frame = Compressed(stream, checksum);
     index.frames.push_back({0, frame.size(), 0, stream.size()});
     const std::string rawIndex = EncodeIndex(index);
     const std::string packedIndex = Compressed(rawIndex);

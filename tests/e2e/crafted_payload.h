@@ -22,8 +22,8 @@ struct Program {
 
 Program ReadProgram(const std::string& path);
 
-// Bytes compressed into one Zstandard frame.
-std::string Compressed(const std::string& bytes);
+// Bytes compressed into one Zstandard frame, with a checksum of its content unless told not to.
+std::string Compressed(const std::string& bytes, bool checksum = true);
 
 // Files, by name and bytes, in stream order.
 using Parts = std::vector<std::pair<std::string, std::string>>;
@@ -34,7 +34,7 @@ Parts CraftedMedium(const std::string& source);
 
 // `parts` as a crafted payload would carry them, all in frame 0: hash, table and frame right, so
 // only what the index and the files say can be refused; `grow` adds to the last file's size in
-// the index.
-std::string Crafted(const Program& program, const Parts& parts, std::uint64_t grow = 0);
+// the index; without `checksum` the frame carries none of its content.
+std::string Crafted(const Program& program, const Parts& parts, std::uint64_t grow = 0, bool checksum = true);
 
 }  // namespace zelph::test

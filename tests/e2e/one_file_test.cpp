@@ -262,6 +262,8 @@ const Damage kDamages[] = {
     {"NameClimbsOut", [](const Program& p) { return Crafted(p, CraftedMedium("..\\evil.txt")); }},
     {"AbsoluteName", [](const Program& p) { return Crafted(p, CraftedMedium("C:\\evil.txt")); }},
     {"FileLargerThanTheTable", [](const Program& p) { return Crafted(p, CraftedMedium("evil.txt"), 1 << 20); }},
+    // Without a checksum, a frame changed inside would decode to other bytes unseen.
+    {"FrameWithoutAChecksum", [](const Program& p) { return Crafted(p, CraftedMedium("evil.txt"), 0, false); }},
 };
 
 class DamagedTest : public ::testing::TestWithParam<std::tuple<Damage, Start>> {
