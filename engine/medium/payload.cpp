@@ -137,7 +137,8 @@ PayloadIndex DecodeIndex(const std::string& bytes, const PayloadTable& table)
         file.name = reader.Text();
         file.size = reader.Number();
         file.stamp = static_cast<PackedStamp>(reader.Number(4));
-        const PathProblem problem = RelativePathProblem(file.name);
+        PathProblem problem = RelativePathProblem(file.name);
+        if (!problem) problem = InstalledLengthProblem(file.name);  // as long as a row may be, no more
         Check(!file.name.empty() && !problem, "the file " + file.name + " " + (problem ? English().Say(*problem) : ""));
         Check(names.insert(ToLower(file.name)).second, "the file " + file.name + " is named twice");
         Check(file.size <= table.totalBytes - stream, "the files hold more than the table says");

@@ -336,6 +336,32 @@ TEST(Extract, WritesAMediumThatChecksAndInstallsAsTheOneFileDoes)
     Uninstall();
 }
 
+// Crafted indexes that once held /EXTRACT for many minutes: thousands of empty files in one folder
+// are written as any others (each folder made once, one buffer for all; what a file costs beyond
+// that under Wine grows with the files already in its folder, which Wine searches through for
+// every new name), and a name deeper than any row may be is damage before anything is written.
+constexpr int kManyFiles = 5'000;
+TEST(Extract, ManyEmptyFilesAreWrittenAndANameLongerThanARowIsRefused)
+{
+    test::Parts many = CraftedMedium("evil.txt");
+    for (int i = 0; i < kManyFiles; ++i) many.push_back({"many\\" + std::to_string(i) + ".txt", ""});
+    test::WriteBytes("E:\\Many Setup.exe", Crafted(ReadProgram(OneFile()), many));
+    test::ScratchFolder empty("E:\\empty");
+    {
+        SetupDriver extract(test::OtherProgram{"\"E:\\Many Setup.exe\" /EXTRACT=E:\\many"}, empty.Path());
+        ASSERT_EQ(extract.WaitForExit(std::chrono::seconds(240)), 0) << extract.Output();
+        EXPECT_EQ(test::FolderNames("E:\\many\\many").size(), static_cast<std::size_t>(kManyFiles));
+    }
+    std::string deep;
+    for (int i = 0; i < 2'000; ++i) deep += "a\\";
+    test::WriteBytes("E:\\Deep Setup.exe", Crafted(ReadProgram(OneFile()), CraftedMedium(deep + "x")));
+    SetupDriver extract(test::OtherProgram{"\"E:\\Deep Setup.exe\" /EXTRACT=E:\\deep"}, empty.Path());
+    EXPECT_EQ(extract.WaitForExit(), 3) << extract.Output();
+    EXPECT_NE(extract.Output().find(kDamaged), std::string::npos) << extract.Output();
+    EXPECT_FALSE(test::Exists("E:\\deep"));
+    test::RemoveTree("E:\\many");
+}
+
 TEST(Extract, IsRefusedByASetupWithoutPayload)
 {
     SetupDriver extract(test::OtherProgram{"\"" + test::BuildFolder() + "\\Setup.exe\" /EXTRACT=\"E:\\x\""},
