@@ -117,21 +117,22 @@ TEST_F(ManifestTest, MissingLogoStopsAfterTheLicence)
     EXPECT_EQ(view.top, 105);
 }
 
-TEST_F(ManifestTest, EmptyFoldersListFailsAtTheProductName)
+// Refused with the reason the medium check gives, before the product's name is taken.
+TEST_F(ManifestTest, EmptyFoldersListIsRefusedAsTheCheckRefusesIt)
 {
     test::WriteBytes(medium / "Folders.inf", "");
-    EXPECT_EQ(Load(), "List index out of bounds (0)");
+    EXPECT_EQ(Load(), "This medium cannot be installed: Folders.inf is empty: its first row must name the product's folder");
     EXPECT_EQ(view.captions[LabelId::Label2], "Space Required.");
     EXPECT_EQ(view.title, "");
 }
 
-TEST_F(ManifestTest, ShortSourceListFailsAtTheMissingRow)
+TEST_F(ManifestTest, ShortSourceListIsRefusedAsTheCheckRefusesIt)
 {
     test::WriteBytes(medium / "Target.inf", "a\nb\nc\n");
-    EXPECT_EQ(Load(), "List index out of bounds (2)");
-    EXPECT_EQ(view.checks, (std::vector<bool>{true, true, true}));
-    EXPECT_EQ(run.TotalSize, 2499);
-    EXPECT_EQ(view.title, "My Tool Setup");
+    EXPECT_EQ(Load(), "This medium cannot be installed: Source.inf has 2 rows, fewer than the 3 of Target.inf");
+    EXPECT_EQ(view.checks, (std::vector<bool>{false, false, false})) << "no row is checked";
+    EXPECT_EQ(run.TotalSize, 0);
+    EXPECT_EQ(view.title, "");
     EXPECT_EQ(view.captions.count(LabelId::InstallSize), 0u);
 }
 

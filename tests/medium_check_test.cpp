@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "engine/install/install.h"
@@ -98,9 +100,21 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"TargetClimbsOut", "Target.inf", "My Tool\\..\\..\\App.exe\r\n", "Target.inf row 1 (My Tool\\..\\..\\App.exe) climbs out of its folder with \"..\""},
         BrokenCase{"FolderOnADrive", "Folders.inf", "My Tool\r\nD:\\Other\r\n", "Folders.inf row 2 (D:\\Other) is not relative to the drive's root"},
         BrokenCase{"FolderClimbsOut", "Folders.inf", "My Tool\r\nMy Tool\\..\r\n", "Folders.inf row 2 (My Tool\\..) climbs out of its folder with \"..\""},
-        BrokenCase{"NoTemplate", "Icon.inf", nullptr, "Icon.inf: Cannot open file D:\\medium\\Icon.inf"},
-        BrokenCase{"TemplateWithoutDrive", "Icon.inf", "D:\\x", "Icon.inf names no path on drive C: the shortcuts would not follow the chosen drive"}),
+        BrokenCase{"NoTemplate", "Icon.inf", nullptr, "Icon.inf: Cannot open file D:\\medium\\Icon.inf"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The installation writes such a template's shortcuts as they are (a fixed place may be meant),
+// so the check gives the same verdict and says why a vendor may want to look.
+TEST_F(MediumCheckTest, ATemplateWithoutTheDriveIsANoteAndTheMediumWouldInstall)
+{
+    test::WriteBytes(medium / "Icon.inf", "D:\\x");
+    const FolderSource source(medium.Path());
+    const MediumReport report = CheckMedium(ReadMedium(source), source, [](const std::string&, const std::string&) {}, "C");
+    EXPECT_TRUE(report.WouldInstall());
+    EXPECT_NE(std::find(report.lines.begin(), report.lines.end(),
+                        "Note: Icon.inf names no path on drive C: the shortcuts would not follow the chosen drive"),
+              report.lines.end());
+}
 
 TEST_F(MediumCheckTest, LogoProblemsAreNamed)
 {

@@ -4,6 +4,7 @@
 #include "engine/install/install.h"
 #include "engine/install/installation.h"
 #include "engine/install/registration.h"
+#include "engine/system/errors.h"
 #include "engine/system/file_services.h"
 #include "engine/system/run_log.h"
 
@@ -18,7 +19,6 @@ void CheckAndTotal(Installation& run, SetupView& form, const Medium& medium)
     const std::size_t rows = form.RowCount(ListId::FileNames);
     for (std::size_t i = 0; i < rows; ++i) {
         form.SetChecked(i, true);
-        form.Row(ListId::SourceFiles, i);  // a row Source.inf lacks fails here, with its index
         run.TotalSize += medium.sizes.at(i).Get();
     }
 }
@@ -39,6 +39,10 @@ void LoadManifest(Installation& run)
     form.SetRows(ListId::SourceFiles, medium.sources.Get());
     form.SetRows(ListId::Folders, medium.folders.Get());
     form.SetCaption(LabelId::Label2, Text::SetupSpaceRequired);
+    // Refused for the reason the check gives, not for the list index that would run out.
+    if (form.RowCount(ListId::Folders) == 0) throw EMediumRefused(Text::MediumFoldersEmpty);
+    if (form.RowCount(ListId::SourceFiles) < form.RowCount(ListId::FileNames))
+        throw EMediumRefused(FewerSourcesText(form.RowCount(ListId::SourceFiles), form.RowCount(ListId::FileNames)));
     run.ProductName = form.Row(ListId::Folders, 0);
     run.LinkName = run.ProductName + ".lnk";
     form.SetTitle(Message(Text::SetupTitle, {run.ProductName}));

@@ -141,6 +141,11 @@ Medium ReadMedium(const MediumSource& source, const std::string& languageCode)
     return medium;
 }
 
+Message FewerSourcesText(std::size_t sources, std::size_t targets)
+{
+    return Message(Text::MediumFewerSources, {std::to_string(sources), std::to_string(targets)});
+}
+
 bool SkipsFolderRow(const std::string& list, std::size_t index, const std::string& row)
 {
     return list == kFoldersFile && index > 0 && row.empty();

@@ -74,6 +74,9 @@ std::vector<std::string> TranslatedLicenseNames();
 // What Install must refuse before anything is written: a product name that cannot be a folder,
 // a shortcut and a registry key, and rows that would leave the chosen drive's folders. Each
 // problem naming its list and row; empty when there is nothing to refuse.
+// What a medium whose Source.inf names fewer sources than Target.inf has rows is refused for.
+Message FewerSourcesText(std::size_t sources, std::size_t targets);
+
 // An empty row of Folders.inf after the product's name names the drive's root, which is there:
 // it is passed over (a file whose lines end in LF CR has one between every two rows).
 bool SkipsFolderRow(const std::string& list, std::size_t index, const std::string& row);

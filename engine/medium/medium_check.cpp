@@ -44,7 +44,7 @@ public:
     void Product(const Rows& folders)
     {
         if (folders.empty())
-            Problem("Folders.inf is empty: its first row must name the product's folder");
+            Problem(English().Say(Text::MediumFoldersEmpty));
         else
             Info("Product: " + folders[0]);
     }
@@ -64,8 +64,7 @@ public:
     void Files(const Medium& medium, const Rows& targets, const Rows& sources, const Rows& folders)
     {
         if (sources.size() < targets.size())
-            Problem("Source.inf has " + std::to_string(sources.size()) + " rows, fewer than the " +
-                    std::to_string(targets.size()) + " of Target.inf");
+            Problem(English().Say(FewerSourcesText(sources.size(), targets.size())));
         else if (sources.size() > targets.size())
             Info("Source.inf has " + std::to_string(sources.size() - targets.size()) +
                  " rows more than Target.inf; they are not used");
@@ -101,9 +100,11 @@ public:
             Info(std::string(kIconFile) + ": " + std::to_string(bytes.size()) + " bytes; drive pairs " +
                  drive + ": " + std::to_string(narrow) + " (8-bit), " + std::to_string(wide) +
                  " (UTF-16)");
+            // A template may mean a fixed place (a program of the system's): the installation
+            // writes its shortcuts as they are, so the check says so and does not refuse it.
             if (narrow + wide == 0)
-                Problem(std::string(kIconFile) + " names no path on drive " + drive +
-                        ": the shortcuts would not follow the chosen drive");
+                Info("Note: " + std::string(kIconFile) + " names no path on drive " + drive +
+                     ": the shortcuts would not follow the chosen drive");
         } catch (const SetupError& error) {
             Problem(std::string(kIconFile) + ": " + error.what());
         }

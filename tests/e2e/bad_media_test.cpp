@@ -134,11 +134,11 @@ std::vector<BadMedium> Cases()
     std::vector<BadMedium> cases = {
         {"EmptyLicence", [](auto& m) { Write(m, "License.txt", ""); }, "", 0, true},
         {"EmptyTarget", [](auto& m) { Write(m, "Target.inf", ""); }, "", 0, true},
-        {"EmptySource", [](auto& m) { Write(m, "Source.inf", ""); }, "List index out of bounds (0)", 3, false},
-        {"EmptyFolders", [](auto& m) { Write(m, "Folders.inf", ""); }, "List index out of bounds (0)", 3, false},
+        {"EmptySource", [](auto& m) { Write(m, "Source.inf", ""); }, "This medium cannot be installed: Source.inf has 0 rows, fewer than the 2 of Target.inf", 3, false},
+        {"EmptyFolders", [](auto& m) { Write(m, "Folders.inf", ""); }, "This medium cannot be installed: Folders.inf is empty: its first row must name the product's folder", 3, false},
         {"NulMidFile", [](auto& m) { Write(m, "Target.inf", std::string("My Tool\\App.exe\r\n\0My Tool\\Data\\Readme.txt\r\n", 43)); }, "", 0, true},
         {"LoneCrBreaks", [](auto& m) { Write(m, "Target.inf", "My Tool\\App.exe\rMy Tool\\Data\\Readme.txt\r"); }, "", 0, true},
-        {"LfCrBreaks", [](auto& m) { Write(m, "Target.inf", "My Tool\\App.exe\n\rMy Tool\\Data\\Readme.txt\n\r"); }, "List index out of bounds (2)", 3, false},
+        {"LfCrBreaks", [](auto& m) { Write(m, "Target.inf", "My Tool\\App.exe\n\rMy Tool\\Data\\Readme.txt\n\r"); }, "This medium cannot be installed: Source.inf has 2 rows, fewer than the 4 of Target.inf", 3, false},
         // An empty row between every two: Folders.inf's name the drive's root, which is passed over.
         {"FoldersLfCrBreaks", [](auto& m) { Write(m, "Folders.inf", "My Tool\n\rMy Tool\\Data\n\r"); }, "", 0, true},
         {"RowOf100000Characters", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe"}) + "My Tool\\" + std::string(100000, 'x') + "\r\n"); },
@@ -160,7 +160,7 @@ std::vector<BadMedium> Cases()
         {"LogoEmpty", [](auto& m) { Write(m, "Logo.bmp", ""); }, "", 0, true},
         {"LogoHugeHeader", [huge](auto& m) { Write(m, "Logo.bmp", huge); }, "Bitmap image is larger than 4096 x 4096 pixels", 3, false},
         kLogoBomb, kLicenceBomb,
-        {"TemplateEmpty", [](auto& m) { Write(m, "Icon.inf", ""); }, "", 0, false},
+        {"TemplateEmpty", [](auto& m) { Write(m, "Icon.inf", ""); }, "", 0, true},
         {"Template10MB", [](auto& m) { Write(m, "Icon.inf", "C:\\My Tool\\App.exe" + std::string(10 << 20, 'x')); }, "", 0, true},
         {"SourceListedTwice", [](auto& m) {
              Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Data\\App2.exe"}));
@@ -180,7 +180,7 @@ std::vector<BadMedium> Cases()
          "This medium cannot be installed: Target.inf row 2 (My Tool\\..\\..\\Readme.txt) climbs out of its folder with \"..\"", 3, false},
         {"FolderOnTheNetwork", [](auto& m) { Write(m, "Folders.inf", Rows({"My Tool", "\\\\server\\share"})); },
          "This medium cannot be installed: Folders.inf row 2 (\\\\server\\share) is not relative to the drive's root", 3, false},
-        {"SourceShorter", [](auto& m) { Write(m, "Source.inf", Rows({"files\\App.exe"})); }, "List index out of bounds (1)", 3, false},
+        {"SourceShorter", [](auto& m) { Write(m, "Source.inf", Rows({"files\\App.exe"})); }, "This medium cannot be installed: Source.inf has 1 rows, fewer than the 2 of Target.inf", 3, false},
         {"SourceLonger", [](auto& m) { Write(m, "Source.inf", Rows({"files\\App.exe", "files\\Readme.txt", "files\\Extra.txt"})); }, "", 0, true},
         {"SourceMissing", [](auto& m) { Remove(m, "files\\Readme.txt"); }, "File not found", 3, false},
         {"EarlierEntryNotAString", [](auto&) {
