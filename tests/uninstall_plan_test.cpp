@@ -94,7 +94,8 @@ TEST_F(RecordWriterTest, WaitsForItsFolderThenWritesEachLineAsItIsSaid)
     EXPECT_FALSE(test::Exists(folder / kWorking)) << "put in place whole";
 }
 
-// A killed run's writer said its lines and never closed: its working record and its seal stay.
+// A killed run's writer said its lines, sealed them and never closed: its working record and its
+// seal stay.
 // The next run takes on what the seal vouches for, and nothing that somebody else put there.
 TEST_F(RecordWriterTest, TakesOnOnlyWhatAKilledRunWroteAsItsSealSays)
 {
@@ -127,6 +128,7 @@ TEST_F(RecordWriterTest, TakesOnOnlyWhatAKilledRunWroteAsItsSealSays)
             RecordWriter killed;
             killed.Open(folder.Path(), c.trusted);
             killed.Add(RecordKind::Folder, "D:\\install\\Data");
+            killed.Seal();  // as the run does before its copy; lines of the last moments may wait
         }
         if (c.left == Left::KilledRunReplaced) test::WriteBytes(folder / kWorking, kMark + old + planted);
         if (c.left == Left::KilledRunAddedTo) test::WriteBytes(folder / kWorking, Working() + planted);

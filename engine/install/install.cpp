@@ -73,6 +73,7 @@ void InstallProduct(Installation& run)
         StartRecord(run);
         CreateShortcuts(run, link);
         WriteOwnUninstaller(run);
+        run.Record.Seal();  // what was made before the copy is vouched for, however long it takes
         CopyFiles(run);
     } catch (...) {
         TakeBackRun(run);

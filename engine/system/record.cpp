@@ -43,7 +43,7 @@ std::string SealName(const std::string& recordPath)
     return ToUpper(recordPath);
 }
 
-std::string ReadSeal(const std::string& recordPath)
+std::string ReadSealOf(const std::string& recordPath)
 {
     wchar_t value[128] = L"";
     DWORD size = sizeof value - sizeof(wchar_t);
@@ -53,14 +53,10 @@ std::string ReadSeal(const std::string& recordPath)
     return Utf8(value);
 }
 
-void WriteSeal(const std::string& recordPath, const std::string& seal)
+[[noreturn]] void RaiseSealError(const std::string& recordPath, LSTATUS result)
 {
-    const std::wstring text = Wide(seal);
-    const LSTATUS result = RegSetKeyValueW(HKEY_LOCAL_MACHINE, kSealsKey, Wide(SealName(recordPath)).c_str(), REG_SZ,
-                                           text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-    if (result != ERROR_SUCCESS)
-        throw SetupError("Cannot keep the seal of " + recordPath + " in HKLM\\" + Utf8(kSealsKey) + ": " +
-                         SystemMessage(static_cast<unsigned long>(result)));
+    throw SetupError("Cannot keep the seal of " + recordPath + " in HKLM\\" + Utf8(kSealsKey) + ": " +
+                     SystemMessage(static_cast<unsigned long>(result)));
 }
 
 void DropSeal(const std::string& recordPath)
@@ -75,19 +71,14 @@ void DropSeal(const std::string& recordPath)
     if (empty) RegDeleteKeyW(HKEY_LOCAL_MACHINE, kSealsKey);
 }
 
-std::string Chained(const std::string& seal, const std::string& piece)
-{
-    return Sha256Hex(seal + piece);
-}
-
 // Calls `each` with the seal after every piece of `text` (up to and with a "\n", and the rest),
 // chained on from `seal`, and the length taken so far; stops when it returns true. The last seal.
 template <class Each>
-std::string ForEachSeal(const std::string& text, std::string seal, Each each)
+std::string ForEachSeal(const Sha256& hash, const std::string& text, std::string seal, Each each)
 {
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
-        seal = Chained(seal, text.substr(at, end - at));
+        seal = hash.Hex(seal + text.substr(at, end - at));
         at = end;
         if (each(seal, at)) break;
     }
@@ -140,17 +131,44 @@ void RecordWriter::Open(const std::string& root, const std::string& trustedHash)
         } catch (const SetupError&) {
         }
     }
+    if (!hash_) hash_ = std::make_unique<Sha256>();
     kept = TakenOn(kept, trustedHash);
     // Opened for writing only, so that anybody may read it while Install goes on.
     DeleteFileAt(WorkingPath());
     // Written in UTF-8 with its mark whatever the earlier record's encoding: a record from an
     // older version, in the system's code page, is carried on in UTF-8.
     file_.emplace(File::Append(WorkingPath()));
+    OpenSeals();
     seal_.clear();
+    sealed_.clear();
+    sealedAt_ = 0;
     unsealed_.clear();
     WriteSealed(std::string(kUtf8Mark) + kept);
     for (const RecordLine& line : waiting_) Write(line);
     waiting_.clear();
+}
+
+// The key of the seals stays open while the record is written: a seal a line.
+void RecordWriter::OpenSeals()
+{
+    if (seals_) return;
+    HKEY key = nullptr;
+    const LSTATUS result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSealsKey, 0, nullptr, 0, KEY_SET_VALUE | KEY_QUERY_VALUE,
+                                           nullptr, &key, nullptr);
+    if (result != ERROR_SUCCESS) RaiseSealError(path_, result);
+    seals_ = key;
+}
+
+void RecordWriter::CloseSeals()
+{
+    if (seals_) RegCloseKey(static_cast<HKEY>(seals_));
+    seals_ = nullptr;
+    DropSeal(path_);
+}
+
+RecordWriter::~RecordWriter()
+{
+    if (seals_) RegCloseKey(static_cast<HKEY>(seals_));  // the seal stays: the run did not end its record
 }
 
 // A working record left by a run that was killed (the product's lock let go with it) holds what
@@ -158,12 +176,12 @@ void RecordWriter::Open(const std::string& root, const std::string& trustedHash)
 // same record.
 std::string RecordWriter::TakenOn(const std::string& kept, const std::string& trustedHash) const
 {
-    const std::string seal = ReadSeal(path_);
+    const std::string seal = ReadSealOf(path_);
     if (seal.empty() || !FileExists(WorkingPath())) return kept;
     std::string left;
     try {
         const std::string bytes = ReadWholeFile(WorkingPath());
-        ForEachSeal(bytes, "", [&](const std::string& chained, std::size_t length) {
+        ForEachSeal(*hash_, bytes, "", [&](const std::string& chained, std::size_t length) {
             if (chained != seal) return false;
             left = DecodeText(bytes.substr(0, length));
             return true;
@@ -175,8 +193,8 @@ std::string RecordWriter::TakenOn(const std::string& kept, const std::string& tr
     return kept;
 }
 
-// The file first, then the seal: a run killed between the two leaves a line the seal does not
-// cover yet, which the next run leaves out.
+// The file first, then the seal: a run killed between the two leaves lines the seal does not
+// cover yet, which the next run leaves out (and installs again, if its medium still has them).
 void RecordWriter::WriteSealed(const std::string& text)
 {
     file_->WriteAll(text.data(), text.size());
@@ -185,9 +203,23 @@ void RecordWriter::WriteSealed(const std::string& text)
     unsealed_ += text;
     const std::size_t end = unsealed_.rfind('\n');
     if (end == std::string::npos) return;
-    seal_ = ForEachSeal(unsealed_.substr(0, end + 1), seal_, [](const std::string&, std::size_t) { return false; });
+    seal_ = ForEachSeal(*hash_, unsealed_.substr(0, end + 1), seal_, [](const std::string&, std::size_t) { return false; });
     unsealed_.erase(0, end + 1);
-    WriteSeal(path_, seal_);
+    // A registry write costs a hundred times a line's hash under Wine (measured: 20,000 in 1.9 s
+    // against 85 ms): lines that come in quick succession share one.
+    if (GetTickCount64() - sealedAt_ >= kSealEvery) Seal();
+}
+
+void RecordWriter::Seal()
+{
+    if (!seals_ || seal_ == sealed_) return;
+    const std::wstring text = Wide(seal_);
+    const LSTATUS result = RegSetValueExW(static_cast<HKEY>(seals_), Wide(SealName(path_)).c_str(), 0, REG_SZ,
+                                          reinterpret_cast<const BYTE*>(text.c_str()),
+                                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    if (result != ERROR_SUCCESS) RaiseSealError(path_, result);
+    sealed_ = seal_;
+    sealedAt_ = GetTickCount64();
 }
 
 std::string RecordWriter::WorkingPath() const
@@ -205,7 +237,7 @@ void RecordWriter::Abandon()
     if (file_) {
         file_.reset();
         DeleteFileAt(WorkingPath());
-        DropSeal(path_);
+        CloseSeals();
     }
     waiting_.clear();
     made_.clear();
@@ -220,7 +252,7 @@ std::string RecordWriter::Close()
     // The old record, which the entry's hash names, stands whole until the new one replaces it.
     if (!MoveFileExW(Wide(WorkingPath()).c_str(), Wide(path_).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw EInOutError(GetLastError());
-    DropSeal(path_);
+    CloseSeals();
     made_.clear();
     return RecordHash(path_);
 }

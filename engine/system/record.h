@@ -5,11 +5,13 @@
 // its hash, so a run that fails or is killed never leaves a record the entry does not name.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/system/file_services.h"
+#include "engine/system/sha256.h"
 
 namespace zelph {
 
@@ -18,6 +20,8 @@ inline constexpr char kRecordName[] = "Install Record.txt";
 inline constexpr char kUninstallerName[] = "Unset.exe";
 // The record of a run under way, beside the record: put in place whole when the run ends.
 inline constexpr char kRecordWorkingSuffix[] = ".zelph-new";
+// How long the seal of a record being written may lag behind its lines, in milliseconds.
+inline constexpr unsigned long long kSealEvery = 10;
 
 enum class RecordKind {
     Folder,    // a folder the installation created
@@ -47,6 +51,11 @@ std::vector<RecordLine> ParseRecord(const std::string& text);
 // wrote them, never a working record somebody else put in the folder.
 class RecordWriter {
 public:
+    RecordWriter() = default;
+    ~RecordWriter();
+    RecordWriter(const RecordWriter&) = delete;
+    RecordWriter& operator=(const RecordWriter&) = delete;
+
     void Add(RecordKind kind, const std::string& path);
     // Starts the record of `root`, with the lines that wait. An earlier record there whose
     // SHA-256 is `trustedHash` is kept and added to (a second installation of the product); any
@@ -55,6 +64,9 @@ public:
     void Open(const std::string& root, const std::string& trustedHash);
     bool IsOpen() const { return file_.has_value(); }
     const std::string& Path() const { return path_; }
+    // Keeps the seal of every line said so far now; lines said in quick succession are sealed
+    // together otherwise, a few milliseconds apart.
+    void Seal();
     // Ends the file, puts it in place of the record and gives its SHA-256, or "" when none was
     // open. Raises EInOutError.
     std::string Close();
@@ -69,6 +81,8 @@ private:
     void WriteSealed(const std::string& text);
     std::string WorkingPath() const;
     std::string TakenOn(const std::string& kept, const std::string& trustedHash) const;
+    void OpenSeals();
+    void CloseSeals();
 
     std::vector<RecordLine> waiting_;
     std::vector<RecordLine> made_;
@@ -76,6 +90,10 @@ private:
     std::string path_;
     std::string seal_;      // the chained hash of the whole lines the working record holds
     std::string unsealed_;  // what it holds after them
+    std::string sealed_;    // the seal the registry holds
+    unsigned long long sealedAt_ = 0;  // when it was written, in the system's milliseconds
+    std::unique_ptr<Sha256> hash_;
+    void* seals_ = nullptr;  // the open key the seals are kept under
 };
 
 // The SHA-256 of a record file; raises EInOutError when it cannot be read.

@@ -5,6 +5,18 @@
 
 namespace zelph {
 
+struct Sha256::Provider {};
+
+Sha256::Sha256() = default;
+
+Sha256::~Sha256() = default;
+
+// Nettle needs nothing opened: the one-call form serves every text.
+std::string Sha256::Hex(const std::string& bytes) const
+{
+    return Sha256Hex(bytes);
+}
+
 std::string Sha256Hex(const std::string& bytes)
 {
     sha256_ctx context;

@@ -58,11 +58,9 @@ private:
     BCRYPT_ALG_HANDLE handle_ = nullptr;
 };
 
-}  // namespace
 
-std::string Sha256Hex(const std::string& bytes)
+std::string HexOf(const std::vector<UCHAR>& digest)
 {
-    const std::vector<UCHAR> digest = Algorithm().Digest(bytes);
     static const char kDigits[] = "0123456789abcdef";
     std::string text;
     for (UCHAR byte : digest) {
@@ -70,6 +68,26 @@ std::string Sha256Hex(const std::string& bytes)
         text += kDigits[byte & 15];
     }
     return text;
+}
+
+}  // namespace
+
+struct Sha256::Provider {
+    Algorithm algorithm;
+};
+
+Sha256::Sha256() : provider_(std::make_unique<Provider>()) {}
+
+Sha256::~Sha256() = default;
+
+std::string Sha256::Hex(const std::string& bytes) const
+{
+    return HexOf(provider_->algorithm.Digest(bytes));
+}
+
+std::string Sha256Hex(const std::string& bytes)
+{
+    return Sha256().Hex(bytes);
 }
 
 }  // namespace zelph
