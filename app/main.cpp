@@ -209,16 +209,12 @@ private:
                          std::to_string(payload->Table().totalBytes) + " bytes in " +
                          std::to_string(payload->Table().size) + " compressed bytes, intact\n");
         const Medium& medium = TheMedium(*run_);
-        MediumReport report = CheckMedium(medium, *source_, CheckLogo, kDefaultDrive);
         // Where the rows would really go depends on this machine: the drive, /DIR and its links.
         const std::string chosen = line_.dir.empty() ? "" : ChooseDir(line_.dir, medium.ProductName(), medium.targets.value).folder;
-        for (const Message& refusal : WindowsFolderRefusals(line_.drive.value_or(kDefaultDrive[0]), chosen, medium.ProductName(), medium.targets.value,
-                                                            medium.folders.value)) {
-            report.lines.insert(report.lines.end() - 1, "PROBLEM: " + English().Say(refusal));
-            ++report.problems;
-        }
-        if (!report.WouldInstall() && !report.lines.empty())
-            report.lines.back() = "The medium would not install: " + std::to_string(report.problems) + " problem(s).";
+        const MediumReport report =
+            CheckMedium(medium, *source_, CheckLogo, kDefaultDrive,
+                        WindowsFolderRefusals(line_.drive.value_or(kDefaultDrive[0]), chosen, medium.ProductName(),
+                                              medium.targets.value, medium.folders.value));
         for (const std::string& line : report.lines) console_.Out(line + "\n");
         return report.WouldInstall() ? kSucceeded : kCouldNotStart;
     }

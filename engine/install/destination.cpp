@@ -1,6 +1,7 @@
 #include "engine/install/destination.h"
 
 #include <cctype>
+#include <map>
 
 #include "engine/install/installation.h"
 #include "engine/system/file_services.h"
@@ -90,11 +91,22 @@ std::vector<Message> WindowsFolderRefusals(char drive, const std::string& chosen
                                            const Rows& targets, const Rows& folders)
 {
     const std::string windows = ResolvedPlace(WindowsFolder());
+    // Each row is judged by where its folder leads, each folder asked of the system once: a
+    // medium of many files in few folders costs a few calls, not several for every file.
+    std::map<std::string, std::string> folderPlaces;
+    auto placeOf = [&](const std::string& path) {
+        const std::size_t cut = path.find_last_of('\\');
+        if (cut == std::string::npos || cut < 3) return ResolvedPlace(path);
+        const std::string folder = path.substr(0, cut);
+        auto [known, added] = folderPlaces.try_emplace(ToLower(folder));
+        if (added) known->second = ResolvedPlace(folder);
+        return known->second + path.substr(cut);
+    };
     std::vector<Message> refusals;
     auto judge = [&](const char* list, const Rows& rows) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (rows[i].empty()) continue;
-            const std::string place = ResolvedPlace(PlaceOfRow(drive, chosenFolder, product, rows[i]));
+            const std::string place = placeOf(PlaceOfRow(drive, chosenFolder, product, rows[i]));
             if (IsInside(place, windows))
                 refusals.push_back(Message(Text::MediumRow, {list, std::to_string(i + 1), rows[i],
                                                              Message(Text::RowInWindowsFolder, {place})}));

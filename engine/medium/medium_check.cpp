@@ -113,8 +113,8 @@ public:
 
 }  // namespace
 
-MediumReport CheckMedium(const Medium& medium, const MediumSource& source,
-                         const LogoCheck& checkLogo, const std::string& templateDrive)
+MediumReport CheckMedium(const Medium& medium, const MediumSource& source, const LogoCheck& checkLogo,
+                         const std::string& templateDrive, const std::vector<Message>& placeRefusals)
 {
     Checker check;
     check.Info("Medium: " + medium.folder);
@@ -135,6 +135,7 @@ MediumReport CheckMedium(const Medium& medium, const MediumSource& source,
     check.FolderOrder(folders);
     check.Files(medium, targets, sources, folders);
     check.Template(source, templateDrive);
+    for (const Message& refusal : placeRefusals) check.Problem(English().Say(refusal));
     check.Info(check.report.WouldInstall()
                    ? "The medium would install."
                    : "The medium would not install: " + std::to_string(check.report.problems) +

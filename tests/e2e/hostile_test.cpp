@@ -7,11 +7,14 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/system/errors.h"
 #include "engine/system/sha256.h"
 #include "engine/system/text_case.h"
 #include "engine/system/text_encoding.h"
@@ -84,25 +87,6 @@ Outcome QuietRemoval()
     return Run(command);
 }
 
-// The file behind a name: two names of one file give the same.
-std::string FileIdentity(const std::string& path)
-{
-    HANDLE file = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return "(none)";
-    BY_HANDLE_FILE_INFORMATION information{};
-    GetFileInformationByHandle(file, &information);
-    CloseHandle(file);
-    return std::to_string(information.nFileIndexHigh) + ":" + std::to_string(information.nFileIndexLow);
-}
-
-// What a hostile user holds open across a run.
-std::vector<HANDLE>& UsersHandles()
-{
-    static std::vector<HANDLE> handles;
-    return handles;
-}
-
 std::string TemporaryFolder()
 {
     wchar_t folder[MAX_PATH] = L"";
@@ -128,6 +112,8 @@ constexpr char kLinkReason[] = "is a link, or lies behind one";
 std::vector<Attack> Attacks()
 {
     const auto install = [](const char* mode) { return Install(mode); };
+    // What a hostile user holds open across a run, from staging to judging.
+    const auto held = std::make_shared<std::vector<HANDLE>>();
     const auto installThenRemove = [](const char* mode) {
         const Outcome installed = Install(mode);
         if (installed.code != 0) return installed;
@@ -168,25 +154,30 @@ std::vector<Attack> Attacks()
         // The user keeps the files they made open for writing, as a user can: whatever the run
         // installs must be another file, which their handles cannot change.
         {"UsersUninstallerAndPartialFile",
-         [] {
+         [held] {
              test::MakeFolder(kInstalled);
-             CopyFileW(Wide(test::BuildFolder() + "\\Setup.exe").c_str(),
-                       Wide(std::string(kInstalled) + "\\Unset.exe").c_str(), FALSE);
+             const std::string setup = test::BuildFolder() + "\\Setup.exe";
+             if (!CopyFileW(Wide(setup).c_str(), Wide(std::string(kInstalled) + "\\Unset.exe").c_str(), FALSE))
+                 throw std::runtime_error("cannot copy " + setup + ": " + SystemMessage(GetLastError()));
              test::WriteBytes(std::string(kInstalled) + "\\Demo.exe.zelph-partial", "the user's");
-             for (const char* name : {"\\Unset.exe", "\\Demo.exe.zelph-partial"})
-                 UsersHandles().push_back(CreateFileW(Wide(kInstalled + std::string(name)).c_str(), GENERIC_WRITE,
-                                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                      OPEN_EXISTING, 0, nullptr));
+             for (const char* name : {"\\Unset.exe", "\\Demo.exe.zelph-partial"}) {
+                 const std::string path = kInstalled + std::string(name);
+                 HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, 0, nullptr);
+                 if (handle == INVALID_HANDLE_VALUE)
+                     throw std::runtime_error("cannot hold " + path + " open: " + SystemMessage(GetLastError()));
+                 held->push_back(handle);
+             }
          },
          install,
-         [](const Outcome& outcome) {
+         [held](const Outcome& outcome) {
              EXPECT_EQ(outcome.code, 0) << outcome.said;
-             for (HANDLE handle : UsersHandles()) {
+             for (HANDLE handle : *held) {
                  DWORD written = 0;
-                 WriteFile(handle, "tampered", 8, &written, nullptr);
+                 EXPECT_TRUE(WriteFile(handle, "tampered", 8, &written, nullptr)) << SystemMessage(GetLastError());
                  CloseHandle(handle);
              }
-             UsersHandles().clear();
+             held->clear();
              EXPECT_EQ(test::ReadBytes(std::string(kInstalled) + "\\Unset.exe").substr(0, 2), "MZ");
              EXPECT_EQ(test::ReadBytes(std::string(kInstalled) + "\\Demo.exe"),
                        test::ReadBytes(test::BuildFolder() + "\\product\\Zelph Demo\\Demo.exe"));
@@ -267,6 +258,7 @@ std::vector<Attack> Attacks()
          [](const char* mode) {
              const std::string name = "Global\\ZelphInstaller-" + Sha256Hex(ToUpper(kProduct)).substr(0, 32);
              HANDLE squatter = CreateEventW(nullptr, TRUE, FALSE, Wide(name).c_str());
+             if (!squatter) throw std::runtime_error("cannot make the event " + name + ": " + SystemMessage(GetLastError()));
              Outcome outcome = Install(mode);
              CloseHandle(squatter);
              return outcome;
