@@ -512,9 +512,14 @@ void SetupDriver::PickDrive(char letter, HWND chooser) const
 {
     if (!chooser) chooser = Control(ui::setup_controls::kDriveBox);
     const wchar_t prefix[] = {static_cast<wchar_t>(letter), L':', L'\0'};
-    const LRESULT index = SendMessageW(chooser, CB_FINDSTRING, static_cast<WPARAM>(-1),
-                                       reinterpret_cast<LPARAM>(prefix));
-    SendMessageA(chooser, CB_SETCURSEL, index, 0);
+    // The drive must be listed: a pick of nothing would leave the run on another drive unseen.
+    LRESULT index = CB_ERR;
+    if (!WaitUntil([&] {
+            index = SendMessageW(chooser, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(prefix));
+            return index != CB_ERR;
+        }))
+        throw std::runtime_error(std::string("drive ") + letter + ": is not in the drive chooser");
+    SendMessageW(chooser, CB_SETCURSEL, index, 0);
     PostMessageA(setup_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(chooser), CBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(chooser));
 }

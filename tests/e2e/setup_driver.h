@@ -69,7 +69,7 @@ public:
     // Clicks a button by BM_CLICK, posted so that message boxes it opens can be answered.
     void Click(HWND button) const;
     // Picks a drive as a user does: selects the item and tells the window of the change. The
-    // chooser is looked up unless the caller found it already.
+    // chooser is looked up unless the caller found it already. Raises when the drive is not listed.
     void PickDrive(char letter, HWND chooser = nullptr) const;
 
     // Waits for the process to end; its exit code, or -1 on time-out.
