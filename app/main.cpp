@@ -225,7 +225,7 @@ private:
             OpenAskedLog(log_, line_.logPath, "Zelph Setup Log");
         } catch (const SetupError& error) {
             const std::string path = line_.logPath.empty() ? TemporaryFolder() : line_.logPath;
-            console_.Err("Cannot write the log " + path + ": " + error.what() + "\n");
+            Refuse("Cannot write the log " + path + ": " + error.what(), false);  // a person reads it in a box
             return false;
         }
         log_.Note(std::string(kTitle) + " started: " + WholeCommandLine());

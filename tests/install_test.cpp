@@ -135,7 +135,7 @@ TEST_F(ExecuteTest, MissingMarkerIsNoError)
 TEST_F(ExecuteTest, InstallStoppedBeforeTheFoldersRegistersNothing)
 {
     DeleteFileA((medium / "Icon.inf").c_str());
-    Execute([this](test::FakeView&) { EXPECT_THROW(PressInstall(), EInOutError); });
+    Execute([this](test::FakeView&) { EXPECT_THROW(PressInstall(), EFOpenError); });
     EXPECT_TRUE(run.Installed);
     EXPECT_FALSE(EntryExists());
     EXPECT_FALSE(test::Exists("E:\\My Tool"));

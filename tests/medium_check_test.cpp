@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"ShortSource", "Source.inf", "files\\App.exe\r\n", "Source.inf has 1 rows, fewer than the 2 of Target.inf"},
         BrokenCase{"MissingSource", "files\\Readme.txt", nullptr, "Target.inf row 2: source files\\Readme.txt: File not found"},
         BrokenCase{"ChildFirst", "Folders.inf", "My Tool\r\nMy Tool\\Data\\Deep\r\nMy Tool\\Data\r\n", "Folders.inf row 2 (My Tool\\Data\\Deep) comes before its parent My Tool\\Data is listed"},
-        BrokenCase{"FolderNotCreated", "Target.inf", "My Tool\\App.exe\r\nMy Tool\\Docs\\Readme.txt\r\n", "Target.inf row 2 (My Tool\\Docs\\Readme.txt): its folder My Tool\\Docs is not created by Folders.inf"},
+        BrokenCase{"FolderNotCreated", "Target.inf", "My Tool\\App.exe\r\nMy Tool\\Docs\\Readme.txt\r\n", "Target.inf row 2 (My Tool\\Docs\\Readme.txt) lies in My Tool\\Docs, which Folders.inf does not make"},
         BrokenCase{"ForbiddenCharacter", "Target.inf", "My Tool\\App.exe\r\nMy Tool\\Data\\Read?me.txt\r\n", "Target.inf row 2 (My Tool\\Data\\Read?me.txt) has a character Windows forbids in names"},
         // Names and rows Install refuses before anything is written.
         BrokenCase{"EmptyProductName", "Folders.inf", "\r\nMy Tool\\Data\r\n", "The product's name (the first row of Folders.inf) is empty"},

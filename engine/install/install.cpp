@@ -38,9 +38,13 @@ void RefuseBadMedium(Installation& run)
     if (refusals.empty())
         refusals = WindowsFolderRefusals(form.DriveLetter(), run.ChosenFolder, run.ProductName,
                                          rows(ListId::FileNames), rows(ListId::Folders));
-    if (refusals.empty()) return;
-    run.Log.Note("Install refused: " + English().Say(refusals.front()));
-    throw EMediumRefused(refusals.front());
+    if (!refusals.empty()) {
+        run.Log.Note("Install refused: " + English().Say(refusals.front()));
+        throw EMediumRefused(refusals.front());
+    }
+    // The shortcuts' template is read again when they are written; one that cannot be read now
+    // is refused before anything is written, with the reason the medium check gives.
+    TheMedium(run).shortcutTemplate.Get();
 }
 
 // Every file the installation writes: the checked rows and its own uninstaller.

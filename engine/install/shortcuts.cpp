@@ -22,7 +22,7 @@ void WriteShortcut(Installation& run, const std::string& path, const std::string
 
 std::string ShortcutFor(Installation& run)
 {
-    std::string link = run.Source.ReadThrough(run.IconFile);
+    std::string link = run.Source.ReadWhole(run.IconFile);
     // Made for <drive>:\<product>: another drive changes only its drive pairs; a folder that
     // /DIR= chose elsewhere takes the template's paths there.
     if (!run.ChosenFolder.empty())

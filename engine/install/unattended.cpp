@@ -29,7 +29,8 @@ bool UnattendedView::Attempt(Step step, ExitCode failure)
 
 ExitCode InstallFailureCode(const std::exception& error)
 {
-    return dynamic_cast<const EMediumRefused*>(&error) ? kMediumUnreadable : kInstallFailed;
+    const bool unread = dynamic_cast<const EMediumRefused*>(&error) || dynamic_cast<const EFOpenError*>(&error);
+    return unread ? kMediumUnreadable : kInstallFailed;
 }
 
 ExitCode RunFailureCode(const Installation& run)

@@ -16,8 +16,8 @@ namespace zelph {
 
 struct Installation;
 
-// The code for a failure of the Install step: a refused medium (nothing was written) or a
-// failure while installing.
+// The code for a failure of the Install step: a medium refused or unreadable (nothing was
+// written), or a failure while installing.
 ExitCode InstallFailureCode(const std::exception& error);
 // The code for a failure that left the run outside the setup window's steps: before Install the
 // run could not start; after it, the installation failed.

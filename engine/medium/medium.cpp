@@ -1,6 +1,7 @@
 #include "engine/medium/medium.h"
 
 #include <map>
+#include <set>
 
 #include "engine/medium/medium_source.h"
 #include "engine/system/errors.h"
@@ -72,6 +73,33 @@ void CollisionRefusals(std::vector<Message>& refusals, const std::string& produc
     }
 }
 
+// The folder a row lies in, or "" at the drive's root.
+std::string FolderOf(const std::string& row)
+{
+    const std::size_t slash = row.find_last_of('\\');
+    return slash == std::string::npos ? "" : row.substr(0, slash);
+}
+
+// Folders are made one level at a time, in the list's order, and files go only into folders the
+// list makes: a folder listed before its parent, or a file in a folder the list does not make,
+// would be left out or fail half-way through the copy.
+void FolderRefusals(std::vector<Message>& refusals, const Rows& targets, const Rows& folders)
+{
+    std::set<std::string> made;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        if (SkipsFolderRow(kFoldersFile, i, folders[i])) continue;
+        const std::string parent = FolderOf(folders[i]);
+        if (!parent.empty() && !made.count(ToLower(parent)))
+            refusals.push_back(RowRefusal(kFoldersFile, i, folders[i], Message(Text::RowBeforeParent, {ShownPath(parent)})));
+        made.insert(ToLower(folders[i]));
+    }
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const std::string folder = FolderOf(targets[i]);
+        if (!folder.empty() && !made.count(ToLower(folder)))
+            refusals.push_back(RowRefusal(kTargetFile, i, targets[i], Message(Text::RowFolderNotMade, {ShownPath(folder)})));
+    }
+}
+
 }  // namespace
 
 template <class T>
@@ -87,6 +115,7 @@ std::string Outcome<T>::FailureText() const
 
 template struct Outcome<Rows>;
 template struct Outcome<std::int64_t>;
+template struct Outcome<std::string>;
 
 std::string Medium::ProductName() const
 {
@@ -133,6 +162,7 @@ Medium ReadMedium(const MediumSource& source, const std::string& languageCode)
     medium.targets = list(kTargetFile);
     medium.sources = list(kSourceFile);
     medium.folders = list(kFoldersFile);
+    medium.shortcutTemplate = Attempt([&] { return source.ReadWhole(kIconFile); });
     const std::size_t rows = std::min(medium.targets.value.size(), medium.sources.value.size());
     medium.sizes.reserve(rows);
     for (std::size_t i = 0; i < rows; ++i)
@@ -160,6 +190,7 @@ std::vector<Message> Refusals(const std::string& productName, const Rows& target
     RowRefusals(refusals, "Target.inf", targets);
     RowRefusals(refusals, "Folders.inf", folders);
     CollisionRefusals(refusals, productName, targets, folders);
+    FolderRefusals(refusals, targets, folders);
     return refusals;
 }
 

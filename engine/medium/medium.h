@@ -55,6 +55,7 @@ struct Medium {
     std::string licenseFile = kLicenseFile;
     std::vector<std::string> translatedLicenses;
     Outcome<Rows> license, targets, sources, folders;
+    Outcome<std::string> shortcutTemplate;  // Icon.inf's bytes
     // For each row of Target.inf that Source.inf has a row for: its source's size.
     std::vector<Outcome<std::int64_t>> sizes;
 
@@ -71,16 +72,17 @@ Medium ReadMedium(const MediumSource& source, const std::string& languageCode = 
 // License.<code>.txt, for every language the programs speak but English.
 std::vector<std::string> TranslatedLicenseNames();
 
-// What Install must refuse before anything is written: a product name that cannot be a folder,
-// a shortcut and a registry key, and rows that would leave the chosen drive's folders. Each
-// problem naming its list and row; empty when there is nothing to refuse.
 // What a medium whose Source.inf names fewer sources than Target.inf has rows is refused for.
 Message FewerSourcesText(std::size_t sources, std::size_t targets);
 
 // An empty row of Folders.inf after the product's name names the drive's root, which is there:
 // it is passed over (a file whose lines end in LF CR has one between every two rows).
 bool SkipsFolderRow(const std::string& list, std::size_t index, const std::string& row);
-std::vector<Message> Refusals(const std::string& productName, const Rows& targets,
-                                  const Rows& folders);
+
+// What Install must refuse before anything is written: a product name that cannot be a folder,
+// a shortcut and a registry key, rows that would leave the chosen drive's folders or write over
+// each other, and folders the list would not make. Each problem naming its list and row; empty
+// when there is nothing to refuse.
+std::vector<Message> Refusals(const std::string& productName, const Rows& targets, const Rows& folders);
 
 }  // namespace zelph

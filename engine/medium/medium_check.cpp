@@ -12,13 +12,6 @@ namespace zelph {
 
 namespace {
 
-// The folder a path lies in, or "" at the top.
-std::string ParentOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('\\');
-    return slash == std::string::npos ? "" : path.substr(0, slash);
-}
-
 class Checker {
 public:
     MediumReport report;
@@ -49,34 +42,16 @@ public:
             Info("Product: " + folders[0]);
     }
 
-    void FolderOrder(const Rows& folders)
-    {
-        std::set<std::string> listed;
-        for (std::size_t i = 0; i < folders.size(); ++i) {
-            const std::string parent = ParentOf(folders[i]);
-            if (!parent.empty() && !listed.count(ToLower(parent)))
-                Problem("Folders.inf row " + std::to_string(i + 1) + " (" + folders[i] +
-                        ") comes before its parent " + parent + " is listed");
-            listed.insert(ToLower(folders[i]));
-        }
-    }
-
-    void Files(const Medium& medium, const Rows& targets, const Rows& sources, const Rows& folders)
+    void Files(const Medium& medium, const Rows& targets, const Rows& sources)
     {
         if (sources.size() < targets.size())
             Problem(English().Say(FewerSourcesText(sources.size(), targets.size())));
         else if (sources.size() > targets.size())
             Info("Source.inf has " + std::to_string(sources.size() - targets.size()) +
                  " rows more than Target.inf; they are not used");
-        std::set<std::string> created;
-        for (const std::string& folder : folders) created.insert(ToLower(folder));
         std::int64_t total = 0;
         for (std::size_t i = 0; i < targets.size(); ++i) {
             const std::string row = "Target.inf row " + std::to_string(i + 1);
-            const std::string folder = ParentOf(targets[i]);
-            if (!folder.empty() && !created.count(ToLower(folder)))
-                Problem(row + " (" + targets[i] + "): its folder " + folder +
-                        " is not created by Folders.inf");
             if (i >= medium.sizes.size()) continue;
             if (medium.sizes[i].Ok())
                 total += medium.sizes[i].value;
@@ -87,10 +62,10 @@ public:
              "  kilo bytes)");
     }
 
-    void Template(const MediumSource& source, const std::string& drive)
+    void Template(const Outcome<std::string>& shortcutTemplate, const std::string& drive)
     {
         try {
-            const std::string bytes = source.ReadWhole(kIconFile);
+            const std::string& bytes = shortcutTemplate.Get();
             std::size_t narrow = 0, wide = 0;
             for (std::size_t p = 0; drive.size() == 1 && p < bytes.size(); ++p) {
                 const DrivePair pair = DrivePairAt(bytes, p, drive[0]);
@@ -132,9 +107,8 @@ MediumReport CheckMedium(const Medium& medium, const MediumSource& source, const
     // An empty Folders.inf is said once, above, not again as an empty name.
     for (const Message& refusal : Refusals(medium.ProductName(), targets, folders))
         if (!folders.empty() || refusal.Key() != Text::MediumNoProductName) check.Problem(English().Say(refusal));
-    check.FolderOrder(folders);
-    check.Files(medium, targets, sources, folders);
-    check.Template(source, templateDrive);
+    check.Files(medium, targets, sources);
+    check.Template(medium.shortcutTemplate, templateDrive);
     for (const Message& refusal : placeRefusals) check.Problem(English().Say(refusal));
     check.Info(check.report.WouldInstall()
                    ? "The medium would install."

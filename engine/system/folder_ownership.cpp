@@ -109,12 +109,11 @@ void TakeOver(const std::string& folder, const std::string& sddl, bool tree, Own
     const std::string owner = calls.OwnerOf(folder);
     if (IsTrustedOwner(owner, calls.RunningAccount())) {
         if (const unsigned long error = calls.Protect(folder, sddl))
-            throw SetupError("Cannot protect the folder " + folder + ": " + SystemMessage(error));
+            throw SetupError(Message(Text::FolderNotProtected, {folder, SystemMessage(error)}));
         return;
     }
     if (const unsigned long error = calls.TakeOwnership(folder, sddl, tree))
-        throw SetupError("Cannot take over the folder " + folder + ", which belongs to " + owner + ": " +
-                         SystemMessage(error));
+        throw SetupError(Message(Text::TakeOverRefused, {folder, owner, SystemMessage(error)}));
     log.Note("Taken over from " + owner + (tree ? ", with everything in it: " : ": ") + folder);
 }
 

@@ -55,8 +55,8 @@ std::string ReadSealOf(const std::string& recordPath)
 
 [[noreturn]] void RaiseSealError(const std::string& recordPath, LSTATUS result)
 {
-    throw SetupError("Cannot keep the seal of " + recordPath + " in HKLM\\" + Utf8(kSealsKey) + ": " +
-                     SystemMessage(static_cast<unsigned long>(result)));
+    throw SetupError(Message(Text::SealNotKept, {recordPath, "HKLM\\" + Utf8(kSealsKey),
+                                                 SystemMessage(static_cast<unsigned long>(result))}));
 }
 
 void DropSeal(const std::string& recordPath)

@@ -153,7 +153,7 @@ std::vector<BadMedium> Cases()
         {"NoTarget", [](auto& m) { Remove(m, "Target.inf"); }, "Cannot open file D:\\medium\\Target.inf", 3, false},
         {"NoSource", [](auto& m) { Remove(m, "Source.inf"); }, "Cannot open file D:\\medium\\Source.inf", 3, false},
         {"NoFolders", [](auto& m) { Remove(m, "Folders.inf"); }, "Cannot open file D:\\medium\\Folders.inf", 3, false},
-        {"NoTemplate", [](auto& m) { Remove(m, "Icon.inf"); }, "File not found", 4, false},
+        {"NoTemplate", [](auto& m) { Remove(m, "Icon.inf"); }, "Cannot open file D:\\medium\\Icon.inf", 3, false},
         {"TargetIsAFolder", [](auto& m) { Remove(m, "Target.inf"); CreateDirectoryA((m / "Target.inf").c_str(), nullptr); }, "Cannot open file D:\\medium\\Target.inf", 3, false},
         {"LogoCutOff", [bitmap](auto& m) { Write(m, "Logo.bmp", bitmap.substr(0, 70)); }, "Stream read error", 3, false},
         {"LogoWrongHeader", [wrongHeader](auto& m) { Write(m, "Logo.bmp", wrongHeader); }, "Bitmap image is not valid", 3, false},
@@ -167,7 +167,9 @@ std::vector<BadMedium> Cases()
              Write(m, "Source.inf", Rows({"files\\App.exe", "files\\App.exe"}));
          }, "", 0, true},
 
-        {"FolderNotCreated", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "Other\\Readme.txt"})); }, "Invalid filename while copying D:\\medium\\files\\Readme.txt to E:\\Other\\Readme.txt", 4, false},
+        {"FolderBeforeItsParent", [](auto& m) { Write(m, "Folders.inf", Rows({"My Tool", "My Tool\\Data\\Deep", "My Tool\\Data"})); },
+         "This medium cannot be installed: Folders.inf row 2 (My Tool\\Data\\Deep) comes before its parent My Tool\\Data is listed", 3, false},
+        {"FolderNotCreated", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "Other\\Readme.txt"})); }, "This medium cannot be installed: Target.inf row 2 (Other\\Readme.txt) lies in Other, which Folders.inf does not make", 3, false},
         {"ForbiddenCharacters", [](auto& m) { Write(m, "Target.inf", Rows({"My Tool\\App.exe", "My Tool\\Data\\a<b>|?*.txt"})); },
          "This medium cannot be installed: Target.inf row 2 (My Tool\\Data\\a<b>|?*.txt) has a character Windows forbids in names", 3, false},
         {"EmptyProductName", [](auto& m) { Write(m, "Folders.inf", Rows({"", "My Tool", "My Tool\\Data"})); },

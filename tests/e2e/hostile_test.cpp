@@ -1,9 +1,10 @@
 // A hostile user of the machine against the elevated run: each row stages an attack as such a user
 // can (folders made before the run at a drive's root, where every user may make them, links and
 // hard links, planted files, names taken before the run takes them), runs the setup, the removal
-// or the extraction as an administrator or a fleet tool would, and judges the victim, which must be
-// untouched, and the run, which either refuses saying why or succeeds without touching it. Links
-// are Unix symbolic links, which Windows programs under Wine follow as Windows follows junctions.
+// or the extraction as an administrator at the windows or a fleet tool would, from the one-file
+// setup and from a loose medium, and judges the victim, which must be untouched, and the run,
+// which either refuses saying why or succeeds without touching it. Links are Unix symbolic links,
+// which Windows programs under Wine follow as Windows follows junctions.
 #include <windows.h>
 
 #include <functional>
@@ -55,36 +56,102 @@ void RemoveUnfollowed(const std::string& path)
     test::RunLinuxShell("rm -rf " + Quoted(test::UnixPathOf(path)));
 }
 
-std::string SetupProgram()
-{
-    return test::BuildFolder() + "\\Zelph Demo Setup.exe";
-}
+// How the administrator talks to the runs: the setup's switches, and how the removal is started.
+struct Mode {
+    const char* name;
+    bool person;                 // a person at the windows, who answers every box
+    const char* switches;        // the setup's
+    const char* removalSwitches;  // after the entry's UninstallString; null: its QuietUninstallString
+};
+
+const Mode kModes[] = {
+    {"Windows", true, "", ""},
+    {"Silent", false, "/SILENT /SUPPRESSMSGBOXES", "/SILENT /SUPPRESSMSGBOXES"},
+    {"VerySilent", false, "/VERYSILENT", nullptr},
+};
+
+// Which setup the administrator starts: the one-file setup, or Setup.exe in a loose medium.
+struct Source {
+    const char* name;
+    bool oneFile;
+};
+
+const Source kSources[] = {{"OneFile", true}, {"Folder", false}};
 
 struct Outcome {
     int code = -1;
-    std::string said;
+    std::string said;  // the boxes' texts and the output
+    bool person = false;
 };
 
-Outcome Run(const std::string& command, const std::string& folder = "C:\\")
+// A run as the mode says. A person picks drive D (unless `pickDrive` is false, when /DIR or the
+// run itself decides), presses Install once, answers every box with Yes or OK and closes the
+// window once the installation finished or a box said why not.
+Outcome Run(const std::string& command, const Mode& mode, const std::string& folder = "C:\\", bool pickDrive = true)
 {
     SetupDriver run(test::OtherProgram{command}, folder);
     Outcome outcome;
-    outcome.code = run.WaitForExit(std::chrono::seconds(90));
+    outcome.person = mode.person;
+    if (!mode.person) {
+        outcome.code = run.WaitForExit(std::chrono::seconds(90));
+    } else {
+        bool pressed = false, closed = false;
+        test::WaitUntil([&] {
+            bool answered = false;
+            if (run.MessageBoxUp()) {
+                outcome.said += run.AnswerMessageBox(std::chrono::seconds(5), IDYES).text + "\n";
+                answered = true;
+            }
+            if (!pressed && run.WaitForSetupWindow(std::chrono::milliseconds(0)) &&
+                IsWindowEnabled(run.Control(ui::setup_controls::kInstall))) {
+                if (pickDrive) run.PickDrive('D');
+                run.Click(run.Control(ui::setup_controls::kInstall));
+                pressed = true;
+            } else if (pressed && !closed &&
+                       (answered || run.Text(run.Control(ui::setup_controls::kLabel2)).ends_with("Installation Finished."))) {
+                run.Settle();
+                if (!run.MessageBoxUp()) {
+                    run.Click(run.Control(ui::setup_controls::kCancle));
+                    closed = true;
+                }
+            }
+            return (outcome.code = run.WaitForExit(std::chrono::milliseconds(0))) != -1;
+        }, std::chrono::seconds(90));
+    }
     run.WaitForStartedPrograms();
-    outcome.said = run.Output();
+    outcome.said += run.Output();
     return outcome;
 }
 
-Outcome Install(const std::string& switches)
+std::string SetupOf(const Source& source)
 {
-    return Run("\"" + SetupProgram() + "\" " + switches + " /SUPPRESSMSGBOXES /DRIVE=D");
+    return "\"" + test::BuildFolder() + (source.oneFile ? "\\Zelph Demo Setup.exe\" " : "\\medium\\Setup.exe\" ");
 }
 
-Outcome QuietRemoval()
+std::string WorkingFolderOf(const Source& source)
 {
-    const std::string command = test::RegistryText(HKEY_LOCAL_MACHINE, kEntry, "QuietUninstallString");
-    if (command == "(missing)") return {-1, "no entry to remove"};
-    return Run(command);
+    return source.oneFile ? "C:\\" : test::BuildFolder() + "\\medium";
+}
+
+Outcome Install(const Source& source, const Mode& mode, const std::string& switches = "")
+{
+    const bool pickDrive = switches.find("/DIR=") == std::string::npos;
+    return Run(SetupOf(source) + mode.switches + " /DRIVE=D " + switches, mode, WorkingFolderOf(source), pickDrive);
+}
+
+Outcome Removal(const Mode& mode)
+{
+    const char* value = mode.removalSwitches ? "UninstallString" : "QuietUninstallString";
+    const std::string command = test::RegistryText(HKEY_LOCAL_MACHINE, kEntry, value);
+    if (command == "(missing)") return {-1, "no entry to remove", mode.person};
+    return Run(command + " " + (mode.removalSwitches ? mode.removalSwitches : ""), mode);
+}
+
+Outcome InstallThenRemove(const Source& source, const Mode& mode)
+{
+    const Outcome installed = Install(source, mode);
+    if (installed.code != 0) return installed;
+    return Removal(mode);
 }
 
 std::string TemporaryFolder()
@@ -94,49 +161,55 @@ std::string TemporaryFolder()
     return Utf8(folder);
 }
 
+// Which setups a row is run from.
+enum class From { Both, OneFile, Folder };
+
 struct Attack {
     const char* name;
-    std::function<void()> stage;               // what the hostile user does first
-    std::function<Outcome(const char*)> run;   // what the administrator runs, in a mode
-    std::function<void(const Outcome&)> judge;  // besides the victim, which every row judges
+    From from;
+    std::function<void()> stage;                             // what the hostile user does first
+    std::function<Outcome(const Source&, const Mode&)> run;  // what the administrator runs
+    std::function<void(const Outcome&)> judge;               // besides the victim, which every row judges
 };
 
-void InstallOrRefuse(const Outcome& outcome, const char* why)
+// A refusal that says why: unattended with its exit code; a person reads it in a box and closes
+// the window, which ends the run with `personCode` (0 once the window was open).
+void ExpectRefused(const Outcome& outcome, const std::string& why, int unattendedCode, int personCode = 0)
 {
-    if (outcome.code == 0) return;
+    EXPECT_EQ(outcome.code, outcome.person ? personCode : unattendedCode) << outcome.said;
     EXPECT_NE(outcome.said.find(why), std::string::npos) << "exit " << outcome.code << ": " << outcome.said;
+}
+
+void ExpectSucceeded(const Outcome& outcome)
+{
+    EXPECT_EQ(outcome.code, 0) << outcome.said;
 }
 
 constexpr char kLinkReason[] = "is a link, or lies behind one";
 
+Outcome Extract(const Source& source, const Mode& mode)
+{
+    return Run(SetupOf(source) + mode.switches + " /EXTRACT=D:\\ex\\Medium", mode);
+}
+
 std::vector<Attack> Attacks()
 {
-    const auto install = [](const char* mode) { return Install(mode); };
+    const auto install = [](const Source& source, const Mode& mode) { return Install(source, mode); };
     // What a hostile user holds open across a run, from staging to judging.
     const auto held = std::make_shared<std::vector<HANDLE>>();
-    const auto installThenRemove = [](const char* mode) {
-        const Outcome installed = Install(mode);
-        if (installed.code != 0) return installed;
-        return QuietRemoval();
-    };
     return {
-        {"PreMadeFolderHoldingALink",
+        {"PreMadeFolderHoldingALink", From::Both,
          [] {
              test::MakeFolder(kInstalled);
              Link(std::string(kInstalled) + "\\Docs", kVictim);
          },
-         install,
+         install, [](const Outcome& outcome) { ExpectRefused(outcome, std::string(kInstalled) + "\\Docs " + kLinkReason, 4); }},
+        {"PreMadeFolderIsALink", From::Both, [] { Link(kInstalled, kVictim); }, install,
          [](const Outcome& outcome) {
-             EXPECT_NE(outcome.code, 0) << outcome.said;
-             InstallOrRefuse(outcome, kLinkReason);
-         }},
-        {"PreMadeFolderIsALink", [] { Link(kInstalled, kVictim); }, install,
-         [](const Outcome& outcome) {
-             EXPECT_NE(outcome.code, 0) << outcome.said;
-             InstallOrRefuse(outcome, kLinkReason);
+             ExpectRefused(outcome, std::string(kInstalled) + " " + kLinkReason, 4);
              EXPECT_FALSE(test::Exists(std::string(kVictim) + "\\Unset.exe"));
          }},
-        {"PlantedWorkingRecord",
+        {"PlantedWorkingRecord", From::Both,
          [] {
              test::MakeFolder(kInstalled);
              test::MakeFolder("D:\\victimdata");
@@ -144,16 +217,16 @@ std::vector<Attack> Attacks()
              test::WriteBytes(std::string(kInstalled) + "\\Install Record.txt.zelph-new",
                               "folder\tD:\\victimdata\r\nfile\tD:\\victimdata\\keep.txt\r\n");
          },
-         installThenRemove,
+         InstallThenRemove,
          [](const Outcome& outcome) {
-             EXPECT_EQ(outcome.code, 0) << outcome.said;
+             ExpectSucceeded(outcome);
              EXPECT_EQ(test::ReadBytes("D:\\victimdata\\keep.txt"), "kept");
              EXPECT_FALSE(test::Exists(kInstalled)) << "the removal takes what the run made";
              test::RemoveTree("D:\\victimdata");
          }},
         // The user keeps the files they made open for writing, as a user can: whatever the run
         // installs must be another file, which their handles cannot change.
-        {"UsersUninstallerAndPartialFile",
+        {"UsersUninstallerAndPartialFile", From::Both,
          [held] {
              test::MakeFolder(kInstalled);
              const std::string setup = test::BuildFolder() + "\\Setup.exe";
@@ -171,7 +244,7 @@ std::vector<Attack> Attacks()
          },
          install,
          [held](const Outcome& outcome) {
-             EXPECT_EQ(outcome.code, 0) << outcome.said;
+             ExpectSucceeded(outcome);
              for (HANDLE handle : *held) {
                  DWORD written = 0;
                  EXPECT_TRUE(WriteFile(handle, "tampered", 8, &written, nullptr)) << SystemMessage(GetLastError());
@@ -182,60 +255,56 @@ std::vector<Attack> Attacks()
              EXPECT_EQ(test::ReadBytes(std::string(kInstalled) + "\\Demo.exe"),
                        test::ReadBytes(test::BuildFolder() + "\\product\\Zelph Demo\\Demo.exe"));
          }},
-        {"HardLinkedPartialFile",
+        {"HardLinkedPartialFile", From::Both,
          [] {
              test::MakeFolder(kInstalled);
              test::MakeFolder(std::string(kInstalled) + "\\Docs");
              HardLink(std::string(kInstalled) + "\\Docs\\Readme.txt.zelph-partial", std::string(kVictim) + "\\Readme.txt");
          },
-         install, [](const Outcome& outcome) { EXPECT_EQ(outcome.code, 0) << outcome.said; }},
-        {"SubFolderReplacedByALinkBeforeTheRemoval", [] {},
-         [](const char* mode) {
-             const Outcome installed = Install(mode);
+         install, ExpectSucceeded},
+        {"SubFolderReplacedByALinkBeforeTheRemoval", From::Both, [] {},
+         [](const Source& source, const Mode& mode) {
+             const Outcome installed = Install(source, mode);
              if (installed.code != 0) return installed;
              RemoveUnfollowed(std::string(kInstalled) + "\\Docs");
              Link(std::string(kInstalled) + "\\Docs", kVictim);
-             return QuietRemoval();
+             return Removal(mode);
          },
          [](const Outcome&) {}},
         // The decoys hold the uninstaller too, which the entry's command then starts from them.
-        {"ProductFolderReplacedByALinkBeforeTheRemoval", [] {},
-         [](const char* mode) {
-             const Outcome installed = Install(mode);
+        {"ProductFolderReplacedByALinkBeforeTheRemoval", From::Both, [] {},
+         [](const Source& source, const Mode& mode) {
+             const Outcome installed = Install(source, mode);
              if (installed.code != 0) return installed;
              test::RunLinuxShell("mv " + Quoted(test::UnixPathOf(kInstalled)) + " " + Quoted(test::UnixPathOf(kDecoys)));
              Link(kInstalled, kDecoys);
-             return QuietRemoval();
+             return Removal(mode);
          },
          [](const Outcome& outcome) {
              EXPECT_TRUE(test::Exists(std::string(kDecoys) + "\\Docs\\Readme.txt")) << outcome.said;
              EXPECT_TRUE(test::Exists(std::string(kDecoys) + "\\Demo.exe")) << outcome.said;
          }},
-        {"ExtractOverALinkedWorkingFolder",
+        {"ExtractOverALinkedWorkingFolder", From::OneFile,
          [] {
              test::MakeFolder("D:\\ex");
              Link("D:\\ex\\Medium.zelph-new", kVictim);
          },
-         [](const char* mode) { return Run("\"" + SetupProgram() + "\" " + mode + " /SUPPRESSMSGBOXES /EXTRACT=D:\\ex\\Medium"); },
-         [](const Outcome& outcome) {
-             EXPECT_NE(outcome.code, 0) << outcome.said;
-             InstallOrRefuse(outcome, kLinkReason);
-         }},
-        {"ExtractIntoAFolderHoldingALink",
+         Extract, [](const Outcome& outcome) { ExpectRefused(outcome, kLinkReason, 4, 4); }},
+        {"ExtractIntoAFolderHoldingALink", From::OneFile,
          [] {
              test::MakeFolder("D:\\ex");
              test::MakeFolder("D:\\ex\\Medium");
              Link("D:\\ex\\Medium\\files", kVictim);
          },
-         [](const char* mode) { return Run("\"" + SetupProgram() + "\" " + mode + " /SUPPRESSMSGBOXES /EXTRACT=D:\\ex\\Medium"); },
-         [](const Outcome&) {}},
-        {"NamedLogIsALink", [] { Link("D:\\setup.log", std::string(kVictim) + "\\Readme.txt"); },
-         [](const char* mode) { return Install(std::string(mode) + " /LOG=D:\\setup.log"); },
+         Extract,
          [](const Outcome& outcome) {
-             EXPECT_EQ(outcome.code, 1) << outcome.said;
-             EXPECT_NE(outcome.said.find("Cannot write the log D:\\setup.log"), std::string::npos) << outcome.said;
+             ExpectSucceeded(outcome);
+             EXPECT_TRUE(test::Exists("D:\\ex\\Medium\\files\\Demo.exe")) << outcome.said;
          }},
-        {"PredictedLogNamesTaken",
+        {"NamedLogIsALink", From::Both, [] { Link("D:\\setup.log", std::string(kVictim) + "\\Readme.txt"); },
+         [](const Source& source, const Mode& mode) { return Install(source, mode, "/LOG=D:\\setup.log"); },
+         [](const Outcome& outcome) { ExpectRefused(outcome, "Cannot write the log D:\\setup.log", 1, 1); }},
+        {"PredictedLogNamesTaken", From::Both,
          [] {
              // Every name a log of the next seconds could take, as links to the victim's file.
              test::WriteBytes("C:\\stage.sh",
@@ -247,37 +316,35 @@ std::vector<Attack> Attacks()
                               "done\n");
              test::RunLinuxShell("sh '" + test::UnixPathOf("C:\\stage.sh") + "'");
          },
-         [](const char* mode) { return Install(std::string(mode) + " /LOG"); },
+         [](const Source& source, const Mode& mode) { return Install(source, mode, "/LOG"); },
          [](const Outcome& outcome) {
-             EXPECT_EQ(outcome.code, 0) << outcome.said;
+             ExpectSucceeded(outcome);
              test::WriteBytes("C:\\stage.sh", "cd '" + test::UnixPathOf(TemporaryFolder()) + "' && rm -f Zelph\\ Setup\\ Log\\ *\n");
              test::RunLinuxShell("sh '" + test::UnixPathOf("C:\\stage.sh") + "'");
          }},
-        {"EventUnderTheLocksName",
-         [] {},
-         [](const char* mode) {
+        {"EventUnderTheLocksName", From::Both, [] {},
+         [](const Source& source, const Mode& mode) {
              const std::string name = "Global\\ZelphInstaller-" + Sha256Hex(ToUpper(kProduct)).substr(0, 32);
              HANDLE squatter = CreateEventW(nullptr, TRUE, FALSE, Wide(name).c_str());
              if (!squatter) throw std::runtime_error("cannot make the event " + name + ": " + SystemMessage(GetLastError()));
-             Outcome outcome = Install(mode);
+             Outcome outcome = Install(source, mode);
              CloseHandle(squatter);
              return outcome;
          },
          [](const Outcome& outcome) {
-             EXPECT_EQ(outcome.code, 1618) << "as a held lock ends: " << outcome.said;
-             EXPECT_NE(outcome.said.find("is already running"), std::string::npos) << outcome.said;
+             ExpectRefused(outcome, "is already running", 1618, 1618);
              EXPECT_FALSE(test::Exists(kInstalled));
          }},
-        {"DirBelowALinkToTheWindowsFolder", [] { Link("D:\\Apps", "C:\\windows"); },
-         [](const char* mode) { return Install(std::string(mode) + " \"/DIR=D:\\Apps\\Zelph Demo\""); },
+        {"DirBelowALinkToTheWindowsFolder", From::Both, [] { Link("D:\\Apps", "C:\\windows"); },
+         [](const Source& source, const Mode& mode) { return Install(source, mode, "\"/DIR=D:\\Apps\\Zelph Demo\""); },
          [](const Outcome& outcome) {
-             EXPECT_EQ(outcome.code, 1) << outcome.said;
-             EXPECT_NE(outcome.said.find("lies in the Windows folder"), std::string::npos) << outcome.said;
+             ExpectRefused(outcome, "lies in the Windows folder", 1, 1);
              EXPECT_FALSE(test::Exists("C:\\windows\\Zelph Demo"));
              RemoveUnfollowed("D:\\Apps");
          }},
-        // A loose medium a user left in a folder an administrator starts Setup.exe in.
-        {"LooseMediumWhoseRowsReachTheSystemFolder",
+        // A loose medium a user left in a folder an administrator starts Setup.exe in; /CHECK,
+        // asked first, gives the same verdict.
+        {"LooseMediumWhoseRowsReachTheSystemFolder", From::Folder,
          [] {
              test::CopyTree(test::BuildFolder() + "\\medium", kCrafted);
              test::WriteBytes(std::string(kCrafted) + "\\Folders.inf", "Windows\r\nWindows\\System32\r\n");
@@ -285,32 +352,23 @@ std::vector<Attack> Attacks()
              test::WriteBytes(std::string(kCrafted) + "\\Source.inf", "files\\evil.dll\r\n");
              test::WriteBytes(std::string(kCrafted) + "\\files\\evil.dll", "not a library");
          },
-         [](const char* mode) {
+         [](const Source&, const Mode& mode) {
              const std::string setup = "\"" + std::string(kCrafted) + "\\Setup.exe\" ";
-             Outcome checked = Run(setup + "/CHECK", kCrafted);
-             Outcome installed = Run(setup + mode + " /SUPPRESSMSGBOXES", kCrafted);
+             Outcome checked = Run(setup + "/CHECK", Mode{"Check", false, "", nullptr}, kCrafted);
+             Outcome installed = Run(setup + mode.switches + " /DRIVE=C", mode, kCrafted, false);
              installed.said = "/CHECK: exit " + std::to_string(checked.code) + ": " + checked.said + "\ninstall: " + installed.said;
              if (checked.code != 1 || checked.said.find("would be installed in the Windows folder") == std::string::npos)
                  installed.code = -checked.code - 100;  // the check's verdict differs: said below
              return installed;
          },
          [](const Outcome& outcome) {
-             EXPECT_EQ(outcome.code, 3) << outcome.said;
-             EXPECT_NE(outcome.said.find("Target.inf row 1 (Windows\\System32\\zelph-evil.dll) would be installed in the Windows folder"),
-                       std::string::npos) << outcome.said;
+             ExpectRefused(outcome, "This medium cannot be installed: Folders.inf row 1 (Windows) would be installed in the Windows folder", 3);
              EXPECT_FALSE(test::Exists("C:\\windows\\System32\\zelph-evil.dll"));
          }},
     };
 }
 
-struct Mode {
-    const char* name;
-    const char* switches;
-};
-
-const Mode kModes[] = {{"Silent", "/SILENT"}, {"VerySilent", "/VERYSILENT"}};
-
-class HostileTest : public ::testing::TestWithParam<std::tuple<Attack, Mode>> {
+class HostileTest : public ::testing::TestWithParam<std::tuple<Attack, Source, Mode>> {
 protected:
     void SetUp() override
     {
@@ -338,16 +396,34 @@ protected:
 
 TEST_P(HostileTest, LeavesTheVictimUntouched)
 {
-    const Attack& attack = std::get<0>(GetParam());
+    const auto& [attack, source, mode] = GetParam();
     attack.stage();
-    const Outcome outcome = attack.run(std::get<1>(GetParam()).switches);
+    const Outcome outcome = attack.run(source, mode);
     EXPECT_EQ(test::TreeOf(kVictim), victim_) << "exit " << outcome.code << ": " << outcome.said;
     attack.judge(outcome);
 }
 
-INSTANTIATE_TEST_SUITE_P(Attacks, HostileTest, ::testing::Combine(::testing::ValuesIn(Attacks()), ::testing::ValuesIn(kModes)),
+// Test names say what each case is; gtest prints the parameters by these.
+void PrintTo(const Attack& attack, std::ostream* out) { *out << attack.name; }
+void PrintTo(const Source& source, std::ostream* out) { *out << source.name; }
+void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.name; }
+
+// Every attack from each kind of setup it applies to, in every mode.
+std::vector<std::tuple<Attack, Source, Mode>> Cases()
+{
+    std::vector<std::tuple<Attack, Source, Mode>> cases;
+    for (const Attack& attack : Attacks())
+        for (const Source& source : kSources)
+            for (const Mode& mode : kModes)
+                if (attack.from == From::Both || (attack.from == From::OneFile) == source.oneFile)
+                    cases.emplace_back(attack, source, mode);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Attacks, HostileTest, ::testing::ValuesIn(Cases()),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name + "_" +
+                                    std::get<2>(info.param).name;
                          });
 
 }  // namespace
