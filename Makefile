@@ -56,7 +56,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j 2
 
 demo: build
-	tools/demo $(BUILD)
+	tools/demo/demo $(BUILD)
 
 clean:
 	rm -rf $(BUILD)
@@ -75,8 +75,8 @@ deps:
 # A few hundred crafted one-file setups through /CHECK and an installation; prints what it found.
 FUZZ_CASES ?= 300
 fuzz: build
-	tools/wine-test $(BUILD)/tools/fuzz_driver.exe $(FUZZ_CASES) $(FUZZ_SEED)
+	tools/wine/wine-test $(BUILD)/tools/fuzz_driver.exe $(FUZZ_CASES) $(FUZZ_SEED)
 
 bench: build
-	tools/bench $(BUILD)
-	tools/bench-one-file $(BUILD)
+	tools/bench/bench $(BUILD)
+	tools/bench/bench-one-file $(BUILD)

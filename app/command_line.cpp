@@ -5,8 +5,9 @@
 
 #include <cctype>
 
-#include "engine/system/text_case.h"
-#include "engine/system/text_encoding.h"
+#include "engine/platform/handle_owners.h"
+#include "engine/text/text_case.h"
+#include "engine/text/text_encoding.h"
 
 namespace zelph {
 
@@ -97,9 +98,9 @@ std::vector<std::string> ProgramArguments()
 {
     int count = 0;
     LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+    const LocalMemory owned(words);
     std::vector<std::string> arguments;
     for (int i = 1; words && i < count; ++i) arguments.push_back(Utf8(words[i]));
-    LocalFree(words);
     return arguments;
 }
 

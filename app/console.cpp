@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "engine/system/text_encoding.h"
+#include "engine/text/text_encoding.h"
 
 namespace zelph {
 

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/errors.h"
+#include "engine/formats/pe_image.h"
 #include "engine/medium/bitmap_file.h"
-#include "engine/medium/medium_builder.h"
-#include "engine/medium/payload_writer.h"
-#include "engine/medium/plain_logo.h"
-#include "engine/medium/winget_manifest.h"
-#include "engine/system/errors.h"
-#include "engine/system/file_services.h"
-#include "engine/system/pe_image.h"
-#include "engine/system/sha256.h"
-#include "engine/system/text_case.h"
+#include "engine/platform/file_services.h"
+#include "engine/platform/sha256.h"
+#include "engine/publish/medium_builder.h"
+#include "engine/publish/payload_writer.h"
+#include "engine/publish/plain_logo.h"
+#include "engine/publish/winget_manifest.h"
+#include "engine/text/text_case.h"
 
 namespace zelph {
 namespace {
@@ -167,7 +167,7 @@ private:
     PackageFacts CheckedFacts(const BuildRequest& request) const
     {
         const std::string program = request.productFolder + "\\" + request.program;
-        const PackageFacts facts{request.name, ReadProgramVersion(program), MachineOf(ReadWholeFile(program))};
+        const PackageFacts facts{request.name, VersionOrNone(ReadWholeFile(program)), MachineOf(ReadWholeFile(program))};
         const std::string refusal = WingetRefusal(arguments_.winget, facts);
         if (!refusal.empty()) throw EBuildRefused(refusal);
         return facts;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/make_medium.h"
-#include "engine/system/errors.h"
-#include "engine/system/file_services.h"
+#include "engine/core/errors.h"
+#include "engine/platform/file_services.h"
 
 namespace zelph {
 namespace {

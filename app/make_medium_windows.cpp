@@ -4,9 +4,9 @@
 #include "app/command_line.h"
 #include "app/console.h"
 #include "app/make_medium.h"
-#include "engine/system/file_services.h"
-#include "engine/system/system_library.h"
-#include "engine/system/text_encoding.h"
+#include "engine/platform/file_services.h"
+#include "engine/platform/system_library.h"
+#include "engine/text/text_encoding.h"
 
 namespace zelph {
 namespace {

@@ -6,19 +6,19 @@
 
 #include "app/command_line.h"
 #include "app/console.h"
+#include "engine/core/errors.h"
+#include "engine/core/exit_codes.h"
+#include "engine/platform/file_services.h"
+#include "engine/platform/folder_protection.h"
+#include "engine/platform/languages.h"
+#include "engine/platform/product_lock.h"
+#include "engine/platform/run_log.h"
+#include "engine/platform/handle_owners.h"
+#include "engine/platform/system_folders.h"
 #include "engine/removal/carry_out.h"
 #include "engine/removal/plan.h"
-#include "engine/system/errors.h"
-#include "engine/system/exit_codes.h"
-#include "engine/system/file_services.h"
-#include "engine/system/product_lock.h"
-#include "engine/system/folder_protection.h"
-#include "engine/system/languages.h"
-#include "engine/system/run_log.h"
-#include "engine/system/scoped_handle.h"
-#include "engine/system/system_folders.h"
-#include "engine/system/text_case.h"
-#include "engine/system/text_encoding.h"
+#include "engine/text/text_case.h"
+#include "engine/text/text_encoding.h"
 #include "ui/application.h"
 #include "ui/uninstall_form.h"
 
@@ -385,9 +385,11 @@ int HandToCopy(const std::string& arguments, const std::string& ownPath)
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     ScopedHandle read, write, self;
     if (!CreatePipe(read.Out(), write.Out(), &inherit, 0)) throw EInOutError(GetLastError());
-    SetHandleInformation(read.Get(), HANDLE_FLAG_INHERIT, 0);
-    DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), self.Out(),
-                    SYNCHRONIZE, TRUE, 0);
+    // The copy inherits the pipe's writing end and a handle it waits on this process with;
+    // without either it could not report or remove this file.
+    if (!SetHandleInformation(read.Get(), HANDLE_FLAG_INHERIT, 0) ||
+        !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), self.Out(), SYNCHRONIZE, TRUE, 0))
+        throw EInOutError(GetLastError());
     std::string command = "\"" + copy + "\" " + arguments + " \"" + kForSwitch + ownPath + "\" " +
                           kPipeSwitch + HexOf(write.Get()) + " " + kParentSwitch + HexOf(self.Get());
     STARTUPINFOW startup{};

@@ -10,11 +10,11 @@ target_link_libraries(zstd PUBLIC Threads::Threads)
 
 add_library(builder STATIC
   ${builder_sources}
-  engine/system/file_services_posix.cpp
-  engine/system/locale_number_posix.cpp
-  engine/system/sha256_posix.cpp
-  engine/system/system_message_posix.cpp
-  engine/system/text_encoding_posix.cpp
+  engine/platform/file_services_posix.cpp
+  engine/platform/locale_number_posix.cpp
+  engine/platform/sha256_posix.cpp
+  engine/platform/system_message_posix.cpp
+  engine/platform/text_encoding_posix.cpp
 )
 target_link_libraries(builder PUBLIC zstd PkgConfig::NETTLE)
 target_include_directories(builder PUBLIC ${CMAKE_BINARY_DIR}/generated)

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/system/message.h"
+#include "engine/core/message.h"
 
 namespace zelph {
 
@@ -15,8 +15,13 @@ class TRegistry;
 
 // The lists that hold the medium: the licence text, the files with their check marks, and the
 // two hidden stores of source paths and folders.
+// The window's lists: the licence shown (ListBox1), the files to install with their check marks
+// (Target.inf), and two hidden ones holding Source.inf and Folders.inf.
 enum class ListId { License, FileNames, SourceFiles, Folders };
+// The labels the engine writes: Label2 says "Space Required." (and the finished message after the
+// copy), InstallSize the space required, DiskSize the chosen drive's free space.
 enum class LabelId { Label2, InstallSize, DiskSize };
+// The buttons that take the focus: Install, and Cancle (captioned "Close").
 enum class FocusTarget { Install, Cancle };
 enum class MessageKind { Warning, Error };
 // What a person says to programs that hold files the installation replaces.

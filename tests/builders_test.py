@@ -53,7 +53,7 @@ def wine_environment():
 def wine(program, arguments, extra=None):
     env = wine_environment()
     env.update(extra or {})
-    script = f'source "{SOURCE}/tools/wine-env"; export WINEPREFIX="{PREFIX}"; wine_quiet "$@"'
+    script = f'source "{SOURCE}/tools/wine/wine-env"; export WINEPREFIX="{PREFIX}"; wine_quiet "$@"'
     return run(["bash", "-c", script, "wine", str(program)] + arguments, env)
 
 
@@ -161,7 +161,7 @@ class BuildersTest(unittest.TestCase):
         WINDOWS.parent.mkdir(parents=True)
         shutil.copy2(BUILD / "MakeMedium.exe", WINDOWS)
         shutil.copy2(NATIVE.parent.parent / "share" / "zelph" / "Setup.exe", WINDOWS.parent / "Setup.exe")
-        script = f'source "{SOURCE}/tools/wine-env"; copy_base_prefix "{PREFIX}"'
+        script = f'source "{SOURCE}/tools/wine/wine-env"; copy_base_prefix "{PREFIX}"'
         code, said = run(["bash", "-c", script], wine_environment())
         if code != 0:
             raise RuntimeError("cannot make a Wine prefix: " + said)

@@ -8,9 +8,9 @@
 #include <functional>
 #include <random>
 
+#include "engine/core/errors.h"
 #include "engine/install/install.h"
-#include "engine/system/errors.h"
-#include "engine/system/file_services.h"
+#include "engine/platform/file_services.h"
 #include "tests/fake_view.h"
 #include "tests/support.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/install/memory_view.h"
-#include "engine/system/registry.h"
+#include "engine/platform/registry.h"
 
 namespace zelph::test {
 

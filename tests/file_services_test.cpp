@@ -1,10 +1,10 @@
-#include "engine/system/file_services.h"
+#include "engine/platform/file_services.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include "engine/system/errors.h"
+#include "engine/core/errors.h"
 #include "tests/support.h"
 
 namespace zelph {

@@ -2,11 +2,11 @@
 // account owns: judged against a fake of the system's security calls, since Wine keeps no owner
 // (every file reads back as the prefix's user) and enforces no list. Beside them, what Wine does
 // report, measured.
-#include "engine/system/folder_ownership.h"
+#include "engine/platform/folder_ownership.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/system/errors.h"
+#include "engine/core/errors.h"
 #include "tests/support.h"
 
 namespace zelph {

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/errors.h"
 #include "engine/install/copy.h"
 #include "engine/install/loading.h"
 #include "engine/install/registration.h"
 #include "engine/install/shortcuts.h"
-#include "engine/system/errors.h"
 #include "tests/fake_view.h"
 #include "tests/sample_medium_fixture.h"
 #include "tests/support.h"

@@ -1,6 +1,6 @@
 // The language tables: every one complete against English and read the same way, the choice of
 // a language from /LANG= and the display languages, and how texts are filled and written.
-#include "engine/system/languages.h"
+#include "engine/platform/languages.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <regex>
 #include <set>
 
-#include "engine/system/errors.h"
-#include "engine/system/language_files.h"
+#include "engine/core/errors.h"
+#include "engine/text/language_files.h"
 #include "tests/support.h"
 
 namespace zelph {

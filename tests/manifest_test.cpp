@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/errors.h"
 #include "engine/install/free_space.h"
 #include "engine/install/install.h"
-#include "engine/system/errors.h"
-#include "engine/system/file_services.h"
+#include "engine/platform/file_services.h"
 #include "tests/fake_view.h"
 #include "tests/support.h"
 

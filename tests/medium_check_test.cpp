@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/errors.h"
 #include "engine/install/install.h"
-#include "engine/system/errors.h"
 #include "tests/support.h"
 
 namespace zelph {

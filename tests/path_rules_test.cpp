@@ -1,8 +1,8 @@
 // The one checker of names from outside: what Windows allows in every script is accepted, what it
 // forbids or changes is refused with the reason, and lengths count as Windows counts them.
-#include "engine/system/path_rules.h"
+#include "engine/core/path_rules.h"
 
-#include "engine/system/language.h"
+#include "engine/text/language.h"
 
 #include <string>
 

@@ -1,15 +1,15 @@
 // Programs read by their published layout: the version strings are the ones the system's own
 // version calls read, for Windows' programs and ours; the resource and the processor are found in
 // 64-bit programs; bytes cut short or bent are refused with a reason, never read past.
-#include "engine/system/pe_image.h"
+#include "engine/formats/pe_image.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include "engine/system/errors.h"
-#include "engine/system/text_encoding.h"
-#include "engine/system/version_info.h"
+#include "engine/core/errors.h"
+#include "engine/formats/version_info.h"
+#include "engine/text/text_encoding.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/support.h"
 

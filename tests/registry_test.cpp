@@ -1,13 +1,13 @@
-#include "engine/system/registry.h"
+#include "engine/platform/registry.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include "engine/core/errors.h"
+#include "engine/formats/uninstall_entry.h"
 #include "engine/install/install.h"
 #include "engine/install/registration.h"
-#include "engine/system/errors.h"
-#include "engine/system/uninstall_entry.h"
 #include "tests/fake_view.h"
 #include "tests/support.h"
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/errors.h"
 #include "engine/install/install.h"
 #include "engine/medium/shortcut_template.h"
-#include "engine/system/errors.h"
 #include "tests/fake_view.h"
 #include "tests/support.h"
 
@@ -98,7 +98,7 @@ TEST_F(ShortcutsTest, DriveCKeepsTheTemplateAsItIsWhateverItsLength)
 
 TEST_F(ShortcutsTest, MissingTemplateWritesNothing)
 {
-    EXPECT_EQ(Create(), "File not found");
+    EXPECT_EQ(Create(), "Cannot open file " + medium / "Icon.inf");
     EXPECT_TRUE(test::FolderNames(desktop.Path()).empty());
     EXPECT_TRUE(test::FolderNames(programs.Path()).empty());
 }

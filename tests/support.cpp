@@ -8,8 +8,8 @@
 #include <functional>
 #include <stdexcept>
 
-#include "engine/system/errors.h"
-#include "engine/system/text_encoding.h"
+#include "engine/core/errors.h"
+#include "engine/text/text_encoding.h"
 
 namespace zelph::test {
 

@@ -1,14 +1,14 @@
 // Names compared without regard to case as the system compares them: every character of the
 // Basic Multilingual Plane maps to what the system's invariant mapping makes of it, and the
 // characters beyond it too; broken UTF-8 is one U+FFFD a sequence, never read past.
-#include "engine/system/text_case.h"
+#include "engine/text/text_case.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include "engine/system/text_encoding.h"
-#include "engine/system/unicode.h"
+#include "engine/text/text_encoding.h"
+#include "engine/text/unicode.h"
 
 namespace zelph {
 namespace {

@@ -1,18 +1,25 @@
-#include "engine/system/text_lines.h"
+#include "engine/text/text_lines.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include "engine/system/errors.h"
-#include "engine/system/text_case.h"
-#include "engine/system/text_encoding.h"
+#include "engine/core/errors.h"
+#include "engine/platform/file_services.h"
+#include "engine/text/text_case.h"
+#include "engine/text/text_encoding.h"
 #include "tests/support.h"
 
 namespace zelph {
 namespace {
 
 using Rows = std::vector<std::string>;
+
+// A list file's rows as the medium reads them: the whole file, decoded, split.
+Rows LoadRows(const std::string& path)
+{
+    return SplitRows(DecodeText(ReadWholeFile(path)));
+}
 
 struct SplitCase {
     const char* name;

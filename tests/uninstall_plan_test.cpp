@@ -2,11 +2,11 @@
 // is refused even in a record whose hash is right.
 #include <gtest/gtest.h>
 
+#include "engine/core/path_rules.h"
+#include "engine/platform/record_writer.h"
+#include "engine/platform/sha256.h"
 #include "engine/removal/plan.h"
-#include "engine/system/language.h"
-#include "engine/system/path_rules.h"
-#include "engine/system/record.h"
-#include "engine/system/sha256.h"
+#include "engine/text/language.h"
 #include "tests/support.h"
 
 namespace zelph {

@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <set>
 
+#include "engine/core/errors.h"
 #include "engine/install/install.h"
-#include "engine/system/errors.h"
-#include "engine/system/text_lines.h"
+#include "engine/text/text_lines.h"
 #include "tests/support.h"
 #include "ui/application.h"
 #include "ui/bitmap.h"
-#include "ui/controls/drive_chooser.h"
 #include "ui/control_ids.h"
+#include "ui/controls/drive_chooser.h"
 #include "ui/dpi.h"
 #include "ui/glyphs.h"
 #include "ui/main_form.h"

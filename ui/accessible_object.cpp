@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/system/text_encoding.h"
+#include "engine/text/text_encoding.h"
 #include "ui/application.h"
 #include "ui/controls/control.h"
 

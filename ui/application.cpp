@@ -2,10 +2,10 @@
 
 #include <commctrl.h>
 
-#include "engine/system/errors.h"
-#include "engine/system/run_log.h"
+#include "engine/core/errors.h"
+#include "engine/platform/run_log.h"
+#include "engine/platform/system_library.h"
 #include "ui/form.h"
-#include "engine/system/system_library.h"
 #include "ui/gdi.h"
 
 namespace zelph::ui {

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "engine/install/unattended.h"
+#include "engine/platform/languages.h"
+#include "engine/platform/run_log.h"
 #include "engine/setup_view.h"
-#include "engine/system/languages.h"
-#include "engine/system/run_log.h"
 
 namespace zelph::ui {
 

@@ -6,10 +6,10 @@
 #include <functional>
 #include <vector>
 
+#include "engine/core/errors.h"
 #include "engine/medium/bitmap_file.h"
-#include "engine/system/errors.h"
-#include "engine/system/file_services.h"
-#include "engine/system/text_case.h"
+#include "engine/platform/file_services.h"
+#include "engine/text/text_case.h"
 #include "ui/gdi.h"
 
 namespace zelph::ui {
@@ -92,7 +92,7 @@ Bitmap DecodeBitmap(const std::string& bytes)
     std::vector<unsigned char> info(sizeof header + layout.table.size());
     std::memcpy(info.data(), &header, sizeof header);
     std::copy(layout.table.begin(), layout.table.end(), info.begin() + sizeof header);
-    ScreenDc screen;
+    WindowDc screen;
     Bitmap bitmap(CreateDIBitmap(screen.Get(), &header, CBM_INIT, bytes.data() + layout.bitsAt,
                                  reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS));
     if (!bitmap) throw EInvalidGraphic(Message(Text::BitmapNotValid));
@@ -134,7 +134,7 @@ std::string DrawnBitmapFile(int width, int height, const std::function<void(HDC)
     header.biPlanes = 1;
     header.biBitCount = 24;
     void* bits = nullptr;
-    ScreenDc screen;
+    WindowDc screen;
     Bitmap picture(CreateDIBSection(screen.Get(), reinterpret_cast<BITMAPINFO*>(&header),
                                     DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!picture) throw SetupError("Cannot draw a picture of " + std::to_string(width) + " x " +

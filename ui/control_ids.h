@@ -5,11 +5,26 @@
 
 namespace zelph::ui {
 
-// The setup window's controls, in the order of the form's fields.
+// The setup window's controls, in the order of the form's fields, by the design's names.
 namespace setup_controls {
 enum : int {
-    kFolders = 101, kImage1, kListBox1, kInstall, kCancle, kLabel1, kLabel3, kSourceFiles,
-    kGauge1, kInstallSize, kLabel2, kBevel2, kLabel4, kDiskSize, kFileNames, kDriveBox, kBevel1,
+    kFolders = 101,  // hidden list: Folders.inf
+    kImage1,         // the logo
+    kListBox1,       // the licence
+    kInstall,        // the Install button
+    kCancle,         // the button captioned "Close"
+    kLabel1,         // "The following files will"
+    kLabel3,         // "be Installed on your computer:"
+    kSourceFiles,    // hidden list: Source.inf
+    kGauge1,         // the copy's progress
+    kInstallSize,    // the space required, in kilobytes
+    kLabel2,         // "Space Required.", then the finished message
+    kBevel2,         // the frame around the logo
+    kLabel4,         // "Free Disk Space:"
+    kDiskSize,       // the chosen drive's free space, in megabytes
+    kFileNames,      // the files to install, with their check marks (Target.inf)
+    kDriveBox,       // the drive chooser
+    kBevel1,         // the frame along the window's edge
 };
 }  // namespace setup_controls
 

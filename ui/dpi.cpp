@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/system/system_library.h"
+#include "engine/platform/handle_owners.h"
+#include "engine/platform/system_library.h"
 
 namespace zelph::ui {
 
@@ -20,9 +21,8 @@ Function* FromUser32(const char* name)
 
 DpiScale DpiScale::OfSystem()
 {
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    const WindowDc screen;
+    const int dpi = GetDeviceCaps(screen.Get(), LOGPIXELSY);
     return DpiScale{dpi > 0 ? dpi : 96};
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/system/text_case.h"
+#include "engine/text/text_case.h"
 #include "ui/application.h"
 #include "ui/controls/check_list.h"
 #include "ui/controls/controls.h"

@@ -37,7 +37,7 @@ TMainForm::TMainForm(Installation& run, const Autopilot* autopilot)
           return std::make_unique<TSetForm>(Handle(), setupRun, autopilot);
       })
 {
-    Install1.Unstaller = "Unset.exe";
+    Install1.Unstaller = kUninstallerName;
     Install1.DefaultDrive = "C";
     Create();
 }

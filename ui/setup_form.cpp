@@ -1,10 +1,10 @@
 #include "ui/setup_form.h"
 
+#include "engine/core/errors.h"
 #include "engine/install/free_space.h"
 #include "engine/install/install.h"
 #include "engine/install/loading.h"
 #include "engine/install/unattended.h"
-#include "engine/system/errors.h"
 #include "ui/application.h"
 #include "ui/bitmap.h"
 #include "ui/control_ids.h"

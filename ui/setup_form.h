@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/install/installation.h"
+#include "engine/platform/registry.h"
 #include "engine/setup_view.h"
-#include "engine/system/registry.h"
 #include "ui/form.h"
 
 namespace zelph::ui {

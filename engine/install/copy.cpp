@@ -3,19 +3,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/errors.h"
+#include "engine/core/path_rules.h"
+#include "engine/formats/record.h"
 #include "engine/install/copy_pipeline.h"
 #include "engine/install/destination.h"
 #include "engine/install/free_space.h"
 #include "engine/install/installation.h"
-#include "engine/system/errors.h"
-#include "engine/system/file_services.h"
-#include "engine/system/folder_ownership.h"
-#include "engine/system/folder_protection.h"
-#include "engine/system/path_rules.h"
-#include "engine/system/record.h"
-#include "engine/system/system_folders.h"
-#include "engine/system/text_case.h"
-#include "engine/system/run_log.h"
+#include "engine/platform/file_services.h"
+#include "engine/platform/folder_ownership.h"
+#include "engine/platform/folder_protection.h"
+#include "engine/platform/run_log.h"
+#include "engine/platform/system_folders.h"
+#include "engine/text/text_case.h"
 
 namespace zelph {
 

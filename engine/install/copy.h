@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "engine/system/message.h"
+#include "engine/core/message.h"
 
 namespace zelph {
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <thread>
 
-#include "engine/system/errors.h"
-#include "engine/system/slim_sync.h"
-#include "engine/system/text_case.h"
+#include "engine/core/errors.h"
+#include "engine/platform/slim_sync.h"
+#include "engine/text/text_case.h"
 
 namespace zelph {
 

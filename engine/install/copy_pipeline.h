@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/medium/medium_source.h"
-#include "engine/system/file_services.h"
+#include "engine/platform/file_services.h"
 
 namespace zelph {
 

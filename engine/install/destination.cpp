@@ -3,12 +3,12 @@
 #include <cctype>
 #include <map>
 
+#include "engine/core/path_rules.h"
 #include "engine/install/installation.h"
-#include "engine/system/file_services.h"
-#include "engine/system/language.h"
-#include "engine/system/path_rules.h"
-#include "engine/system/text_case.h"
-#include "engine/system/text_encoding.h"
+#include "engine/platform/file_services.h"
+#include "engine/text/language.h"
+#include "engine/text/text_case.h"
+#include "engine/text/text_encoding.h"
 
 namespace zelph {
 

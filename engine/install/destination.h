@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/message.h"
 #include "engine/medium/medium.h"
-#include "engine/system/message.h"
 
 namespace zelph {
 

@@ -1,8 +1,8 @@
 #include "engine/install/free_space.h"
 
 #include "engine/install/installation.h"
-#include "engine/system/file_services.h"
-#include "engine/system/run_log.h"
+#include "engine/platform/file_services.h"
+#include "engine/platform/run_log.h"
 
 namespace zelph {
 

@@ -1,5 +1,6 @@
 #include "engine/install/install.h"
 
+#include "engine/core/errors.h"
 #include "engine/install/copy.h"
 #include "engine/install/destination.h"
 #include "engine/install/programs_in_use.h"
@@ -9,11 +10,10 @@
 #include "engine/medium/own_image.h"
 #include "engine/medium/payload.h"
 #include "engine/medium/payload_image.h"
-#include "engine/system/errors.h"
-#include "engine/system/file_services.h"
-#include "engine/system/language.h"
-#include "engine/system/run_log.h"
-#include "engine/system/text_case.h"
+#include "engine/platform/file_services.h"
+#include "engine/platform/run_log.h"
+#include "engine/text/language.h"
+#include "engine/text/text_case.h"
 
 namespace zelph {
 

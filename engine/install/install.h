@@ -30,7 +30,7 @@ class TInstall {
 public:
     explicit TInstall(SetupWindowFactory createSetupWindow);
 
-    std::string Unstaller = "Unset.exe";
+    std::string Unstaller = kUninstallerName;
     std::string DefaultDrive = "C";
     std::string MarkerFile = "Register.frm";
 

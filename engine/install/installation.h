@@ -12,11 +12,11 @@
 #include "engine/install/programs_in_use.h"
 #include "engine/medium/medium.h"
 #include "engine/medium/medium_source.h"
+#include "engine/platform/folder_ownership.h"
+#include "engine/platform/record_writer.h"
+#include "engine/platform/run_log.h"
 #include "engine/setup_view.h"
-#include "engine/system/folder_ownership.h"
-#include "engine/system/language.h"
-#include "engine/system/record.h"
-#include "engine/system/run_log.h"
+#include "engine/text/language.h"
 
 namespace zelph {
 
@@ -55,7 +55,7 @@ public:
     std::optional<Medium> MediumRead;  // the medium as read once for this run
     bool MediumLoaded = false;         // the loading sequence read every list and size
     bool NoIcons = false;              // no Start-menu group, only the desktop shortcut
-    std::string Unstaller = "Unset.exe";  // the uninstaller's name in the installation folder
+    std::string Unstaller = kUninstallerName;  // the uninstaller's name in the installation folder
     bool OwnUninstaller = false;       // the uninstaller there is this program, not the medium's
     RecordWriter Record;               // what this installation created
     InUsePolicy InUse;                 // what to do with programs that hold files to replace

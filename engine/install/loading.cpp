@@ -1,12 +1,12 @@
 #include "engine/install/loading.h"
 
+#include "engine/core/errors.h"
 #include "engine/install/free_space.h"
 #include "engine/install/install.h"
 #include "engine/install/installation.h"
 #include "engine/install/registration.h"
-#include "engine/system/errors.h"
-#include "engine/system/file_services.h"
-#include "engine/system/run_log.h"
+#include "engine/platform/file_services.h"
+#include "engine/platform/run_log.h"
 
 namespace zelph {
 

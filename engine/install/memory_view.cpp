@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/system/errors.h"
+#include "engine/core/errors.h"
 
 namespace zelph {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/setup_view.h"
-#include "engine/system/language.h"
+#include "engine/text/language.h"
 
 namespace zelph {
 

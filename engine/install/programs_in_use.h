@@ -8,45 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/system/run_log.h"
-#include "engine/system/system_library.h"
+#include "engine/platform/restart_manager.h"
 
 namespace zelph {
 
 struct Installation;
-
-// What the installation asks of the Restart Manager; tests give their own.
-class ProgramsInUse {
-public:
-    virtual ~ProgramsInUse() = default;
-    // The display names of the programs that use any of `files`.
-    virtual std::vector<std::string> ProgramsUsing(const std::vector<std::string>& files) = 0;
-    // Closes them (forced: without waiting for them to agree); false when some stay.
-    virtual bool Close(bool force) = 0;
-    // Starts again what Close closed and registered itself for restarting.
-    virtual void Restart() = 0;
-};
-
-class RestartManagerSession : public ProgramsInUse {
-public:
-    // Starts a session; one that cannot start names nobody, and says why in the log.
-    explicit RestartManagerSession(RunLog& log);
-    ~RestartManagerSession();
-    RestartManagerSession(const RestartManagerSession&) = delete;
-    RestartManagerSession& operator=(const RestartManagerSession&) = delete;
-
-    std::vector<std::string> ProgramsUsing(const std::vector<std::string>& files) override;
-    bool Close(bool force) override;
-    void Restart() override;
-
-private:
-    struct Functions;
-    RunLog& log_;
-    std::unique_ptr<SystemLibrary> library_;
-    std::unique_ptr<Functions> functions_;
-    unsigned long session_ = 0;
-    bool started_ = false;
-};
 
 // What to do with programs that hold files to be replaced, as the switches and the way of
 // starting say.

@@ -1,21 +1,19 @@
 #include "engine/install/registration.h"
 
-#include <windows.h>
-
 #include <cstdio>
 
+#include "engine/core/errors.h"
+#include "engine/formats/uninstall_entry.h"
+#include "engine/formats/version_info.h"
 #include "engine/install/destination.h"
 #include "engine/install/installation.h"
 #include "engine/install/shortcuts.h"
 #include "engine/medium/shortcut_template.h"
-#include "engine/system/errors.h"
-#include "engine/system/file_services.h"
-#include "engine/system/registry.h"
-#include "engine/system/run_log.h"
-#include "engine/system/system_folders.h"
-#include "engine/system/text_case.h"
-#include "engine/system/uninstall_entry.h"
-#include "engine/system/version_info.h"
+#include "engine/platform/file_services.h"
+#include "engine/platform/registry.h"
+#include "engine/platform/run_log.h"
+#include "engine/platform/system_folders.h"
+#include "engine/text/text_case.h"
 
 namespace zelph {
 
@@ -66,13 +64,14 @@ void WriteInteger(RunLog& log, TRegistry& registry, const std::string& name, std
     log.Note("Registry value " + name + " = " + std::to_string(value));
 }
 
-std::string Today()
+// The version the product's program says of itself; none when it cannot be read.
+ProgramVersion VersionOfProgram(const std::string& program)
 {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    char date[16];
-    std::snprintf(date, sizeof date, "%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
-    return date;
+    try {
+        return VersionOrNone(ReadWholeFile(program));
+    } catch (const SetupError&) {
+        return {};
+    }
 }
 
 // What package managers and the program list read besides: the quiet removal command (only
@@ -81,28 +80,28 @@ std::string Today()
 void WriteListValues(Installation& run, TRegistry& registry, const std::string& uninstaller)
 {
     if (run.OwnUninstaller)
-        WriteString(run.Log, registry, "QuietUninstallString",
+        WriteString(run.Log, registry, kQuietUninstallStringValue,
                     "\"" + uninstaller + "\" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART");
     const std::string program = ProductProgram(run);
     if (!program.empty()) {
         WriteString(run.Log, registry, "DisplayIcon", program);
-        const ProgramVersion version = ReadProgramVersion(program);
+        const ProgramVersion version = VersionOfProgram(program);
         if (!version.version.empty()) WriteString(run.Log, registry, "DisplayVersion", version.version);
         if (!version.company.empty()) WriteString(run.Log, registry, "Publisher", version.company);
     }
-    WriteString(run.Log, registry, "InstallDate", Today());
+    WriteString(run.Log, registry, "InstallDate", TodaysDate());
     WriteString(run.Log, registry, kLanguageValue, run.Speaks->Code());
 }
 
 void WriteEntry(Installation& run, TRegistry& registry, const std::string& unstaller)
 {
     const std::string uninstaller = run.InstallRoot + "\\" + unstaller;
-    WriteString(run.Log, registry, "DisplayName", run.ProductName);
-    WriteString(run.Log, registry, "UninstallString", CommandFor(uninstaller));
-    WriteString(run.Log, registry, "InstallRoot", run.InstallRoot);
+    WriteString(run.Log, registry, kDisplayNameValue, run.ProductName);
+    WriteString(run.Log, registry, kUninstallStringValue, CommandFor(uninstaller));
+    WriteString(run.Log, registry, kInstallRootValue, run.InstallRoot);
     WriteString(run.Log, registry, "InstallDrive", run.InstallDrive);
     // What the system's program list shows besides: the folder, the size, removal only.
-    WriteString(run.Log, registry, "InstallLocation", run.InstallRoot);
+    WriteString(run.Log, registry, kInstallLocationValue, run.InstallRoot);
     WriteInteger(run.Log, registry, "EstimatedSize", static_cast<std::uint32_t>(run.CopiedSize / 1024));
     WriteInteger(run.Log, registry, "NoModify", 1);
     WriteInteger(run.Log, registry, "NoRepair", 1);
@@ -154,7 +153,7 @@ std::string TrustedRecordHash(Installation& run)
     if (!registry.OpenKey(ProductKey(run))) return "";
     std::string hash;
     try {
-        if (SameText(registry.ReadString("InstallRoot"), run.InstallRoot))
+        if (SameText(registry.ReadString(kInstallRootValue), run.InstallRoot))
             hash = registry.ReadString(kRecordHashValue);
     } catch (const ERegistryException&) {
         // An entry whose values are not text vouches for nothing.
@@ -184,7 +183,7 @@ void ProbeInstallation(Installation& run)
     TRegistry& registry = Registry(run);
     registry.SetRootKey(RootKey::LocalMachine);
     if (registry.OpenKey(ProductKey(run))) {
-        run.InstallRoot = registry.ReadString("DisplayName");
+        run.InstallRoot = registry.ReadString(kDisplayNameValue);
         registry.CloseKey();
     } else {
         run.InstallRoot.clear();

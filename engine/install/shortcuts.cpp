@@ -1,11 +1,11 @@
 #include "engine/install/shortcuts.h"
 
+#include "engine/core/errors.h"
+#include "engine/formats/shell_link.h"
 #include "engine/install/installation.h"
 #include "engine/medium/shortcut_template.h"
-#include "engine/system/shell_link.h"
-#include "engine/system/errors.h"
-#include "engine/system/file_services.h"
-#include "engine/system/run_log.h"
+#include "engine/platform/file_services.h"
+#include "engine/platform/run_log.h"
 
 namespace zelph {
 

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "engine/system/errors.h"
-#include "engine/system/file_services.h"
-#include "engine/system/record.h"
-#include "engine/system/run_log.h"
+#include "engine/core/errors.h"
+#include "engine/formats/record.h"
+#include "engine/platform/file_services.h"
+#include "engine/platform/run_log.h"
 
 namespace zelph {
 

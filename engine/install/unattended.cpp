@@ -1,9 +1,9 @@
 #include "engine/install/unattended.h"
 
+#include "engine/core/errors.h"
 #include "engine/install/install.h"
 #include "engine/install/installation.h"
 #include "engine/install/loading.h"
-#include "engine/system/errors.h"
 
 namespace zelph {
 

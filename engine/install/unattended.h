@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/exit_codes.h"
 #include "engine/install/memory_view.h"
 #include "engine/medium/medium.h"
-#include "engine/system/exit_codes.h"
-#include "engine/system/registry.h"
+#include "engine/platform/registry.h"
 
 namespace zelph {
 

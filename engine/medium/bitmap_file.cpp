@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/system/errors.h"
-#include "engine/system/text_case.h"
+#include "engine/core/errors.h"
+#include "engine/text/text_case.h"
 
 namespace zelph {
 

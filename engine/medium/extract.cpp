@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "engine/system/text_case.h"
+#include "engine/text/text_case.h"
 
 namespace zelph {
 

@@ -3,15 +3,15 @@
 #include <map>
 #include <set>
 
+#include "engine/core/errors.h"
+#include "engine/core/path_rules.h"
+#include "engine/formats/record.h"
 #include "engine/medium/medium_source.h"
-#include "engine/system/errors.h"
-#include "engine/system/file_services.h"
-#include "engine/system/language_files.h"
-#include "engine/system/path_rules.h"
-#include "engine/system/record.h"
-#include "engine/system/text_case.h"
-#include "engine/system/text_encoding.h"
-#include "engine/system/text_lines.h"
+#include "engine/platform/file_services.h"
+#include "engine/text/language_files.h"
+#include "engine/text/text_case.h"
+#include "engine/text/text_encoding.h"
+#include "engine/text/text_lines.h"
 
 namespace zelph {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/system/message.h"
+#include "engine/core/message.h"
 
 namespace zelph {
 

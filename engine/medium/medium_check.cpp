@@ -2,11 +2,11 @@
 
 #include <set>
 
+#include "engine/core/errors.h"
 #include "engine/medium/shortcut_template.h"
-#include "engine/system/errors.h"
-#include "engine/system/file_services.h"
-#include "engine/system/language.h"
-#include "engine/system/text_case.h"
+#include "engine/platform/file_services.h"
+#include "engine/text/language.h"
+#include "engine/text/text_case.h"
 
 namespace zelph {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/system/file_services.h"
+#include "engine/platform/file_services.h"
 
 namespace zelph {
 

@@ -7,9 +7,9 @@
 #include <zstd.h>
 #include <xxhash.h>
 
-#include "engine/system/language.h"
-#include "engine/system/path_rules.h"
-#include "engine/system/text_case.h"
+#include "engine/core/path_rules.h"
+#include "engine/text/language.h"
+#include "engine/text/text_case.h"
 
 namespace zelph {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/system/errors.h"
-#include "engine/system/file_services.h"
+#include "engine/core/errors.h"
+#include "engine/platform/file_services.h"
 
 namespace zelph {
 

@@ -1,7 +1,7 @@
 #include "engine/medium/payload_image.h"
 
+#include "engine/formats/pe_image.h"
 #include "engine/medium/payload.h"
-#include "engine/system/pe_image.h"
 
 namespace zelph {
 

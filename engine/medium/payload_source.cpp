@@ -1,15 +1,13 @@
 #include "engine/medium/payload_source.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 
 #include <zstd.h>
 
-#include "engine/system/slim_sync.h"
-#include "engine/system/text_case.h"
+#include "engine/platform/slim_sync.h"
+#include "engine/text/text_case.h"
 
 namespace zelph {
 
@@ -247,14 +245,14 @@ std::string PayloadSource::ReadWhole(const std::string& name) const
 std::int64_t PayloadSource::SizeOf(const std::string& name) const
 {
     const PayloadEntry* entry = Find(name);
-    if (!entry) throw EInOutError(ERROR_FILE_NOT_FOUND);
+    if (!entry) throw EInOutError(kFileNotFound);
     return static_cast<std::int64_t>(entry->size);
 }
 
 std::unique_ptr<SourceFile> PayloadSource::Open(const std::string& name) const
 {
     const PayloadEntry* entry = Find(name);
-    if (!entry) throw EInOutError(ERROR_FILE_NOT_FOUND);
+    if (!entry) throw EInOutError(kFileNotFound);
     return std::make_unique<PackedFile>(head_, *stream_, *entry);
 }
 

@@ -1,13 +1,13 @@
 #include "engine/removal/carry_out.h"
 
-#include <windows.h>
-
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
-#include "engine/system/errors.h"
-#include "engine/system/file_services.h"
-#include "engine/system/path_rules.h"
-#include "engine/system/text_case.h"
+#include "engine/core/errors.h"
+#include "engine/core/path_rules.h"
+#include "engine/platform/file_services.h"
+#include "engine/text/text_case.h"
 
 namespace zelph {
 
@@ -31,7 +31,7 @@ void RemoveFile(const std::string& path, RemovalReport& report, RunLog& log)
         log.Note("Removed: " + path);
         return;
     }
-    const DWORD code = GetLastError();
+    const unsigned long code = LastSystemError();
     // What a link leads to is not the installation's: it is left, now and at the restart.
     if (code == kThroughLink) {
         report.failed.push_back(Message(Text::LinkRefused, {path}));
@@ -57,7 +57,7 @@ void RemoveFolder(const std::string& folder, RemovalReport& report, RunLog& log)
         log.Note("Removed: " + folder);
         return;
     }
-    if (GetLastError() == kThroughLink) {
+    if (LastSystemError() == kThroughLink) {
         report.failed.push_back(Message(Text::LinkRefused, {folder}));
         log.Note("Not removed, a link or behind one: " + folder);
         return;
@@ -135,7 +135,7 @@ bool RemoveUninstallerAndRoot(const RemovalScope& scope, RemovalReport& report, 
             return true;
         }
         if (!FileExists(scope.uninstaller) && !rootEmpty()) break;
-        Sleep(100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     if (FileExists(scope.uninstaller)) RemoveFile(scope.uninstaller, report, log);
     RemoveFolder(scope.root, report, log);

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/system/message.h"
+#include "engine/core/message.h"
 
+#include "engine/platform/registry.h"
+#include "engine/platform/run_log.h"
 #include "engine/removal/plan.h"
-#include "engine/system/registry.h"
-#include "engine/system/run_log.h"
 
 namespace zelph {
 

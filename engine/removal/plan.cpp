@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <optional>
 
-#include "engine/system/language.h"
-#include "engine/system/path_rules.h"
-#include "engine/system/sha256.h"
-#include "engine/system/text_case.h"
-#include "engine/system/uninstall_entry.h"
+#include "engine/core/path_rules.h"
+#include "engine/formats/uninstall_entry.h"
+#include "engine/platform/sha256.h"
+#include "engine/text/language.h"
+#include "engine/text/text_case.h"
 
 namespace zelph {
 
@@ -60,7 +60,7 @@ InstalledEntry FindInstallation(TRegistry& registry, const std::string& root)
         found.product = product;
         found.key = std::string(kUninstallKey) + "\\" + product;
         try {
-            found.root = registry.ReadString("InstallRoot");
+            found.root = registry.ReadString(kInstallRootValue);
             found.recordPath = registry.ReadString(kRecordValue);
             found.recordHash = registry.ReadString(kRecordHashValue);
             found.language = registry.ReadString(kLanguageValue);

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/system/errors.h"
-#include "engine/system/message.h"
-#include "engine/system/record.h"
-#include "engine/system/registry.h"
-#include "engine/system/run_log.h"
+#include "engine/core/errors.h"
+#include "engine/core/message.h"
+#include "engine/formats/record.h"
+#include "engine/platform/registry.h"
+#include "engine/platform/run_log.h"
 
 namespace zelph {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/formats/pe_image.h"
 #include "engine/medium/payload.h"
-#include "engine/system/pe_image.h"
 
 namespace zelph::test {
 

@@ -61,7 +61,7 @@ TEST_F(FailuresTest, MissingShortcutTemplateStopsInstallBeforeAnythingIsCreated)
     setup.Click(setup.Control(ui::setup_controls::kInstall));
     const test::MessageBoxSeen box = setup.AnswerMessageBox();
     EXPECT_EQ(box.caption, "Zelph Installer");
-    EXPECT_EQ(box.text, "File not found.");
+    EXPECT_EQ(box.text, "Cannot open file D:\\medium\\Icon.inf.");
     EXPECT_TRUE(IsWindowVisible(setup.SetupWindow())) << "the window stays usable";
     setup.Click(setup.Control(ui::setup_controls::kCancle));
     EXPECT_EQ(setup.WaitForExit(), 0);

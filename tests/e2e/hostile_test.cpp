@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/system/errors.h"
-#include "engine/system/sha256.h"
-#include "engine/system/text_case.h"
-#include "engine/system/text_encoding.h"
+#include "engine/core/errors.h"
+#include "engine/platform/sha256.h"
+#include "engine/text/text_case.h"
+#include "engine/text/text_encoding.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/support.h"
 

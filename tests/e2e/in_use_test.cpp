@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "engine/system/errors.h"
-#include "engine/system/sha256.h"
+#include "engine/core/errors.h"
+#include "engine/platform/sha256.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/support.h"
 

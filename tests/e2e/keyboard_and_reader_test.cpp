@@ -10,9 +10,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "engine/core/errors.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/sample_medium_fixture.h"
-#include "engine/system/errors.h"
 #include "tests/support.h"
 
 namespace zelph {

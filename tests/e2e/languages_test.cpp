@@ -12,9 +12,9 @@
 
 #include <map>
 
-#include "engine/system/errors.h"
-#include "engine/system/language_files.h"
-#include "engine/system/text_encoding.h"
+#include "engine/core/errors.h"
+#include "engine/text/language_files.h"
+#include "engine/text/text_encoding.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/sample_medium_fixture.h"
 
@@ -339,7 +339,7 @@ protected:
         switch (GetParam().said) {
         case Said::Damaged: return table.at("SetupDamaged");
         case Said::NotEnoughSpace: return zelph::Expected(table, "NotEnoughSpace", {{"product", "My Tool"}});
-        case Said::FileError: return table.at("FileNotFound");
+        case Said::FileError: return Filled(table, "CannotOpenFile", {{"path", Words(table, medium / "Icon.inf")}});
         case Said::MediumRefused: {
             const std::string why =
                 Filled(table, "PathBadName", {{"name", Words(table, "CON")}, {"problem", table.at("PathDeviceName")}});

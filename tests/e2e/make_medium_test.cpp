@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/system/errors.h"
-#include "engine/system/text_encoding.h"
+#include "engine/core/errors.h"
+#include "engine/text/text_encoding.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/support.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/system/sha256.h"
+#include "engine/platform/sha256.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/support.h"
 

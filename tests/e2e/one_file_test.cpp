@@ -10,8 +10,8 @@
 
 #include <zstd.h>
 
+#include "engine/formats/pe_image.h"
 #include "engine/medium/payload.h"
-#include "engine/system/pe_image.h"
 #include "tests/e2e/crafted_payload.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/support.h"

@@ -7,10 +7,10 @@
 
 #include <random>
 
+#include "engine/formats/pe_image.h"
 #include "engine/install/copy_pipeline.h"
-#include "engine/medium/payload_writer.h"
-#include "engine/system/pe_image.h"
-#include "engine/system/text_encoding.h"
+#include "engine/publish/payload_writer.h"
+#include "engine/text/text_encoding.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/support.h"
 

@@ -14,7 +14,7 @@
 #include <regex>
 #include <set>
 
-#include "engine/system/errors.h"
+#include "engine/core/errors.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/support.h"
 
@@ -168,7 +168,7 @@ void Carry(const Mode& run)
     EXPECT_TRUE(program.WaitForStartedPrograms()) << run.name;
 }
 
-// Where Wine's reports of the programs this test starts go (tools/wine-test keeps their
+// Where Wine's reports of the programs this test starts go (tools/wine/wine-test keeps their
 // standard error in ZELPH_PROGRAM_STDERR), as a path of this system.
 std::string LoaderReports()
 {

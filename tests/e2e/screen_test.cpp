@@ -1,6 +1,6 @@
 // The setup window on a real screen at the common scalings: it lies wholly on the monitor, its
 // buttons can be reached, and an installation through it completes. Run on screens of several
-// sizes (ZELPH_SCREEN, tools/wine-test); at 96 pixels per inch the window stands where the
+// sizes (ZELPH_SCREEN, tools/wine/wine-test); at 96 pixels per inch the window stands where the
 // design puts it.
 #include <windows.h>
 
@@ -57,7 +57,7 @@ TEST_P(ScreenTest, TheWindowFitsTheScreenAndInstalls)
     monitor.cbSize = sizeof monitor;
     ASSERT_TRUE(GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor));
     const char* screen = getenv("ZELPH_SCREEN");
-    ASSERT_NE(screen, nullptr) << "run by tools/wine-test with ZELPH_SCREEN";
+    ASSERT_NE(screen, nullptr) << "run by tools/wine/wine-test with ZELPH_SCREEN";
     const RECT& whole = monitor.rcMonitor;
     ASSERT_EQ(std::to_string(whole.right - whole.left) + "x" + std::to_string(whole.bottom - whole.top), screen);
     SCOPED_TRACE(std::string("screen ") + screen + ", work area " + Text(monitor.rcWork));

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/system/text_encoding.h"
+#include "engine/text/text_encoding.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/support.h"
 

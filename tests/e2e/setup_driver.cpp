@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/system/errors.h"
-#include "engine/system/text_encoding.h"
+#include "engine/core/errors.h"
+#include "engine/text/text_encoding.h"
 #include "tests/support.h"
 
 namespace zelph::test {

@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Error: File not found"},
         ExitCase{"MissingLogo", "/VERYSILENT /DRIVE=E", "Logo.bmp", 3,
                  "Error: Cannot open file D:\\medium\\Logo.bmp"},
-        ExitCase{"MissingTemplate", "/VERYSILENT /DRIVE=E", "Icon.inf", 4, "Error: File not found"},
+        ExitCase{"MissingTemplate", "/VERYSILENT /DRIVE=E", "Icon.inf", 3, "Error: Cannot open file D:\\medium\\Icon.inf"},
         ExitCase{"TooLittleSpace", "/VERYSILENT /DRIVE=S", nullptr, 7,
                  "Warning: Not enough \"Disk Space\" to install My Tool."},
         ExitCase{"TooLittleSpaceInTheWindows", "/SILENT /SUPPRESSMSGBOXES /DRIVE=S", nullptr, 7,

@@ -8,7 +8,7 @@
 
 #include <map>
 
-#include "engine/system/errors.h"
+#include "engine/core/errors.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/support.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/system/language.h"
+#include "engine/text/language.h"
 #include "ui/dpi.h"
 
 namespace zelph::ui {

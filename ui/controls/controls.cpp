@@ -3,8 +3,8 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
-#include "engine/system/errors.h"
-#include "engine/system/text_case.h"
+#include "engine/core/errors.h"
+#include "engine/text/text_case.h"
 #include "ui/accessible_object.h"
 #include "ui/application.h"
 #include "ui/bitmap.h"
@@ -154,13 +154,9 @@ AccessibleFacts Label::Accessible() const
 
 void Label::FitTo(const std::string& text)
 {
-    HDC dc = GetDC(Handle());
-    Selection font(dc, reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
-    RECT box{0, 0, 0, 0};
-    DrawUtf8(dc, text.empty() ? " " : text, &box, DT_CALCRECT | DT_SINGLELINE);
-    ReleaseDC(Handle(), dc);
+    const SIZE box = TextExtentIn(Handle(), text.empty() ? " " : text);
     // An empty label takes no room, so it never covers a longer neighbour's text.
-    SetWindowPos(Handle(), nullptr, 0, 0, text.empty() ? 0 : box.right, box.bottom,
+    SetWindowPos(Handle(), nullptr, 0, 0, text.empty() ? 0 : box.cx, box.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
 }
 
@@ -170,12 +166,7 @@ int Label::NeededWidth() const
 {
     const std::string caption = Caption();
     if (caption.empty()) return 0;
-    HDC dc = GetDC(Handle());
-    Selection font(dc, reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
-    RECT box{0, 0, 0, 0};
-    DrawUtf8(dc, caption, &box, DT_CALCRECT | DT_SINGLELINE);
-    ReleaseDC(Handle(), dc);
-    return box.right;
+    return TextExtentIn(Handle(), caption).cx;
 }
 
 void Label::SetCaption(const std::string& text)
@@ -398,12 +389,7 @@ std::string BitmapButton::Mnemonic() const
 // focus rectangle on either side.
 int BitmapButton::NeededWidth() const
 {
-    HDC dc = GetDC(Handle());
-    Selection font(dc, reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
-    RECT text{0, 0, 0, 0};
-    DrawUtf8(dc, Text(), &text, DT_CALCRECT | DT_SINGLELINE);
-    ReleaseDC(Handle(), dc);
-    return Scaled(16) + Scaled(4) + text.right + 2 * Scaled(8);
+    return Scaled(16) + Scaled(4) + TextExtentIn(Handle(), Text()).cx + 2 * Scaled(8);
 }
 
 AccessibleFacts BitmapButton::Accessible() const

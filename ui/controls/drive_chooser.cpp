@@ -6,8 +6,8 @@
 #include <cctype>
 #include <string>
 
-#include "engine/system/system_library.h"
-#include "engine/system/text_case.h"
+#include "engine/platform/system_library.h"
+#include "engine/text/text_case.h"
 #include "ui/bitmap.h"
 #include "ui/gdi.h"
 #include "ui/glyphs.h"

@@ -102,9 +102,8 @@ void Gauge::Draw(unsigned long long now)
 {
     lastDrawn_ = now;
     pending_ = false;
-    HDC dc = GetDC(Handle());
-    Paint(dc);
-    ReleaseDC(Handle(), dc);
+    const WindowDc dc(Handle());
+    Paint(dc.Get());
     ValidateRect(Handle(), nullptr);
 }
 
@@ -115,10 +114,8 @@ LRESULT Gauge::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     // queue and costs the better part of a millisecond, a hundred times per copy.
     if (message == PBM_GETPOS) return static_cast<LRESULT>(shownPosition_ >> shift_);
     if (message == WM_PAINT) {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(Handle(), &paint);
-        Paint(dc);
-        EndPaint(Handle(), &paint);
+        const PaintDc dc(Handle());
+        Paint(dc.Get());
         pending_ = false;
         return 0;
     }

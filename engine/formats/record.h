@@ -1,0 +1,40 @@
+// The install record: every thing an installation created, one line each. Its SHA-256 goes
+// into the uninstall entry, which only administrators may change; the uninstaller trusts a record
+// only when the two agree. A run writes it beside the record (the lines kept from the earlier
+// installation, then its own as it goes) and puts it in place whole just before the entry takes
+// its hash, so a run that fails or is killed never leaves a record the entry does not name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zelph {
+
+inline constexpr char kRecordName[] = "Install Record.txt";
+// The uninstaller the installation writes beside the record, unless the medium installs its own.
+inline constexpr char kUninstallerName[] = "Unset.exe";
+// The record of a run under way, beside the record: put in place whole when the run ends.
+inline constexpr char kRecordWorkingSuffix[] = ".zelph-new";
+
+enum class RecordKind {
+    Folder,    // a folder the installation created
+    File,      // a file it copied where there was none
+    Replaced,  // a file it copied over an older one
+    Shortcut,  // a shortcut file
+    Group,     // the Start-menu group folder it created
+    Key,       // the uninstall entry, as HKLM\<path>
+    Unknown,   // a line that is none of these (kept whole in `path`)
+};
+
+struct RecordLine {
+    RecordKind kind;
+    std::string path;
+    bool operator==(const RecordLine&) const = default;
+};
+
+// One line of text: the kind's word, a tab, the full path verbatim.
+std::string RecordText(const RecordLine& line);
+// The lines of a record's text, in order, each once.
+std::vector<RecordLine> ParseRecord(const std::string& text);
+
+}  // namespace zelph

@@ -1,0 +1,75 @@
+// Writes the install record of a run (its format: engine/formats/record.h) and keeps its seal in
+// HKLM while it is written.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/formats/record.h"
+#include "engine/platform/file_services.h"
+#include "engine/platform/handle_owners.h"
+#include "engine/platform/sha256.h"
+
+namespace zelph {
+
+// How long the seal of a record being written may lag behind its lines, in milliseconds.
+inline constexpr unsigned long long kSealEvery = 10;
+
+// Writes the record of this run. Lines said before the installation folder exists wait in
+// memory; from then on each is written to the file as it is said. While it is written, a seal of
+// what it holds (a hash chained over its lines) is kept where only administrators may write
+// (HKLM), so that a run after a killed one takes on the killed run's lines only as this program
+// wrote them, never a working record somebody else put in the folder.
+class RecordWriter {
+public:
+    RecordWriter() = default;
+    ~RecordWriter();
+    RecordWriter(const RecordWriter&) = delete;
+    RecordWriter& operator=(const RecordWriter&) = delete;
+
+    void Add(RecordKind kind, const std::string& path);
+    // Starts the record of `root`, with the lines that wait. An earlier record there whose
+    // SHA-256 is `trustedHash` is kept and added to (a second installation of the product); any
+    // other is started anew. A working record left by a killed run is taken on as far as its
+    // seal vouches for it. Opening the record that is open already changes nothing.
+    void Open(const std::string& root, const std::string& trustedHash);
+    bool IsOpen() const { return file_.has_value(); }
+    const std::string& Path() const { return path_; }
+    // Keeps the seal of every line said so far now; lines said in quick succession are sealed
+    // together otherwise, a few milliseconds apart.
+    void Seal();
+    // Ends the file, puts it in place of the record and gives its SHA-256, or "" when none was
+    // open. Raises EInOutError.
+    std::string Close();
+    // What this run said, in order: what a run that fails takes back.
+    const std::vector<RecordLine>& Made() const { return made_; }
+    // Ends this run's record without putting it in place: its working file goes, and an earlier
+    // record stays as it was, still the one its entry names.
+    void Abandon();
+
+private:
+    void Write(const RecordLine& line);
+    void WriteSealed(const std::string& text);
+    std::string WorkingPath() const;
+    std::string TakenOn(const std::string& kept, const std::string& trustedHash) const;
+    void OpenSeals();
+    void CloseSeals();
+
+    std::vector<RecordLine> waiting_;
+    std::vector<RecordLine> made_;
+    std::optional<File> file_;
+    std::string path_;
+    std::string seal_;      // the chained hash of the whole lines the working record holds
+    std::string unsealed_;  // what it holds after them
+    std::string sealed_;    // the seal the registry holds
+    unsigned long long sealedAt_ = 0;  // when it was written, in the system's milliseconds
+    std::unique_ptr<Sha256> hash_;
+    RegistryKey seals_;  // the open key the seals are kept under
+};
+
+// The SHA-256 of a record file; raises EInOutError when it cannot be read.
+std::string RecordHash(const std::string& path);
+
+}  // namespace zelph

@@ -1,0 +1,133 @@
+#include "engine/platform/registry.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "engine/core/errors.h"
+#include "engine/text/text_encoding.h"
+
+namespace zelph {
+
+namespace {
+
+HKEY RootHandle(RootKey root)
+{
+    return root == RootKey::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
+
+[[noreturn]] void FailToSet(const std::string& name)
+{
+    throw ERegistryException(Message(Text::RegistryWriteFailed, {name}));
+}
+
+}  // namespace
+
+TRegistry::~TRegistry()
+{
+    CloseKey();
+}
+
+void TRegistry::SetRootKey(RootKey root)
+{
+    if (root == root_) return;
+    CloseKey();
+    root_ = root;
+}
+
+void* TRegistry::StartFor(const std::string& path, std::string& relative) const
+{
+    const bool fromRoot = !path.empty() && path.front() == '\\';
+    relative = fromRoot ? path.substr(1) : path;
+    return fromRoot || !current_ ? RootHandle(root_) : current_.Get();
+}
+
+bool TRegistry::OpenKey(const std::string& path)
+{
+    std::string relative;
+    HKEY start = static_cast<HKEY>(StartFor(path, relative));
+    RegistryKey opened;
+    if (RegOpenKeyExW(start, Wide(relative).c_str(), 0, KEY_ALL_ACCESS, opened.Out()) != ERROR_SUCCESS)
+        return false;
+    const std::string base = start == current_.Get() ? currentPath_ + "\\" : "";
+    CloseKey();
+    current_ = std::move(opened);
+    currentPath_ = base + relative;
+    return true;
+}
+
+void TRegistry::CreateKey(const std::string& path)
+{
+    std::string relative;
+    HKEY start = static_cast<HKEY>(StartFor(path, relative));
+    RegistryKey created;
+    if (relative.empty() || RegCreateKeyExW(start, Wide(relative).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                            nullptr, created.Out(), nullptr) != ERROR_SUCCESS)
+        throw ERegistryException(Message(Text::RegistryKeyFailed, {path}));
+}
+
+std::vector<std::string> TRegistry::SubKeyNames() const
+{
+    HKEY key = current_ ? current_.Get() : RootHandle(root_);
+    std::vector<std::string> names;
+    wchar_t name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD length = 256;
+        if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            return names;
+        names.push_back(Utf8(std::wstring_view(name, length)));
+    }
+}
+
+bool TRegistry::DeleteKey(const std::string& path)
+{
+    std::string relative;
+    HKEY start = static_cast<HKEY>(StartFor(path, relative));
+    return !relative.empty() && RegDeleteTreeW(start, Wide(relative).c_str()) == ERROR_SUCCESS;
+}
+
+std::string TRegistry::ReadString(const std::string& name)
+{
+    if (!current_) return "";
+    HKEY key = current_.Get();
+    const std::wstring value = Wide(name);
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key, value.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        size == 0)
+        return "";
+    if (type != REG_SZ && type != REG_EXPAND_SZ)
+        throw ERegistryException(Message(Text::RegistryWrongType, {name}));
+    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+    if (RegQueryValueExW(key, value.c_str(), nullptr, &type,
+                         reinterpret_cast<BYTE*>(text.data()), &size) != ERROR_SUCCESS)
+        return "";
+    text.resize(std::min<std::size_t>(size / sizeof(wchar_t), text.size()));
+    return Utf8(text.substr(0, text.find(L'\0')));
+}
+
+void TRegistry::WriteString(const std::string& name, const std::string& text)
+{
+    const std::wstring data = Wide(text);
+    if (!current_ ||
+        RegSetValueExW(current_.Get(), Wide(name).c_str(), 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(data.c_str()),
+                       static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))) != ERROR_SUCCESS)
+        FailToSet(name);
+}
+
+void TRegistry::WriteInteger(const std::string& name, std::uint32_t value)
+{
+    const DWORD data = value;
+    if (!current_ || RegSetValueExW(current_.Get(), Wide(name).c_str(), 0, REG_DWORD,
+                                    reinterpret_cast<const BYTE*>(&data), sizeof data) !=
+                         ERROR_SUCCESS)
+        FailToSet(name);
+}
+
+void TRegistry::CloseKey()
+{
+    current_.Reset();
+    currentPath_.clear();
+}
+
+}  // namespace zelph

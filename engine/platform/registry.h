@@ -1,0 +1,61 @@
+// The registry object every registry access of a run goes through, and its holder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/platform/handle_owners.h"
+
+namespace zelph {
+
+enum class RootKey { CurrentUser, LocalMachine };
+
+// Keeps a root key and at most one open (current) key. Keys are opened with full access, so a
+// key the user may only read counts as not opened.
+class TRegistry {
+public:
+    TRegistry() = default;
+    TRegistry(const TRegistry&) = delete;
+    TRegistry& operator=(const TRegistry&) = delete;
+    ~TRegistry();
+
+    RootKey Root() const { return root_; }
+    // Closes the current key when the root changes.
+    void SetRootKey(RootKey root);
+    // A path starting with "\" starts at the root; any other at the current key if one is
+    // open, else at the root. On success the new key becomes current; on failure nothing
+    // changes and the result is false.
+    bool OpenKey(const std::string& path);
+    // Same starting rule as OpenKey; leaves the current key as it was. Raises
+    // ERegistryException "Failed to create key <path>".
+    void CreateKey(const std::string& path);
+    // Deletes a key and everything below it; the result says whether it went.
+    bool DeleteKey(const std::string& path);
+    bool HasCurrentKey() const { return static_cast<bool>(current_); }
+    // The names of the current key's subkeys (of the root when none is current).
+    std::vector<std::string> SubKeyNames() const;
+    const std::string& CurrentPath() const { return currentPath_; }
+    // A missing or empty value, or no current key, reads as "". Raises "Invalid data type
+    // for '<name>'" for a value of another type with data.
+    std::string ReadString(const std::string& name);
+    // Raise "Failed to set data for '<name>'", also when no key is current.
+    void WriteString(const std::string& name, const std::string& text);
+    void WriteInteger(const std::string& name, std::uint32_t value);
+    void CloseKey();
+
+private:
+    void* StartFor(const std::string& path, std::string& relative) const;
+
+    RootKey root_ = RootKey::CurrentUser;
+    RegistryKey current_;
+    std::string currentPath_;
+};
+
+// The component that owns the run's registry object.
+class TRegEdit {
+public:
+    TRegistry Registry;
+};
+
+}  // namespace zelph
