@@ -31,7 +31,12 @@ struct CommandLine {
     std::string error;    // a switch that is not understood, or switches that conflict, in words
 
     bool Silent() const { return talk != Talk::Windows; }
+    // True when a message box may wait for a person.
+    bool BoxesWait() const { return talk == Talk::Windows || (talk == Talk::Silent && !suppressMessageBoxes); }
 };
+
+// The programs' title, on their boxes and windows.
+inline constexpr char kTitle[] = "Zelph Installer";
 
 // This program's command line, as it was started, in UTF-8.
 std::string WholeCommandLine();

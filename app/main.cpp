@@ -30,7 +30,6 @@
 namespace zelph {
 namespace {
 
-constexpr char kTitle[] = "Zelph Installer";
 constexpr char kDefaultDrive[] = "C";
 
 void CheckLogo(const std::string& name, const std::string& bytes)
@@ -53,7 +52,7 @@ public:
         } catch (const std::exception& error) {
             if (BoxesWait()) ShowError(error);
             else Report(MessageKind::Error, SaidBy(error));
-            return Finish(run_ ? RunFailureCode(*run_) : kCouldNotStart);
+            return Finish(run_ ? EndingOf(error, run_->Installed) : Ending::CouldNotStart);
         }
     }
 
@@ -66,17 +65,17 @@ private:
         if (!line_.error.empty()) return Refuse(line_.error);
         if (line_.action == Action::Help) return Help();
         // The log is open before the medium is: a damaged one-file setup is said there too.
-        if (line_.action != Action::Check && line_.log && !OpenLog()) return kCouldNotStart;
+        if (line_.action != Action::Check && line_.log && !OpenLog()) return ExitCodeOf({Ending::CouldNotStart});
         const LanguageChoice language = ChooseLanguage(languages_, line_.language, PreferredDisplayLanguages(log_));
         speaks_ = language.language;
         log_.Note(language.note);
-        if (!OpenMedium()) return Finish(kMediumUnreadable);
+        if (!OpenMedium()) return Finish(Ending::MediumUnreadable);
         run_.emplace(*source_, log_);
         run_->Speaks = speaks_;
-        if (line_.action == Action::Check) return Check();
+        if (line_.action == Action::Check) return ExitCodeOf({Check()});
         if (line_.action == Action::Extract) return Finish(Extract());
-        if (!TakeProductLock()) return Finish(kInstallInProgress);
-        if (!ChooseDrive()) return kCouldNotStart;
+        if (!TakeProductLock()) return Finish(Ending::OtherRunHeld);
+        if (!ChooseDrive()) return ExitCodeOf({Ending::CouldNotStart});
         run_->NoIcons = line_.noIcons;
         run_->InUse = InUsePolicyOf(line_);
         if (line_.talk == Talk::VerySilent) return RunWithoutWindows();
@@ -84,12 +83,7 @@ private:
     }
 
     bool Silent() const { return line_.Silent(); }
-    // True when a message box may wait for a person.
-    bool BoxesWait() const
-    {
-        return line_.talk == Talk::Windows ||
-               (line_.talk == Talk::Silent && !line_.suppressMessageBoxes);
-    }
+    bool BoxesWait() const { return line_.BoxesWait(); }
 
     void ShowError(const std::exception& error)
     {
@@ -153,14 +147,14 @@ private:
         const std::string text = withUsage ? problem + "\n\n" + kUsage : problem + "\n";
         if (Silent() || console_.Present()) console_.Err(text);
         else ui::SystemBox(nullptr, text, kTitle, MB_OK | MB_ICONSTOP);
-        return kCouldNotStart;
+        return ExitCodeOf({Ending::CouldNotStart});
     }
 
     int Help()
     {
         if (console_.Present()) console_.Out(kUsage);
         else ui::SystemBox(nullptr, kUsage, kTitle, MB_OK | MB_ICONINFORMATION);
-        return kSucceeded;
+        return ExitCodeOf({Ending::Finished});
     }
 
     // The medium this program carries, checked whole, or the one in the working directory.
@@ -185,24 +179,26 @@ private:
     // The medium this program carries, or nullptr when it reads a folder.
     const PayloadSource* Payload() const { return dynamic_cast<const PayloadSource*>(source_.get()); }
 
-    int Extract()
+    Ending Extract()
     {
         const PayloadSource* payload = Payload();
-        if (!payload) return Refuse("/EXTRACT needs a setup that carries its medium; this one reads " +
-                                     source_->Where());
+        if (!payload) {
+            Refuse("/EXTRACT needs a setup that carries its medium; this one reads " + source_->Where());
+            return Ending::CouldNotStart;
+        }
         const std::string folder = FullPath(line_.extractTo);
         try {
             ExtractMedium(*payload, OwnImageWithoutPayload(), folder);
         } catch (const SetupError& error) {
             Report(MessageKind::Error, Message(Text::ExtractFailed, {folder, error.Said()}));
-            return kInstallFailed;
+            return Ending::Failed;
         }
         log_.Note("Medium written to " + folder);
         console_.Out("Medium written to " + folder + "\n");
-        return kSucceeded;
+        return Ending::Finished;
     }
 
-    int Check()
+    Ending Check()
     {
         if (const PayloadSource* payload = Payload())
             console_.Out("One-file setup: " + std::to_string(payload->Table().fileCount) + " files, " +
@@ -216,7 +212,7 @@ private:
                         WindowsFolderRefusals(line_.drive.value_or(kDefaultDrive[0]), chosen, medium.ProductName(),
                                               medium.targets.value, medium.folders.value));
         for (const std::string& line : report.lines) console_.Out(line + "\n");
-        return report.WouldInstall() ? kSucceeded : kCouldNotStart;
+        return report.WouldInstall() ? Ending::Finished : Ending::CouldNotStart;
     }
 
     bool OpenLog()
@@ -243,16 +239,13 @@ private:
                 .restart = line.restartApplications};
     }
 
-    // A finished installation whose files in use wait for the restart says so by its code.
-    int WithRestart(int exitCode) const
+    // The run's code, from how it ended and what the installation left: files in use that wait
+    // for the restart, a registry it could not read.
+    int Finish(Ending ending)
     {
-        return exitCode == kSucceeded && run_ && !run_->FilesAtRestart.empty() ? kRestartRequired : exitCode;
-    }
-
-    int Finish(int exitCode)
-    {
-        exitCode = WithRestart(exitCode);
-        if (run_ && run_->RegistryError) exitCode = kCouldNotStart;
+        const int exitCode = ExitCodeOf({.ending = ending,
+                                         .filesAtRestart = run_ && !run_->FilesAtRestart.empty(),
+                                         .registryUnreadable = run_ && run_->RegistryError});
         log_.Note("Exit code " + std::to_string(exitCode));
         log_.Close();
         return exitCode;
@@ -260,19 +253,19 @@ private:
 
     int RunWithoutWindows()
     {
-        int exitCode = kSucceeded;
+        Ending ending = Ending::Finished;
         auto report = [this](MessageKind kind, const Message& text) { Report(kind, text); };
         TInstall install([&](Installation& run) {
-            return std::make_unique<UnattendedView>(run, drive_, report, CheckLogo, exitCode);
+            return std::make_unique<UnattendedView>(run, drive_, report, CheckLogo, ending);
         });
         install.DefaultDrive = kDefaultDrive;
         try {
             install.Execute(*run_);
         } catch (const std::exception& error) {
             Report(MessageKind::Error, SaidBy(error));
-            exitCode = RunFailureCode(*run_);
+            ending = EndingOf(error, run_->Installed);
         }
-        return Finish(exitCode);
+        return Finish(ending);
     }
 
     int RunInWindows()
@@ -284,17 +277,17 @@ private:
         if (line_.suppressMessageBoxes && Silent())
             application.SetMessageSink(
                 [this](MessageKind kind, const Message& text) { Report(kind, text); });
-        int exitCode = kSucceeded;
-        const ui::Autopilot autopilot{drive_, &exitCode};
+        Ending ending = Ending::Finished;
+        const ui::Autopilot autopilot{drive_, &ending};
         ui::TMainForm mainForm(*run_, Silent() ? &autopilot : nullptr);
         mainForm.Show(showCommand_);
         application.Run();
         if (!Silent()) {  // the windows said everything there was to say
-            const int code = WithRestart(kSucceeded);
+            const int code = ExitCodeOf({.filesAtRestart = !run_->FilesAtRestart.empty()});
             log_.Note("Exit code " + std::to_string(code));
             return code;
         }
-        return Finish(exitCode);
+        return Finish(ending);
     }
 
     HINSTANCE instance_;
@@ -320,7 +313,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
         TrustOnlyTheSystemFolder();
     } catch (const std::exception& error) {
         Console().Err(std::string("Error: ") + error.what() + "\n");
-        return kCouldNotStart;
+        return ExitCodeOf({Ending::CouldNotStart});
     }
     const std::string arguments = ArgumentsOf(WholeCommandLine());
     if (StartedAsUninstaller(OwnProgramPath(), SplitArguments(arguments)))

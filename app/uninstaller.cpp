@@ -1,6 +1,5 @@
 #include "app/uninstaller.h"
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -10,13 +9,15 @@
 #include "engine/core/exit_codes.h"
 #include "engine/platform/file_services.h"
 #include "engine/platform/folder_protection.h"
+#include "engine/platform/handle_owners.h"
 #include "engine/platform/languages.h"
+#include "engine/platform/private_copy.h"
 #include "engine/platform/product_lock.h"
 #include "engine/platform/run_log.h"
-#include "engine/platform/handle_owners.h"
 #include "engine/platform/system_folders.h"
 #include "engine/removal/carry_out.h"
 #include "engine/removal/plan.h"
+#include "engine/removal/removal.h"
 #include "engine/text/text_case.h"
 #include "engine/text/text_encoding.h"
 #include "ui/application.h"
@@ -26,7 +27,6 @@ namespace zelph {
 
 namespace {
 
-constexpr char kTitle[] = "Zelph Installer";
 // The switches by which the first run hands the work to its copy in the temporary folder.
 constexpr char kForSwitch[] = "/UNSETFOR=";
 constexpr char kPipeSwitch[] = "/UNSETPIPE=";
@@ -42,11 +42,10 @@ std::string FolderOf(const std::string& path)
     return path.substr(0, path.find_last_of('\\'));
 }
 
-// The hand-over values the first run gives its copy, taken out of the arguments.
+// What the first run gives its copy, taken out of the arguments.
 struct HandOver {
     std::string uninstaller;  // the uninstaller's file in the installation folder
-    ScopedHandle pipe;        // where the exit code goes, as soon as it is known
-    ScopedHandle parent;      // the first run, whose end frees the uninstaller's file
+    HandedOver handles;       // where the exit code goes, and the first run
     std::string notCopied;    // why this run removes from the installation folder itself
 };
 
@@ -62,23 +61,6 @@ std::optional<std::string> TakeSwitch(std::vector<std::string>& words, const cha
     return std::nullopt;
 }
 
-// A handle value the first run wrote in hexadecimal; null for anything else.
-HANDLE HandleFrom(const std::optional<std::string>& text)
-{
-    if (!text || text->empty() || text->find_first_not_of("0123456789abcdefABCDEF") != std::string::npos ||
-        text->size() > 16)
-        return nullptr;
-    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::stoull(*text, nullptr, 16)));
-}
-
-std::string HexOf(HANDLE handle)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%llx",
-                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(handle)));
-    return text;
-}
-
 // How the uninstaller talks: boxes for a person, standard output and error otherwise; the log
 // always.
 class Talk {
@@ -90,10 +72,7 @@ public:
     const Language& Speaks() const { return *speaks_; }
     bool Windows() const { return line_.talk == CommandLine::Talk::Windows; }
     bool ShowsProgress() const { return line_.talk != CommandLine::Talk::VerySilent; }
-    bool BoxesWait() const
-    {
-        return Windows() || (line_.talk == CommandLine::Talk::Silent && !line_.suppressMessageBoxes);
-    }
+    bool BoxesWait() const { return line_.BoxesWait(); }
 
     // Only a run with a person at the screen asks; the others go ahead.
     bool Ask(const Message& question)
@@ -144,162 +123,82 @@ private:
     Console console_;
 };
 
-// A list for the closing message: a few names, then how many more.
-Message Listed(const std::vector<Message>& paths)
-{
-    constexpr std::size_t kShown = 10;
-    std::vector<Message> parts;
-    for (std::size_t i = 0; i < paths.size() && i < kShown; ++i) parts.push_back(Message::Joined({"\n  ", paths[i]}));
-    if (paths.size() > kShown) {
-        parts.push_back("\n  ");
-        parts.push_back(Message(Text::UninstallMore, {Message::Count(static_cast<std::int64_t>(paths.size() - kShown))}));
+// The removal's talk with whoever started it: Talk's boxes or console, the window of a run that
+// holds the lock, and a progress window unless the run is very silent.
+class RemovalTalk final : public RemovalView {
+public:
+    RemovalTalk(Talk& talk, HINSTANCE instance, Languages& languages)
+        : talk_(talk), instance_(instance), languages_(languages)
+    {
     }
-    return Message::Joined(std::move(parts));
-}
 
-Message Summary(const std::string& product, const RemovalReport& report, const RemovalPlan& plan)
-{
-    std::vector<Message> parts{Message(report.Failed() ? Text::UninstallIncomplete : Text::UninstallRemoved, {product})};
-    const auto paragraph = [&](Message heading, const auto& paths) {
-        if (paths.empty()) return;
-        parts.push_back("\n\n");
-        parts.push_back(std::move(heading));
-        parts.push_back(Listed(std::vector<Message>(paths.begin(), paths.end())));
-    };
-    paragraph(Message(Text::UninstallStayed, {product}), report.stayed);
-    paragraph(Text::UninstallAtRestart, report.scheduled);
-    paragraph(Text::UninstallLeftAlone, plan.refused);
-    if (report.Failed()) paragraph(Text::UninstallFailed, report.failed);
-    return Message::Joined(std::move(parts));
-}
+    void SetProduct(const std::string& product) override { talk_.SetProduct(product); }
+    void SetLanguage(const Language& language) override { talk_.SetLanguage(language); }
+    bool PersonAtTheScreen() const override { return talk_.Windows(); }
+    bool Ask(const Message& question) override { return talk_.Ask(question); }
+    void Error(const Message& text) override { talk_.Error(text); }
+    void Done(const Message& text) override { talk_.Done(text); }
+    void ShowOtherRun(const std::string& product) override { ui::BringOtherRunToFront(product, languages_); }
+    void StartProgress(const std::string& product) override
+    {
+        if (!talk_.ShowsProgress()) return;
+        application_.emplace(instance_);
+        application_->SetLanguage(talk_.Speaks());
+        progress_ = std::make_unique<ui::TUninstallForm>(product);
+    }
+    void Progress(std::size_t done, std::size_t total) override
+    {
+        if (progress_) progress_->Step(done, total);
+    }
+    void EndProgress() override { progress_.reset(); }
+
+private:
+    Talk& talk_;
+    HINSTANCE instance_;
+    Languages& languages_;
+    std::optional<ui::Application> application_;
+    std::unique_ptr<ui::TUninstallForm> progress_;
+};
 
 class Uninstaller {
 public:
     Uninstaller(HINSTANCE instance, CommandLine line, HandOver handOver)
         : instance_(instance), line_(std::move(line)), handOver_(std::move(handOver)),
-          talk_(line_, log_)
+          talk_(line_, log_), removal_{.log = log_, .languages = languages_, .uninstaller = handOver_.uninstaller,
+                                       .language = line_.language}
     {
     }
 
     int Main()
     {
-        int code = kCouldNotStart;
+        Ending ending = Ending::CouldNotStart;
         try {
-            code = Remove();
+            ending = Remove();
         } catch (const std::exception& error) {
             talk_.Error(SaidBy(error));
-            code = dynamic_cast<const ENotRemovable*>(&error) ? kCouldNotStart : kInstallFailed;
+            ending = dynamic_cast<const ENotRemovable*>(&error) ? Ending::CouldNotStart : Ending::Failed;
         }
+        const int code = ExitCodeOf({ending});
         log_.Note("Exit code " + std::to_string(code));
-        Release(code);
-        if (entryRemoved_) RemoveOwnFiles();
+        // The first run returns the code at once; its end frees the uninstaller's file.
+        handOver_.handles.SendCode(code);
+        if (removal_.entryRemoved) RemoveOwnFiles();
         log_.Close();
         return code;
     }
 
 private:
-    int Remove()
+    Ending Remove()
     {
         if (line_.log) OpenLog();
         log_.Note(std::string("Uninstaller started: ") + WholeCommandLine());
         if (!handOver_.notCopied.empty())
             log_.Note("Cannot run from the temporary folder: " + handOver_.notCopied);
-        if (handOver_.parent)
+        if (handOver_.handles.firstRun)
             log_.Note("Running from a copy in " + FolderOf(OwnProgramPath()) + ", made with the access list " +
                       PrivateFolderAccessList());
-        const std::string root = FolderOf(handOver_.uninstaller);
-        TRegistry registry;
-        // The product's name from its entry or, where none names this folder (a removal that
-        // goes on may just have taken it away), from the folder, which bears it.
-        const std::optional<InstalledEntry> found = EntryFor(registry, root);
-        const std::string product = found ? found->product : FileNameOf(root);
-        talk_.SetProduct(product);
-        ChooseLanguage(found ? found->language : "");
-        scope_ = ScopeOf(registry, found.value_or(InstalledEntry{product, "", root, "", "", ""}));
-        if (!TakeProductLock(product)) return kInstallInProgress;
-        // Read again under the lock: the run that held it may have changed or removed it.
-        if (lock_->Waited() && !EntryFor(registry, root)) {
-            // What is left is this uninstaller, which that run could not remove while this one
-            // ran from it.
-            entryRemoved_ = true;
-            talk_.Done(Message(Text::UninstallDoneElsewhere, {product}));
-            return kSucceeded;
-        }
-        const InstalledEntry installation = FindInstallation(registry, root);
-        const std::vector<RecordLine> lines = TrustedRecord(installation);
-        if (!talk_.Ask(Message(Text::UninstallQuestion, {installation.product})))
-            return kUserSaidNo;
-        scope_ = ScopeOf(registry, installation);
-        const RemovalPlan plan = PlanRemoval(lines, scope_, log_);
-        scope_.above = plan.above;
-        std::optional<ui::Application> application;
-        std::unique_ptr<ui::TUninstallForm> progress;
-        if (talk_.ShowsProgress()) {
-            application.emplace(instance_);
-            application->SetLanguage(talk_.Speaks());
-            progress = std::make_unique<ui::TUninstallForm>(installation.product);
-        }
-        RemovalReport report = CarryOut(plan, installation, registry, [&](std::size_t done, std::size_t total) {
-            if (progress) progress->Step(done, total);
-        }, log_);
-        entryRemoved_ = report.entryRemoved;
-        for (const std::string& file : Leftovers(root, scope_.uninstaller))
-            if (!ToLower(file).ends_with(ToLower(std::string("\\") + kRecordName))) report.stayed.push_back(file);
-        progress.reset();
-        const Message summary = Summary(installation.product, report, plan);
-        if (report.Failed()) talk_.Error(summary);
-        else talk_.Done(summary);
-        return report.Failed() ? kInstallFailed : kSucceeded;
-    }
-
-    // /LANG= when given, else the language the setup spoke, else the person's display language.
-    void ChooseLanguage(const std::string& setupSpoke)
-    {
-        const Language* spoke = line_.language || setupSpoke.empty() ? nullptr : languages_.Find(setupSpoke);
-        const LanguageChoice choice = spoke ? LanguageChoice{spoke, "Language: " + spoke->Code() + ", as the setup spoke"}
-                                            : zelph::ChooseLanguage(languages_, line_.language,
-                                                                    PreferredDisplayLanguages(log_));
-        talk_.SetLanguage(*choice.language);
-        log_.Note(choice.note);
-    }
-
-    // One setup or removal of a product at a time: a person is told at once and shown the run
-    // that goes on; an unattended removal waits a while for it to end.
-    bool TakeProductLock(const std::string& product)
-    {
-        lock_.emplace(product);
-        if (lock_->TakeTurn(talk_.Windows() ? std::chrono::seconds(0) : kWaitForOtherRun, log_)) return true;
-        talk_.Error(AlreadyRunningText(product));
-        if (talk_.Windows()) ui::BringOtherRunToFront(product, languages_);
-        return false;
-    }
-
-    // The entry that names the folder, if one does.
-    static std::optional<InstalledEntry> EntryFor(TRegistry& registry, const std::string& root)
-    {
-        try {
-            return FindInstallation(registry, root);
-        } catch (const ENotRemovable&) {
-            return std::nullopt;
-        }
-    }
-
-    RemovalScope ScopeOf(TRegistry& registry, const InstalledEntry& installation)
-    {
-        RemovalScope scope;
-        scope.root = installation.root;
-        scope.key = "HKLM\\" + installation.key;
-        scope.uninstaller = handOver_.uninstaller;
-        std::string desktop, programs;
-        ReadShellFolders(registry, desktop, programs);
-        const std::string link = installation.product + ".lnk";
-        if (!desktop.empty()) scope.desktopLink = desktop + "\\" + link;
-        if (!programs.empty()) {
-            scope.group = programs + "\\" + installation.product;
-            scope.groupLink = scope.group + "\\" + link;
-        }
-        scope.windows = WindowsFolder();
-        return scope;
+        RemovalTalk view(talk_, instance_, languages_);
+        return RemoveInstallation(removal_, view);
     }
 
     void OpenLog()
@@ -307,25 +206,16 @@ private:
         OpenAskedLog(log_, line_.logPath, "Zelph Uninstall Log");
     }
 
-    // The first run returns the code at once; its end frees the uninstaller's file.
-    void Release(int code)
-    {
-        if (!handOver_.pipe) return;
-        DWORD written = 0;
-        WriteFile(handOver_.pipe.Get(), &code, sizeof code, &written, nullptr);
-        handOver_.pipe.Reset();
-    }
-
     void RemoveOwnFiles()
     {
-        if (handOver_.parent) WaitForSingleObject(handOver_.parent.Get(), 30000);
+        handOver_.handles.WaitForFirstRun(std::chrono::seconds(30));
         RemovalReport last;
-        RemoveUninstallerAndFolder(scope_, last, log_);
+        RemoveUninstallerAndFolder(removal_.scope, last, log_);
         // This copy in the temporary folder cannot remove itself while it runs.
         const std::string self = OwnProgramPath();
         RemoveAtRestart(self);
         // The copy's own folder goes after it (the restart's moves are done in order).
-        if (handOver_.parent) RemoveAtRestart(FolderOf(self));
+        if (handOver_.handles.firstRun) RemoveAtRestart(FolderOf(self));
     }
 
     void RemoveAtRestart(const std::string& path)
@@ -342,17 +232,15 @@ private:
     HandOver handOver_;
     RunLog log_;
     Talk talk_;
-    RemovalScope scope_;
-    bool entryRemoved_ = false;
-    std::optional<ProductLock> lock_;  // held to the end, own files' removal included
+    Removal removal_;
 };
 
 // Reads the switches; the hand-over ones are taken out first.
 CommandLine UninstallSwitches(std::vector<std::string>& words, HandOver& handOver)
 {
     handOver.uninstaller = TakeSwitch(words, kForSwitch).value_or("");
-    handOver.pipe = ScopedHandle(HandleFrom(TakeSwitch(words, kPipeSwitch)));
-    handOver.parent = ScopedHandle(HandleFrom(TakeSwitch(words, kParentSwitch)));
+    handOver.handles.codeGoesTo = HandleFromText(TakeSwitch(words, kPipeSwitch));
+    handOver.handles.firstRun = HandleFromText(TakeSwitch(words, kParentSwitch));
     CommandLine line = ParseCommandLine(words);
     if (line.error.empty() && (line.action == CommandLine::Action::Check || line.drive ||
                                !line.dir.empty() || line.noIcons))
@@ -360,75 +248,12 @@ CommandLine UninstallSwitches(std::vector<std::string>& words, HandOver& handOve
     return line;
 }
 
-// A new folder in the temporary folder for the copy, which runs elevated: only this account may
-// write there, so nobody can replace the copy or put a library beside it. A name that is taken
-// is never reused, since somebody else may have made that folder.
-std::string PrivateCopyFolder()
-{
-    const std::string list = PrivateFolderAccessList();
-    const std::string base = TemporaryFolder() + "\\zelph-unset-" + std::to_string(GetCurrentProcessId());
-    for (int attempt = 0;; ++attempt) {
-        const std::string folder = base + (attempt ? "-" + std::to_string(attempt) : "");
-        if (CreateFolderWithAccessList(folder, list)) return folder;
-        if (attempt == 99) throw SetupError("cannot make a folder for the copy: " + folder + " and 99 more are taken");
-    }
-}
-
-// Runs a copy of this program from the temporary folder with the same arguments and waits for
-// its exit code, which it sends as soon as the removal is done, before it removes this file.
-int HandToCopy(const std::string& arguments, const std::string& ownPath)
-{
-    const std::string folder = PrivateCopyFolder();
-    SetCurrentDirectoryAt(folder);  // the installation folder must not be held
-    const std::string copy = folder + "\\" + FileNameOf(ownPath);
-    CopyFileAt(ownPath, copy);
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    ScopedHandle read, write, self;
-    if (!CreatePipe(read.Out(), write.Out(), &inherit, 0)) throw EInOutError(GetLastError());
-    // The copy inherits the pipe's writing end and a handle it waits on this process with;
-    // without either it could not report or remove this file.
-    if (!SetHandleInformation(read.Get(), HANDLE_FLAG_INHERIT, 0) ||
-        !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), self.Out(), SYNCHRONIZE, TRUE, 0))
-        throw EInOutError(GetLastError());
-    std::string command = "\"" + copy + "\" " + arguments + " \"" + kForSwitch + ownPath + "\" " +
-                          kPipeSwitch + HexOf(write.Get()) + " " + kParentSwitch + HexOf(self.Get());
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION started{};
-    std::wstring wideCommand = Wide(command);
-    if (!CreateProcessW(nullptr, wideCommand.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        Wide(folder).c_str(), &startup, &started)) {
-        const DWORD error = GetLastError();
-        DeleteFileAt(copy);
-        RemoveEmptyFolder(folder);
-        throw SetupError("cannot start " + copy + ": " + SystemMessage(error));
-    }
-    const ScopedHandle process(started.hProcess), thread(started.hThread);
-    // Only the copy may hold the pipe's writing end: its end then ends the read below.
-    write.Reset();
-    self.Reset();
-    int code = kInstallFailed;
-    DWORD got = 0;
-    if (!ReadFile(read.Get(), &code, sizeof code, &got, nullptr) || got != sizeof code) {
-        // The copy ended without a word: its own exit code says how.
-        WaitForSingleObject(process.Get(), INFINITE);
-        DWORD exitCode = kInstallFailed;
-        GetExitCodeProcess(process.Get(), &exitCode);
-        code = static_cast<int>(exitCode);
-    }
-    return code;
-}
-
 }  // namespace
 
 bool StartedAsUninstaller(const std::string& ownPath, const std::vector<std::string>& arguments)
 {
     std::vector<std::string> words = arguments;
-    return ToLower(FileNameOf(ownPath)) == "unset.exe" || TakeSwitch(words, kForSwitch).has_value();
+    return ToLower(FileNameOf(ownPath)) == ToLower(kUninstallerName) || TakeSwitch(words, kForSwitch).has_value();
 }
 
 int RunUninstaller(HINSTANCE instance, const std::string& arguments)
@@ -440,16 +265,18 @@ int RunUninstaller(HINSTANCE instance, const std::string& arguments)
     Talk talk(line, noLog);
     if (!line.error.empty()) {
         talk.Usage(line.error);
-        return kCouldNotStart;
+        return ExitCodeOf({Ending::CouldNotStart});
     }
     if (line.action == CommandLine::Action::Help) {
         talk.Usage("");
-        return kSucceeded;
+        return ExitCodeOf({Ending::Finished});
     }
     if (handOver.uninstaller.empty()) {
         const std::string ownPath = OwnProgramPath();
         try {
-            return HandToCopy(arguments, ownPath);
+            return RunPrivateCopy(ownPath, arguments, [&](const std::string& pipe, const std::string& firstRun) {
+                return "\"" + std::string(kForSwitch) + ownPath + "\" " + kPipeSwitch + pipe + " " + kParentSwitch + firstRun;
+            });
         } catch (const std::exception& error) {
             // No copy could run: remove from here; this file then goes at the next restart.
             handOver.notCopied = error.what();

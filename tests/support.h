@@ -113,4 +113,17 @@ private:
     HWND window_;
 };
 
+// What `step` raised of the kind `Failure`, in its words; "" when it raised nothing. A failure
+// of another kind goes on, and fails the test.
+template <class Failure, class Step>
+std::string WhatRaised(Step step)
+{
+    try {
+        step();
+    } catch (const Failure& failure) {
+        return failure.what();
+    }
+    return "";
+}
+
 }  // namespace zelph::test

@@ -74,7 +74,7 @@ bool TMainForm::OnMessage(UINT message, WPARAM, LPARAM)
         // With a person at the screen the backdrop stays until they close it; a run that
         // proceeds by itself must end, with its code.
         if (autopilot_) {
-            *autopilot_->exitCode = RunFailureCode(run_);
+            *autopilot_->ending = EndingOf(error, run_.Installed);
             Application::Current().Terminate();
         }
     }

@@ -124,22 +124,22 @@ bool TSetForm::OnMessage(UINT message, WPARAM, LPARAM)
 // Does what a person would: picks the drive, presses Install if the files fit, closes.
 void TSetForm::RunAutopilot()
 {
-    int& outcome = *autopilot_->exitCode;
+    Ending& outcome = *autopilot_->ending;
     if (!manifestLoaded_) {
-        outcome = kMediumUnreadable;
+        outcome = Ending::MediumUnreadable;
     } else {
         // A folder /DIR= named is shown as the place the files go; otherwise the drive.
         if (run_.ChosenFolder.empty()) Get<DriveChooser>(kDriveBox).SetDrive(autopilot_->drive);
         else Get<DriveChooser>(kDriveBox).ShowFolder(run_.ChosenFolder);
         DriveBoxChange();
         if (run_.TotalSize > run_.FreeSpace) {
-            outcome = kNotEnoughSpace;
+            outcome = Ending::NotEnoughSpace;
         } else {
             try {
                 InstallClick();
             } catch (const std::exception& error) {
                 Application::Current().ShowException(error);
-                outcome = InstallFailureCode(error);
+                outcome = EndingOf(error, true);
             }
         }
     }

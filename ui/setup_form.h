@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/exit_codes.h"
 #include "engine/install/installation.h"
 #include "engine/platform/registry.h"
 #include "engine/setup_view.h"
@@ -22,7 +23,7 @@ class Gauge;
 // A run that proceeds by itself in the windows: install on `drive` once shown, then close.
 struct Autopilot {
     char drive = 'C';
-    int* exitCode = nullptr;  // receives the run's outcome
+    Ending* ending = nullptr;  // receives how the run ended
 };
 
 class TSetForm : public Form, public SetupView {

@@ -1,6 +1,9 @@
 // How a run of Setup.exe or of the uninstaller ends, as installers of the field report it to the
-// program that started them.
+// program that started them. The steps say what happened (an Ending and a few facts); one
+// function turns that into the code, for every way of starting.
 #pragma once
+
+#include <exception>
 
 namespace zelph {
 
@@ -9,10 +12,35 @@ enum ExitCode : int {
     kCouldNotStart = 1,     // bad switches, registry unreadable
     kUserSaidNo = 2,        // the uninstaller was told No
     kMediumUnreadable = 3,  // the medium could not be read before installing, or was refused
-    kInstallFailed = 4,     // a failure during the installation
+    kInstallFailed = 4,     // a failure during the installation (or the removal)
     kNotEnoughSpace = 7,
     kInstallInProgress = 1618,  // another run of the same product held on (as Windows Installer says)
     kRestartRequired = 3010,    // installed; files in use are replaced when Windows restarts
 };
+
+// What a run's steps saw.
+enum class Ending {
+    Finished,          // the run did what it was asked, or a person closed its windows
+    CouldNotStart,     // bad switches, a bad /DIR or log, nothing to remove
+    UserSaidNo,        // the person answered No to the removal's question
+    MediumUnreadable,  // the medium could not be read, or was refused: nothing was written
+    Failed,            // the installation or the removal failed on the way
+    NotEnoughSpace,    // the files do not fit, and nobody can pick another drive
+    OtherRunHeld,      // another run of the product held the lock
+};
+
+struct RunOutcome {
+    Ending ending = Ending::Finished;
+    bool filesAtRestart = false;      // something the run wrote waits for the restart
+    bool registryUnreadable = false;  // the run could not read the registry it needed
+};
+
+// The one place a run's exit code is decided.
+ExitCode ExitCodeOf(const RunOutcome& outcome);
+
+// What a failure that ended a step says of the run: a medium refused or one of its files that
+// cannot be opened was never installed from; any other failure after Install was pressed is a
+// failed installation, before it a run that could not start.
+Ending EndingOf(const std::exception& failure, bool installStarted);
 
 }  // namespace zelph

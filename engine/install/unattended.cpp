@@ -7,49 +7,36 @@
 
 namespace zelph {
 
-UnattendedView::UnattendedView(Installation& run, char drive, Reporter report,
-                               LogoCheck checkLogo, int& exitCode)
-    : run_(run), drive_(drive), report_(std::move(report)), checkLogo_(std::move(checkLogo)),
-      exitCode_(exitCode)
+UnattendedView::UnattendedView(Installation& run, char drive, Reporter report, LogoCheck checkLogo, Ending& ending)
+    : run_(run), drive_(drive), report_(std::move(report)), checkLogo_(std::move(checkLogo)), ending_(ending)
 {
 }
 
 template <class Step>
-bool UnattendedView::Attempt(Step step, ExitCode failure)
+bool UnattendedView::Attempt(Step step, std::optional<Ending> failure)
 {
     try {
         step();
         return true;
     } catch (const std::exception& error) {
         report_(MessageKind::Error, SaidBy(error));
-        exitCode_ = failure;
+        ending_ = failure.value_or(EndingOf(error, true));
         return false;
     }
 }
 
-ExitCode InstallFailureCode(const std::exception& error)
-{
-    const bool unread = dynamic_cast<const EMediumRefused*>(&error) || dynamic_cast<const EFOpenError*>(&error);
-    return unread ? kMediumUnreadable : kInstallFailed;
-}
-
-ExitCode RunFailureCode(const Installation& run)
-{
-    return run.Installed ? kInstallFailed : kCouldNotStart;
-}
-
 void UnattendedView::ShowModal()
 {
-    if (!Attempt([this] { LoadManifest(run_); }, kMediumUnreadable)) return;
+    if (!Attempt([this] { LoadManifest(run_); }, Ending::MediumUnreadable)) return;
     // Install refuses such a medium too; asked here first, a refused medium is not reported as
     // one that does not fit.
-    if (!Attempt([this] { RefuseBadMedium(run_); }, kMediumUnreadable)) return;
+    if (!Attempt([this] { RefuseBadMedium(run_); }, Ending::MediumUnreadable)) return;
     // Nobody can pick another drive: too little space ends the run before anything is copied.
     if (run_.TotalSize > run_.FreeSpace) {
-        exitCode_ = kNotEnoughSpace;
+        ending_ = Ending::NotEnoughSpace;
         return;
     }
-    Attempt([this] { InstallProduct(run_); }, kInstallFailed);
+    Attempt([this] { InstallProduct(run_); }, std::nullopt);
 }
 
 }  // namespace zelph

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/core/exit_codes.h"
@@ -16,20 +17,13 @@ namespace zelph {
 
 struct Installation;
 
-// The code for a failure of the Install step: a medium refused or unreadable (nothing was
-// written), or a failure while installing.
-ExitCode InstallFailureCode(const std::exception& error);
-// The code for a failure that left the run outside the setup window's steps: before Install the
-// run could not start; after it, the installation failed.
-ExitCode RunFailureCode(const Installation& run);
-
 // Where a message goes when no message box may wait for a person.
 using Reporter = std::function<void(MessageKind, const Message&)>;
 
 class UnattendedView : public MemoryView {
 public:
-    UnattendedView(Installation& run, char drive, Reporter report, LogoCheck checkLogo,
-                   int& exitCode);
+    // `ending` receives how the run ended.
+    UnattendedView(Installation& run, char drive, Reporter report, LogoCheck checkLogo, Ending& ending);
 
     char DriveLetter() const override { return drive_; }
     void LoadLogo(const std::string& name, const std::string& bytes) override
@@ -42,14 +36,16 @@ public:
     TRegistry& Registry() override { return regEdit_.Registry; }
 
 private:
+    // Runs a step; a failure is reported and ends the run as `failure` says, or as the failure
+    // itself says where none is given.
     template <class Step>
-    bool Attempt(Step step, ExitCode failure);
+    bool Attempt(Step step, std::optional<Ending> failure);
 
     Installation& run_;
     char drive_;
     Reporter report_;
     LogoCheck checkLogo_;
-    int& exitCode_;
+    Ending& ending_;
     TRegEdit regEdit_;
 };
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/core/message.h"
-#include "engine/platform/run_log.h"
 #include "engine/platform/handle_owners.h"
+#include "engine/platform/run_log.h"
 
 namespace zelph {
 

@@ -40,12 +40,8 @@ protected:
 
 std::string MessageOf(void (*action)(const std::string&), const std::string& path)
 {
-    try {
-        action(path);
-    } catch (const EInOutError& error) {
-        return error.what();
-    }
-    return "no error";
+    const std::string said = test::WhatRaised<EInOutError>([&] { action(path); });
+    return said.empty() ? "no error" : said;
 }
 
 TEST_F(FileServicesTest, OpenFailuresCarryTheSystemMessage)

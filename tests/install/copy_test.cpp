@@ -12,6 +12,7 @@
 #include "engine/install/install.h"
 #include "engine/platform/file_services.h"
 #include "tests/fake_view.h"
+#include "tests/medium_run.h"
 #include "tests/support.h"
 
 namespace zelph {
@@ -28,11 +29,10 @@ std::string RandomBytes(std::size_t size, unsigned seed)
 }
 
 // A medium in D:\medium whose files go to drive E (or another drive the test picks).
-class CopyTest : public ::testing::Test {
+class CopyTest : public test::MediumRun {
 protected:
     void SetUp() override
     {
-        run.SetForm = &view;
         run.ProductName = "My Tool";
         view.drive = 'E';
         view.lists[ListId::Folders] = {"Product", "Product\\Data"};
@@ -54,19 +54,11 @@ protected:
 
     std::string Install()
     {
-        try {
+        return test::WhatRaised<SetupError>([this] {
             CreateFolders(run);
             CopyFiles(run);
-        } catch (const SetupError& error) {
-            return error.what();
-        }
-        return "";
+        });
     }
-
-    test::ScratchFolder medium{"D:\\medium"};
-    test::FakeView view;
-    const FolderSource source{medium.Path()};
-    Installation run{source};
 };
 
 TEST_F(CopyTest, CreatesTheFoldersParentFirst)

@@ -71,12 +71,8 @@ std::string BitmapFile(int width, int height, std::uint8_t blue = 0x80)
 
 std::string PictureError(const std::string& path)
 {
-    try {
-        ui::LoadPicture(path);
-    } catch (const SetupError& error) {
-        return error.what();
-    }
-    return "no error";
+    const std::string said = test::WhatRaised<SetupError>([&] { ui::LoadPicture(path); });
+    return said.empty() ? "no error" : said;
 }
 
 class PictureTest : public ::testing::Test {

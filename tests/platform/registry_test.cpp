@@ -22,12 +22,8 @@ const std::string kProduct = test::kMyToolKey;
 
 std::string MessageOf(const std::function<void()>& action)
 {
-    try {
-        action();
-    } catch (const ERegistryException& error) {
-        return error.what();
-    }
-    return "no error";
+    const std::string said = test::WhatRaised<ERegistryException>(action);
+    return said.empty() ? "no error" : said;
 }
 
 class RegistryObjectTest : public ::testing::Test {

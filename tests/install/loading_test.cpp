@@ -9,6 +9,7 @@
 #include "engine/install/install.h"
 #include "engine/platform/file_services.h"
 #include "tests/fake_view.h"
+#include "tests/medium_run.h"
 #include "tests/support.h"
 
 namespace zelph {
@@ -16,29 +17,15 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-class ManifestTest : public ::testing::Test {
+class ManifestTest : public test::MediumRun {
 protected:
-    void SetUp() override
-    {
-        test::WriteSampleMedium(medium.Path());
-        run.SetForm = &view;
-    }
+    void SetUp() override { test::WriteSampleMedium(medium.Path()); }
 
     // Loads the medium as the window's show handler does; returns the message of a failure.
     std::string Load()
     {
-        try {
-            LoadManifest(run);
-        } catch (const SetupError& error) {
-            return error.what();
-        }
-        return "";
+        return test::WhatRaised<SetupError>([this] { LoadManifest(run); });
     }
-
-    test::ScratchFolder medium{"D:\\medium"};
-    test::FakeView view;
-    const FolderSource source{medium.Path()};
-    Installation run{source};
 };
 
 TEST_F(ManifestTest, CompleteLoad)

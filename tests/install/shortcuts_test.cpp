@@ -6,6 +6,7 @@
 #include "engine/install/install.h"
 #include "engine/medium/shortcut_template.h"
 #include "tests/fake_view.h"
+#include "tests/medium_run.h"
 #include "tests/support.h"
 
 namespace zelph {
@@ -41,11 +42,10 @@ TEST(RetargetDrive, ChangesWidePairsToo)
     EXPECT_EQ(Retargeted(std::string("C\0;\0", 4), "C", 'D'), std::string("C\0;\0", 4));
 }
 
-class ShortcutsTest : public ::testing::Test {
+class ShortcutsTest : public test::MediumRun {
 protected:
     void SetUp() override
     {
-        run.SetForm = &view;
         run.ProductName = "My Tool";
         run.LinkName = "My Tool.lnk";
         run.TemplateDrive = "C";
@@ -56,20 +56,11 @@ protected:
 
     std::string Create()
     {
-        try {
-            CreateShortcuts(run, ShortcutFor(run));
-        } catch (const SetupError& error) {
-            return error.what();
-        }
-        return "";
+        return test::WhatRaised<SetupError>([this] { CreateShortcuts(run, ShortcutFor(run)); });
     }
 
-    test::ScratchFolder medium{"D:\\medium"};
     test::ScratchFolder desktop{"D:\\Desktop"};
     test::ScratchFolder programs{"D:\\Programs"};
-    test::FakeView view;
-    const FolderSource source{medium.Path()};
-    Installation run{source};
 };
 
 TEST_F(ShortcutsTest, WritesBothShortcutsRetargeted)

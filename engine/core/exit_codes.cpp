@@ -1,0 +1,29 @@
+#include "engine/core/exit_codes.h"
+
+#include "engine/core/errors.h"
+
+namespace zelph {
+
+ExitCode ExitCodeOf(const RunOutcome& outcome)
+{
+    if (outcome.registryUnreadable) return kCouldNotStart;
+    switch (outcome.ending) {
+    case Ending::Finished: return outcome.filesAtRestart ? kRestartRequired : kSucceeded;
+    case Ending::CouldNotStart: return kCouldNotStart;
+    case Ending::UserSaidNo: return kUserSaidNo;
+    case Ending::MediumUnreadable: return kMediumUnreadable;
+    case Ending::Failed: return kInstallFailed;
+    case Ending::NotEnoughSpace: return kNotEnoughSpace;
+    case Ending::OtherRunHeld: return kInstallInProgress;
+    }
+    return kInstallFailed;
+}
+
+Ending EndingOf(const std::exception& failure, bool installStarted)
+{
+    if (dynamic_cast<const EMediumRefused*>(&failure) || dynamic_cast<const EFOpenError*>(&failure))
+        return Ending::MediumUnreadable;
+    return installStarted ? Ending::Failed : Ending::CouldNotStart;
+}
+
+}  // namespace zelph

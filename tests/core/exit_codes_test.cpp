@@ -1,0 +1,35 @@
+// The one place a run's exit code is decided: what wins when a run ends with more than one fact.
+#include "engine/core/exit_codes.h"
+
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/errors.h"
+
+namespace zelph {
+namespace {
+
+TEST(ExitCodeOf, ARegistryItCouldNotReadOutweighsEverything)
+{
+    EXPECT_EQ(ExitCodeOf({.ending = Ending::Finished, .filesAtRestart = true, .registryUnreadable = true}), kCouldNotStart);
+    EXPECT_EQ(ExitCodeOf({.ending = Ending::Failed, .registryUnreadable = true}), kCouldNotStart);
+}
+
+TEST(ExitCodeOf, FilesAtTheRestartAskForItOnlyWhenTheRunFinished)
+{
+    EXPECT_EQ(ExitCodeOf({.ending = Ending::Finished, .filesAtRestart = true}), kRestartRequired);
+    EXPECT_EQ(ExitCodeOf({.ending = Ending::Failed, .filesAtRestart = true}), kInstallFailed);
+    EXPECT_EQ(ExitCodeOf({.ending = Ending::OtherRunHeld, .filesAtRestart = true}), kInstallInProgress);
+}
+
+TEST(EndingOf, AMediumNeverInstalledFromIsNoFailedInstallation)
+{
+    EXPECT_EQ(EndingOf(EMediumRefused(Text::MediumNotReadWhole), true), Ending::MediumUnreadable);
+    EXPECT_EQ(EndingOf(EFOpenError("D:\\medium\\Icon.inf"), true), Ending::MediumUnreadable);
+    EXPECT_EQ(EndingOf(EInOutError(112), true), Ending::Failed);
+    EXPECT_EQ(EndingOf(std::runtime_error("before Install"), false), Ending::CouldNotStart);
+}
+
+}  // namespace
+}  // namespace zelph
