@@ -25,7 +25,15 @@ bool AcceptedAndIgnored(const std::string& name, bool hasValue)
         "SP-", "NORESTART", "NOCANCEL", "LOGCLOSEAPPLICATIONS", "RESTARTAPPLICATIONS"};
     for (const char* flag : kFlags)
         if (name == flag) return !hasValue;
-    return hasValue && name == "RESTARTEXITCODE";
+    return false;
+}
+
+// An exit code as a package manager names one: a whole number the system can return.
+std::optional<int> ExitCodeValue(const std::string& value)
+{
+    if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoi(value);
 }
 
 std::optional<char> DriveOf(const std::string& value)
@@ -70,6 +78,10 @@ bool ReadArgument(CommandLine& line, const std::string& argument)
     } else if (name == "EXTRACT" && hasValue && !value.empty()) {
         if (line.action != CommandLine::Action::Check) line.action = CommandLine::Action::Extract;
         line.extractTo = value;
+    } else if (name == "RESTARTEXITCODE" && hasValue && ExitCodeValue(value)) {
+        line.restartExitCode = ExitCodeValue(value);
+    } else if (name == "RESTARTEXITCODE") {
+        line.error = "Not an exit code: " + argument;
     } else if (name == "LANG" && hasValue) {
         line.language = value;
     } else if (name == "NOICONS" && !hasValue) {
@@ -137,8 +149,9 @@ const char kUsage[] =
     "  /NORESTARTAPPLICATIONS    what was closed is not started again\n"
     "  /LANG=x             the windows' language: a code (de, pt-BR, zh-Hans) or a name\n"
     "                      (german, brazilianportuguese); else the display language's\n"
-    "  /SP- /NORESTART /NOCANCEL /RESTARTEXITCODE=n /RESTARTAPPLICATIONS\n"
-    "  /LOGCLOSEAPPLICATIONS   accepted, change nothing\n"
+    "  /RESTARTEXITCODE=n  end with n instead of 3010 when the restart finishes the work\n"
+    "  /SP- /NORESTART /NOCANCEL /RESTARTAPPLICATIONS /LOGCLOSEAPPLICATIONS\n"
+    "                      accepted, change nothing\n"
     "  /? /HELP            this text\n"
     "Exit codes: 0 success, 1 could not start, 3 medium unreadable or refused,\n"
     "4 installation failed, 7 not enough disk space, 1618 another setup or removal of\n"
@@ -153,11 +166,12 @@ const char kUninstallUsage[] =
     "  /SUPPRESSMSGBOXES   no message box waits; messages go to the log and standard error\n"
     "  /LOG[=\"file\"]       write a log (default: a file in the temporary folder)\n"
     "  /LANG=x             the windows' language (default: the one the setup spoke)\n"
+    "  /RESTARTEXITCODE=n  end with n instead of 3010\n"
     "  /NORESTART and the other switches of Setup.exe   accepted, change nothing\n"
-    "Exit codes: 0 removed (files in use included, removed at the next restart), 1 could not\n"
-    "start (bad switch, no or changed install record), 2 the user said No, 4 a failure during\n"
-    "removal, 1618 another setup or removal of the product was running (an unattended run\n"
-    "waits 30 seconds for it first).\n";
+    "Exit codes: 0 removed, 1 could not start (bad switch, no or changed install record),\n"
+    "2 the user said No, 4 a failure during removal, 1618 another setup or removal of the\n"
+    "product was running (an unattended run waits 30 seconds for it first), 3010 removed,\n"
+    "and files in use are removed when Windows restarts.\n";
 
 std::vector<std::string> SplitArguments(const std::string& arguments)
 {

@@ -28,6 +28,7 @@ struct CommandLine {
     enum class Closing { Default, Close, Force, Never };
     Closing closing = Closing::Default;
     bool restartApplications = true;
+    std::optional<int> restartExitCode;  // /RESTARTEXITCODE=: the code that stands for "restart needed"
     std::string error;    // a switch that is not understood, or switches that conflict, in words
 
     bool Silent() const { return talk != Talk::Windows; }

@@ -245,7 +245,8 @@ private:
     {
         const int exitCode = ExitCodeOf({.ending = ending,
                                          .filesAtRestart = run_ && !run_->FilesAtRestart.empty(),
-                                         .registryUnreadable = run_ && run_->RegistryError});
+                                         .registryUnreadable = run_ && run_->RegistryError,
+                                         .restartExitCode = line_.restartExitCode});
         log_.Note("Exit code " + std::to_string(exitCode));
         log_.Close();
         return exitCode;
@@ -283,7 +284,8 @@ private:
         mainForm.Show(showCommand_);
         application.Run();
         if (!Silent()) {  // the windows said everything there was to say
-            const int code = ExitCodeOf({.filesAtRestart = !run_->FilesAtRestart.empty()});
+            const int code = ExitCodeOf({.filesAtRestart = !run_->FilesAtRestart.empty(),
+                                         .restartExitCode = line_.restartExitCode});
             log_.Note("Exit code " + std::to_string(code));
             return code;
         }

@@ -178,7 +178,8 @@ public:
             talk_.Error(SaidBy(error));
             ending = dynamic_cast<const ENotRemovable*>(&error) ? Ending::CouldNotStart : Ending::Failed;
         }
-        const int code = ExitCodeOf({ending});
+        const int code = ExitCodeOf(
+            {.ending = ending, .filesAtRestart = !removal_.atRestart.empty(), .restartExitCode = line_.restartExitCode});
         log_.Note("Exit code " + std::to_string(code));
         // The first run returns the code at once; its end frees the uninstaller's file.
         handOver_.handles.SendCode(code);
@@ -209,7 +210,9 @@ private:
     void RemoveOwnFiles()
     {
         handOver_.handles.WaitForFirstRun(std::chrono::seconds(30));
+        // The folder goes at the restart too when what waits for it is all it holds.
         RemovalReport last;
+        last.scheduled = removal_.atRestart;
         RemoveUninstallerAndFolder(removal_.scope, last, log_);
         // This copy in the temporary folder cannot remove itself while it runs.
         const std::string self = OwnProgramPath();

@@ -4,11 +4,13 @@
 
 namespace zelph {
 
-ExitCode ExitCodeOf(const RunOutcome& outcome)
+int ExitCodeOf(const RunOutcome& outcome)
 {
     if (outcome.registryUnreadable) return kCouldNotStart;
     switch (outcome.ending) {
-    case Ending::Finished: return outcome.filesAtRestart ? kRestartRequired : kSucceeded;
+    case Ending::Finished:
+        if (!outcome.filesAtRestart) return kSucceeded;
+        return outcome.restartExitCode.value_or(kRestartRequired);
     case Ending::CouldNotStart: return kCouldNotStart;
     case Ending::UserSaidNo: return kUserSaidNo;
     case Ending::MediumUnreadable: return kMediumUnreadable;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 
 namespace zelph {
 
@@ -31,12 +32,13 @@ enum class Ending {
 
 struct RunOutcome {
     Ending ending = Ending::Finished;
-    bool filesAtRestart = false;      // something the run wrote waits for the restart
+    bool filesAtRestart = false;      // something the run wrote or removes waits for the restart
     bool registryUnreadable = false;  // the run could not read the registry it needed
+    std::optional<int> restartExitCode{};  // /RESTARTEXITCODE=: what stands for 3010
 };
 
 // The one place a run's exit code is decided.
-ExitCode ExitCodeOf(const RunOutcome& outcome);
+int ExitCodeOf(const RunOutcome& outcome);
 
 // What a failure that ended a step says of the run: a medium refused or one of its files that
 // cannot be opened was never installed from; any other failure after Install was pressed is a

@@ -133,6 +133,7 @@ Ending RemoveInstallation(Removal& removal, RemovalView& view)
                                     [&](std::size_t done, std::size_t total) { view.Progress(done, total); }, removal.log);
     view.EndProgress();
     removal.entryRemoved = report.entryRemoved;
+    removal.atRestart = report.scheduled;
     for (const std::string& file : Leftovers(root, removal.scope.uninstaller))
         if (!ToLower(file).ends_with(ToLower(std::string("\\") + kRecordName))) report.stayed.push_back(file);
     const Message summary = Summary(installation.product, report, plan);

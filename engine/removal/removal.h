@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/exit_codes.h"
 #include "engine/platform/languages.h"
@@ -24,6 +25,7 @@ struct Removal {
     std::optional<std::string> language;  // /LANG=, when given
     RemovalScope scope{};                 // what it may touch, once the entry is known
     bool entryRemoved = false;
+    std::vector<std::string> atRestart{};  // what the system removes when Windows restarts
     std::optional<ProductLock> lock{};    // held to the end, the uninstaller's own file included
 };
 

@@ -78,6 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"/DIR=E:\\ /CHECK", kCheck, kWindows, 0, false, false, "",
                   "/CHECK installs nothing: /DRIVE and /DIR do not go with it"},
         ParseCase{"/BOGUS", kInstall, kWindows, 0, false, false, "", "Unknown switch: /BOGUS"},
+        ParseCase{"/RESTARTEXITCODE=soon", kInstall, kWindows, 0, false, false, "", "Not an exit code: /RESTARTEXITCODE=soon"},
+        ParseCase{"/RESTARTEXITCODE", kInstall, kWindows, 0, false, false, "", "Not an exit code: /RESTARTEXITCODE"},
         ParseCase{"/DRIVE=", kInstall, kWindows, 0, false, false, "", "Not a drive letter: /DRIVE="},
         ParseCase{"/DRIVE=DE", kInstall, kWindows, 0, false, false, "", "Not a drive letter: /DRIVE=DE"},
         ParseCase{"/DRIVE=1", kInstall, kWindows, 0, false, false, "", "Not a drive letter: /DRIVE=1"},
@@ -86,6 +88,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"/NOICONS=1", kInstall, kWindows, 0, false, false, "", "Unknown switch: /NOICONS=1"},
         ParseCase{"install", kInstall, kWindows, 0, false, false, "", "Unknown argument: install"},
         ParseCase{"/", kInstall, kWindows, 0, false, false, "", "Unknown argument: /"}));
+
+TEST(ParseCommandLine, RestartExitCodeIsKept)
+{
+    EXPECT_EQ(ParseCommandLine({"/RESTARTEXITCODE=1641"}).restartExitCode, 1641);
+    EXPECT_FALSE(ParseCommandLine({}).restartExitCode.has_value());
+}
 
 TEST(ParseCommandLine, NoIconsIsHonoured)
 {

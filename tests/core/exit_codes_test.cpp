@@ -23,6 +23,13 @@ TEST(ExitCodeOf, FilesAtTheRestartAskForItOnlyWhenTheRunFinished)
     EXPECT_EQ(ExitCodeOf({.ending = Ending::OtherRunHeld, .filesAtRestart = true}), kInstallInProgress);
 }
 
+TEST(ExitCodeOf, ThePackageManagersRestartCodeStandsOnlyForTheRestart)
+{
+    EXPECT_EQ(ExitCodeOf({.ending = Ending::Finished, .filesAtRestart = true, .restartExitCode = 1641}), 1641);
+    EXPECT_EQ(ExitCodeOf({.ending = Ending::Finished, .restartExitCode = 1641}), kSucceeded);
+    EXPECT_EQ(ExitCodeOf({.ending = Ending::Failed, .filesAtRestart = true, .restartExitCode = 1641}), kInstallFailed);
+}
+
 TEST(EndingOf, AMediumNeverInstalledFromIsNoFailedInstallation)
 {
     EXPECT_EQ(EndingOf(EMediumRefused(Text::MediumNotReadWhole), true), Ending::MediumUnreadable);

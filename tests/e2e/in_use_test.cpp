@@ -34,6 +34,7 @@ struct Case {
     const char* closing;  // a switch about programs in use, or ""
     Holder holder;
     bool fromOneFile;     // the newer version comes as the one-file setup, else as the loose medium
+    int restartExitCode = 0;  // what /RESTARTEXITCODE= asks for in place of 3010; 0: not given
 };
 
 const Case kCases[] = {
@@ -46,9 +47,10 @@ const Case kCases[] = {
     {"VerySilentRunning", Way::VerySilent, "", Holder::RunningProgram, true},
     {"VerySilentRunningClose", Way::VerySilent, "/CLOSEAPPLICATIONS", Holder::RunningProgram, false},
     {"VerySilentRunningNoClose", Way::VerySilent, "/NOCLOSEAPPLICATIONS", Holder::RunningProgram, true},
-    {"WindowsOpenFile", Way::Windows, "", Holder::OpenDataFile, false},
-    {"SilentOpenFile", Way::Silent, "/FORCECLOSEAPPLICATIONS", Holder::OpenDataFile, true},
-    {"VerySilentOpenFile", Way::VerySilent, "", Holder::OpenDataFile, false},
+    // A package manager that accepts only its own codes names the one for "restart needed".
+    {"WindowsOpenFile", Way::Windows, "", Holder::OpenDataFile, false, 1641},
+    {"SilentOpenFile", Way::Silent, "/FORCECLOSEAPPLICATIONS", Holder::OpenDataFile, true, 1641},
+    {"VerySilentOpenFile", Way::VerySilent, "", Holder::OpenDataFile, false, 1641},
 };
 
 std::string OneFile()
@@ -146,7 +148,9 @@ TEST_P(InUseTest, WhatIsHeldIsReplacedAtTheRestartAndNothingFailsHalfWay)
         ASSERT_NE(open, INVALID_HANDLE_VALUE) << SystemMessage(GetLastError());
     }
 
-    const std::string switches = std::string(c.closing) + " /LOG=\"" + kLog + "\"";
+    std::string switches = std::string(c.closing) + " /LOG=\"" + kLog + "\"";
+    if (c.restartExitCode) switches += " /RESTARTEXITCODE=" + std::to_string(c.restartExitCode);
+    const int restartCode = c.restartExitCode ? c.restartExitCode : kRestartRequired;
     const std::string command = "\"" + NewerSetup(c) + "\" " + switches;
     const std::string folder = c.fromOneFile ? "C:\\" : test::BuildFolder() + "\\medium";
     std::string said;
@@ -163,7 +167,7 @@ TEST_P(InUseTest, WhatIsHeldIsReplacedAtTheRestartAndNothingFailsHalfWay)
         code = setup.WaitForExit(std::chrono::seconds(60));
         said = setup.Output();
     }
-    EXPECT_EQ(code, kRestartRequired) << said << test::ReadBytes(kLog);
+    EXPECT_EQ(code, restartCode) << said << test::ReadBytes(kLog);
     EXPECT_NE(said.find("These files are in use and will be replaced when Windows restarts, which finishes the "
                         "installation:\n  " + held),
               std::string::npos)
@@ -178,7 +182,7 @@ TEST_P(InUseTest, WhatIsHeldIsReplacedAtTheRestartAndNothingFailsHalfWay)
     EXPECT_EQ(Sha256Hex(record), test::RegistryText(HKEY_LOCAL_MACHINE, kEntry, "InstallRecordSHA256"));
     const std::string log = test::ReadBytes(kLog);
     EXPECT_NE(log.find("In use, replaced when Windows restarts: " + held), std::string::npos) << log;
-    EXPECT_NE(log.find("Exit code 3010"), std::string::npos) << log;
+    EXPECT_NE(log.find("Exit code " + std::to_string(restartCode)), std::string::npos) << log;
 
     // The restart: the program is gone, the file free, and the system puts the new one in place.
     if (program) program->Kill();

@@ -132,7 +132,7 @@ std::vector<RemovalCase> Cases()
         {"FileTheUserAdded", [] { test::WriteBytes("E:\\My Tool\\Data\\notes.txt", "mine"); }, 0, true,
          {"My Tool\\", "My Tool\\Data\\", "My Tool\\Data\\notes.txt"},
          "These files were not installed by My Tool and stayed, with their folders:\n  E:\\My Tool\\Data\\notes.txt", false},
-        {"FileInUse", [] {}, 0, true, {"My Tool\\", "My Tool\\App.exe"},
+        {"FileInUse", [] {}, 3010, true, {"My Tool\\", "My Tool\\App.exe"},
          "These are in use and will be removed when Windows restarts:\n  E:\\My Tool\\App.exe", false},
         {"RecordChanged", [] { test::WriteBytes(kRecord, test::ReadBytes(kRecord) + "file\tE:\\My Tool\\x\r\n"); },
          1, false, {}, "has changed since My Tool was installed; nothing was removed", false},
@@ -241,7 +241,9 @@ TEST_P(UninstallTest, RemovesWhatWasInstalledAndOnlyThat)
         EXPECT_EQ(after, expected);
         EXPECT_EQ(ProgramList().find("My Tool"), std::string::npos) << "the program list still shows it";
         if (std::string(c.name) == "FileInUse") {
-            EXPECT_NE(test::PendingAtRestart().find("E:\\My Tool\\App.exe"), std::string::npos) << test::PendingAtRestart();
+            // The folder goes after the file, so nothing of the product stays after the restart.
+            EXPECT_NE(test::PendingAtRestart().find("E:\\My Tool\\App.exe\n\n\\??\\E:\\My Tool\n"), std::string::npos)
+                << test::PendingAtRestart();
         }
         if (std::string(c.name) == "LineOutsideTheInstallation") {
             EXPECT_EQ(test::ReadBytes(medium / "files\\App.exe"), std::string(1500, 'A'));
