@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/console.h"
 #include "engine/core/errors.h"
+#include "engine/core/path_rules.h"
 #include "engine/core/exit_codes.h"
 #include "engine/platform/file_services.h"
 #include "engine/platform/folder_protection.h"
@@ -31,16 +32,6 @@ namespace {
 constexpr char kForSwitch[] = "/UNSETFOR=";
 constexpr char kPipeSwitch[] = "/UNSETPIPE=";
 constexpr char kParentSwitch[] = "/UNSETPARENT=";
-
-std::string FileNameOf(const std::string& path)
-{
-    return path.substr(path.find_last_of('\\') + 1);
-}
-
-std::string FolderOf(const std::string& path)
-{
-    return path.substr(0, path.find_last_of('\\'));
-}
 
 // What the first run gives its copy, taken out of the arguments.
 struct HandOver {

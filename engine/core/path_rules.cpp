@@ -128,4 +128,15 @@ bool IsInside(const std::string& path, const std::string& folder)
     return lower.size() > prefix.size() && lower.compare(0, prefix.size(), prefix) == 0;
 }
 
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    return path.substr(path.find_last_of('\\') + 1);
+}
+
 }  // namespace zelph

@@ -50,4 +50,8 @@ bool RestBelow(const std::string& path, const std::string& folder, std::string& 
 // character: the only kind of path an install record may name.
 bool IsPlainFullPath(const std::string& path);
 
+// The folder a path lies in ("" for a name without one), and its last name.
+std::string FolderOf(const std::string& path);
+std::string FileNameOf(const std::string& path);
+
 }  // namespace zelph

@@ -73,13 +73,6 @@ void CollisionRefusals(std::vector<Message>& refusals, const std::string& produc
     }
 }
 
-// The folder a row lies in, or "" at the drive's root.
-std::string FolderOf(const std::string& row)
-{
-    const std::size_t slash = row.find_last_of('\\');
-    return slash == std::string::npos ? "" : row.substr(0, slash);
-}
-
 // Folders are made one level at a time, in the list's order, and files go only into folders the
 // list makes: a folder listed before its parent, or a file in a folder the list does not make,
 // would be left out or fail half-way through the copy.

@@ -9,7 +9,7 @@
 
 namespace zelph {
 
-// A handle of one kind, closed by `Close`; `Empty` is the value that holds nothing.
+// A handle of one kind, closed by `Close`; a null or invalid handle holds nothing.
 template <class Handle, BOOL (*Close)(Handle)>
 class Owned {
 public:

@@ -7,6 +7,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/exit_codes.h"
+#include "engine/core/path_rules.h"
 #include "engine/platform/file_services.h"
 #include "engine/platform/folder_protection.h"
 #include "engine/text/text_encoding.h"
@@ -81,7 +82,7 @@ int RunPrivateCopy(const std::string& ownPath, const std::string& arguments,
 {
     const std::string folder = PrivateCopyFolder();
     SetCurrentDirectoryAt(folder);  // the installation folder must not be held
-    const std::string copy = folder + "\\" + ownPath.substr(ownPath.find_last_of('\\') + 1);
+    const std::string copy = folder + "\\" + FileNameOf(ownPath);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     ScopedHandle read, write, self;
     PROCESS_INFORMATION started{};

@@ -1,6 +1,7 @@
 #include "engine/removal/removal.h"
 
 #include "engine/core/errors.h"
+#include "engine/core/path_rules.h"
 #include "engine/platform/file_services.h"
 #include "engine/platform/system_folders.h"
 #include "engine/removal/carry_out.h"
@@ -9,16 +10,6 @@
 namespace zelph {
 
 namespace {
-
-std::string FolderOf(const std::string& path)
-{
-    return path.substr(0, path.find_last_of('\\'));
-}
-
-std::string FileNameOf(const std::string& path)
-{
-    return path.substr(path.find_last_of('\\') + 1);
-}
 
 // A list for the closing message: a few names, then how many more.
 Message Listed(const std::vector<Message>& paths)

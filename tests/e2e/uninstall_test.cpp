@@ -113,6 +113,8 @@ const Start kStarts[] = {
     {"SilentSuppressed", "/SILENT /SUPPRESSMSGBOXES", false},
     {"VerySilentWithLog", "/VERYSILENT /LOG=D:\\uninstall.log", false},
     {"PackageManager", nullptr, false},
+    // A package manager that takes only its own codes names the one for "restart needed".
+    {"OwnRestartCode", "/VERYSILENT /SUPPRESSMSGBOXES /RESTARTEXITCODE=1641", false},
 };
 
 struct RemovalCase {
@@ -228,7 +230,8 @@ TEST_P(UninstallTest, RemovesWhatWasInstalledAndOnlyThat)
         std::string said;
         const int code = Uninstall(start, c.personOnly ? IDNO : IDYES, said);
         if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
-        EXPECT_EQ(code, c.exitCode) << said;
+        const bool ownRestartCode = std::string(start.name) == "OwnRestartCode" && c.exitCode == 3010;
+        EXPECT_EQ(code, ownRestartCode ? 1641 : c.exitCode) << said;
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
         if (!c.removed) {
             EXPECT_EQ(SystemState(), installed) << "nothing removed";

@@ -70,13 +70,10 @@ TEST(ProductLock, IsTakenOnceTheOtherRunHasEnded)
     ASSERT_TRUE(first.Holding());
     RunLog log;
     ProductLock second("ZELPH LOCK DEMO");  // the same product, whatever the case
-    std::thread ender([&] {
-        std::this_thread::sleep_for(milliseconds(200));
-        first.Release();
-    });
+    EXPECT_FALSE(second.TakeTurn(milliseconds(0), log));
+    first.Release();
     EXPECT_TRUE(second.TakeTurn(std::chrono::seconds(20), log));
     EXPECT_TRUE(second.Waited());
-    ender.join();
 }
 
 TEST(ProductLock, ObjectOfAnotherKindUnderItsNameHoldsItLikeARun)

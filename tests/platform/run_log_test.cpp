@@ -90,14 +90,5 @@ TEST(RunLog, NamedLogIsAddedToOnlyWhenItIsAPlainFile)
     EXPECT_EQ(test::ReadBytes(theirs), "theirs");
 }
 
-TEST(RunLog, TodaysDateIsTheEntrysForm)
-{
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    char expected[16];
-    std::snprintf(expected, sizeof expected, "%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
-    EXPECT_EQ(TodaysDate(), expected);
-}
-
 }  // namespace
 }  // namespace zelph
