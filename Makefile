@@ -77,6 +77,7 @@ FUZZ_CASES ?= 300
 fuzz: build
 	tools/wine/wine-test $(BUILD)/tools/fuzz_driver.exe $(FUZZ_CASES) $(FUZZ_SEED)
 
+# About 15 minutes; LONG=1 adds the 20,000-file shape and the one-file setup of 4,000 small files.
 bench: build
-	tools/bench/bench $(BUILD)
-	tools/bench/bench-one-file $(BUILD)
+	LONG=$(LONG) tools/bench/bench $(BUILD)
+	LONG=$(LONG) tools/bench/bench-one-file $(BUILD)
