@@ -86,6 +86,8 @@ bool ReadArgument(CommandLine& line, const std::string& argument)
         line.language = value;
     } else if (name == "NOICONS" && !hasValue) {
         line.noIcons = true;
+    } else if (name == "ALLOWDOWNGRADE" && !hasValue) {
+        line.allowDowngrade = true;
     } else if ((name == "CLOSEAPPLICATIONS" || name == "FORCECLOSEAPPLICATIONS") && !hasValue) {
         if (line.closing != CommandLine::Closing::Never)
             line.closing = name[0] == 'F' ? CommandLine::Closing::Force : CommandLine::Closing::Close;
@@ -138,6 +140,7 @@ const char kUsage[] =
     "  /DIR=\"X:\\...\"       the product's folder, on any local drive (a drive root: the\n"
     "                      product's folder there); with /SILENT or /VERYSILENT\n"
     "  /NOICONS            no Start-menu group (the desktop shortcut stays)\n"
+    "  /ALLOWDOWNGRADE     install this version over a newer one that is installed\n"
     "  /LOG[=\"file\"]       write a log (default: a file in the temporary folder)\n"
     "  /CHECK              check the medium (carried, or in the working directory),\n"
     "                      install nothing (whatever else is given)\n"
@@ -155,8 +158,9 @@ const char kUsage[] =
     "  /? /HELP            this text\n"
     "Exit codes: 0 success, 1 could not start, 3 medium unreadable or refused,\n"
     "4 installation failed, 7 not enough disk space, 1618 another setup or removal of\n"
-    "the product was running (an unattended run waits 30 seconds for it first), 3010\n"
-    "installed, and files in use are replaced when Windows restarts.\n";
+    "the product was running (an unattended run waits 30 seconds for it first), 1638 a\n"
+    "newer version is installed, 3010 installed, and files in use are replaced when\n"
+    "Windows restarts.\n";
 
 const char kUninstallUsage[] =
     "Usage: Unset.exe [switches]\n"

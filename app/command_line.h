@@ -22,6 +22,7 @@ struct CommandLine {
     std::string dir;      // /DIR=, checked against the medium once it is known
     std::string extractTo;  // /EXTRACT=: where a one-file setup writes its medium
     bool noIcons = false; // /NOICONS: no Start-menu group
+    bool allowDowngrade = false;  // /ALLOWDOWNGRADE: an older version may replace a newer one
     std::optional<std::string> language;  // /LANG=: a language code or an Inno Setup name
     // Programs that hold files to be replaced: /CLOSEAPPLICATIONS, /FORCECLOSEAPPLICATIONS,
     // /NOCLOSEAPPLICATIONS (which wins); restarted after unless /NORESTARTAPPLICATIONS.

@@ -12,6 +12,7 @@
 #include "engine/install/install.h"
 #include "engine/install/installation.h"
 #include "engine/install/unattended.h"
+#include "engine/install/upgrade.h"
 #include "engine/medium/extract.h"
 #include "engine/medium/medium_check.h"
 #include "engine/medium/medium_source.h"
@@ -21,6 +22,7 @@
 #include "engine/platform/file_services.h"
 #include "engine/platform/languages.h"
 #include "engine/platform/product_lock.h"
+#include "engine/platform/registry.h"
 #include "engine/platform/run_log.h"
 #include "engine/platform/system_library.h"
 #include "ui/application.h"
@@ -92,12 +94,18 @@ private:
 
     // The drive of /DRIVE or /DIR (both may be given when they agree), and the folder /DIR names
     // where it is not the product's folder at that drive's root. A person at the windows picks
-    // the drive; a run that proceeds by itself takes the folder.
+    // the drive; a run that proceeds by itself takes the folder. Without either, an upgrade goes
+    // where the product is installed, in every mode.
     bool ChooseDrive()
     {
         drive_ = line_.drive.value_or('C');
-        if (line_.dir.empty()) return true;
         const Medium& medium = TheMedium(*run_);
+        TRegistry registry;
+        run_->Earlier = FindEarlierInstallation(registry, medium.ProductName());
+        run_->AllowDowngrade = line_.allowDowngrade;
+        if (run_->Earlier) log_.Note("Installed already: " + medium.ProductName() + " " + run_->Earlier->version + " in " + run_->Earlier->folder);
+        if (line_.dir.empty() && !line_.drive && run_->Earlier) return UpgradeWhereInstalled(medium);
+        if (line_.dir.empty()) return true;
         const DirChoice choice = ChooseDir(line_.dir, medium.ProductName(), medium.targets.value);
         if (!choice.problem.empty()) {
             log_.Note("Error: /DIR=" + line_.dir + " " + choice.problem);
@@ -110,6 +118,20 @@ private:
         }
         drive_ = choice.drive;
         if (Silent()) run_->ChosenFolder = choice.folder;
+        return true;
+    }
+
+    // The installed folder, as /DIR= would name it; a folder that could not be chosen so (a drive
+    // that is gone) leaves the drive to choose, as for a first installation.
+    bool UpgradeWhereInstalled(const Medium& medium)
+    {
+        const DirChoice choice = ChooseDir(run_->Earlier->folder, medium.ProductName(), medium.targets.value);
+        if (!choice.problem.empty()) {
+            log_.Note("The installed folder " + run_->Earlier->folder + " " + choice.problem + ": the drive is chosen anew");
+            return true;
+        }
+        drive_ = choice.drive;
+        run_->ChosenFolder = choice.folder;
         return true;
     }
 

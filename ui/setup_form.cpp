@@ -5,6 +5,7 @@
 #include "engine/install/install.h"
 #include "engine/install/loading.h"
 #include "engine/install/unattended.h"
+#include "engine/text/text_case.h"
 #include "ui/application.h"
 #include "ui/bitmap.h"
 #include "ui/control_ids.h"
@@ -102,8 +103,12 @@ void TSetForm::FormCreate()
     gauge_ = &Get<Gauge>(kGauge1);
     Get<BitmapButton>(kInstall).SetGlyph(glyphs::kComputer);
     Get<BitmapButton>(kCancle).SetGlyph(glyphs::kProhibition);
-    // The chooser reports a drive set by the program as it reports a pick.
-    Get<DriveChooser>(kDriveBox).SetDrive('C');
+    // The chooser reports a drive set by the program as it reports a pick. An upgrade shows
+    // where the product is installed.
+    DriveChooser& chooser = Get<DriveChooser>(kDriveBox);
+    upgradeFolder_ = run_.Earlier ? run_.ChosenFolder : "";
+    if (!run_.ChosenFolder.empty()) chooser.ShowFolder(run_.ChosenFolder);
+    else chooser.SetDrive(run_.Earlier ? run_.Earlier->folder[0] : 'C');
     DriveBoxChange();
 }
 
@@ -166,6 +171,9 @@ void TSetForm::CancleClick()
 
 void TSetForm::DriveBoxChange()
 {
+    // A person who picks a drive instead of the installed folder installs the product there.
+    if (!upgradeFolder_.empty() && !autopilot_)
+        run_.ChosenFolder = SameText(Get<DriveChooser>(kDriveBox).ShownText(), upgradeFolder_) ? upgradeFolder_ : "";
     ShowFreeSpace(run_);
 }
 

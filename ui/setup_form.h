@@ -80,6 +80,7 @@ private:
     const Autopilot* autopilot_;
     bool manifestLoaded_ = false;
     bool installing_ = false;
+    std::string upgradeFolder_;  // the installed folder an upgrade shows, when not a drive's default place
     unsigned long long lastLook_ = 0;
 };
 

@@ -39,6 +39,8 @@ constexpr unsigned long kThroughLink = 0x20000001;
 // The system's codes that the engine raises itself, by the system's own numbers.
 constexpr unsigned long kFileNotFound = 2;  // ERROR_FILE_NOT_FOUND
 constexpr unsigned long kEndOfFile = 38;    // ERROR_HANDLE_EOF
+constexpr unsigned long kHandleDiskFull = 39;  // ERROR_HANDLE_DISK_FULL
+constexpr unsigned long kDiskFull = 112;       // ERROR_DISK_FULL
 
 // A file operation failed; the message follows the system's error code.
 class EInOutError : public SetupError {
@@ -97,6 +99,13 @@ public:
         : SetupError(Message(Text::MediumRefused, {problem}))
     {
     }
+};
+
+// An older version of the product offered over a newer one that is installed: nothing was
+// written.
+class ENewerInstalled : public SetupError {
+public:
+    using SetupError::SetupError;
 };
 
 // A path as a message shows it: whole, unless it is longer than any path Windows takes, when its

@@ -17,6 +17,7 @@ int ExitCodeOf(const RunOutcome& outcome)
     case Ending::Failed: return kInstallFailed;
     case Ending::NotEnoughSpace: return kNotEnoughSpace;
     case Ending::OtherRunHeld: return kInstallInProgress;
+    case Ending::NewerInstalled: return kNewerInstalled;
     }
     return kInstallFailed;
 }
@@ -25,6 +26,10 @@ Ending EndingOf(const std::exception& failure, bool installStarted)
 {
     if (dynamic_cast<const EMediumRefused*>(&failure) || dynamic_cast<const EFOpenError*>(&failure))
         return Ending::MediumUnreadable;
+    if (dynamic_cast<const ENewerInstalled*>(&failure)) return Ending::NewerInstalled;
+    if (const auto* failed = dynamic_cast<const EInOutError*>(&failure);
+        failed && (failed->Code() == kDiskFull || failed->Code() == kHandleDiskFull))
+        return Ending::NotEnoughSpace;
     return installStarted ? Ending::Failed : Ending::CouldNotStart;
 }
 

@@ -16,6 +16,7 @@ enum ExitCode : int {
     kInstallFailed = 4,     // a failure during the installation (or the removal)
     kNotEnoughSpace = 7,
     kInstallInProgress = 1618,  // another run of the same product held on (as Windows Installer says)
+    kNewerInstalled = 1638,     // a newer version is installed (Windows Installer's "another version")
     kRestartRequired = 3010,    // installed; files in use are replaced when Windows restarts
 };
 
@@ -28,6 +29,7 @@ enum class Ending {
     Failed,            // the installation or the removal failed on the way
     NotEnoughSpace,    // the files do not fit, and nobody can pick another drive
     OtherRunHeld,      // another run of the product held the lock
+    NewerInstalled,    // an older version was offered over a newer one: nothing was written
 };
 
 struct RunOutcome {
@@ -41,8 +43,9 @@ struct RunOutcome {
 int ExitCodeOf(const RunOutcome& outcome);
 
 // What a failure that ended a step says of the run: a medium refused or one of its files that
-// cannot be opened was never installed from; any other failure after Install was pressed is a
-// failed installation, before it a run that could not start.
+// cannot be opened was never installed from; a disk that filled is too little space wherever it
+// came; any other failure after Install was pressed is a failed installation, before it a run
+// that could not start.
 Ending EndingOf(const std::exception& failure, bool installStarted);
 
 }  // namespace zelph

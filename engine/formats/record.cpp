@@ -1,7 +1,10 @@
 #include "engine/formats/record.h"
 
+#include <climits>
+#include <map>
 #include <set>
 
+#include "engine/text/text_case.h"
 #include "engine/text/text_encoding.h"
 #include "engine/text/text_lines.h"
 
@@ -20,12 +23,53 @@ constexpr KindWord kWords[] = {
     {RecordKind::Group, "group"},       {RecordKind::Key, "key"},
 };
 
+std::vector<std::string> Fields(const std::string& text)
+{
+    std::vector<std::string> fields;
+    for (std::size_t at = 0;;) {
+        const std::size_t tab = text.find('\t', at);
+        fields.push_back(text.substr(at, tab - at));
+        if (tab == std::string::npos) return fields;
+        at = tab + 1;
+    }
+}
+
+std::optional<std::int64_t> Number(const std::string& text)
+{
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("-0123456789") != std::string::npos ||
+        text.find('-', 1) != std::string::npos || text == "-")
+        return std::nullopt;
+    return std::stoll(text);
+}
+
+bool IsSha256(const std::string& text)
+{
+    return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// A file's facts from the fields after its path; none when they are not all there and sound.
+std::optional<FileFacts> FactsOf(const std::vector<std::string>& fields)
+{
+    if (fields.size() != 5) return std::nullopt;
+    const std::optional<std::int64_t> size = Number(fields[2]);
+    const std::optional<std::int64_t> stamp = Number(fields[3]);
+    if (!size || *size < 0 || !stamp || *stamp < INT32_MIN || *stamp > INT32_MAX || !IsSha256(fields[4]))
+        return std::nullopt;
+    return FileFacts{*size, static_cast<std::int32_t>(*stamp), fields[4]};
+}
+
 RecordLine Parse(const std::string& text)
 {
-    const std::size_t tab = text.find('\t');
-    if (tab != std::string::npos)
-        for (const KindWord& entry : kWords)
-            if (text.compare(0, tab, entry.word) == 0) return {entry.kind, text.substr(tab + 1)};
+    const std::vector<std::string> fields = Fields(text);
+    if (fields.size() < 2) return {RecordKind::Unknown, text};
+    for (const KindWord& entry : kWords) {
+        if (fields[0] != entry.word) continue;
+        const bool file = entry.kind == RecordKind::File || entry.kind == RecordKind::Replaced;
+        if (fields.size() == 2) return {entry.kind, fields[1]};
+        if (file)
+            if (std::optional<FileFacts> facts = FactsOf(fields)) return {entry.kind, fields[1], std::move(facts)};
+        break;
+    }
     return {RecordKind::Unknown, text};
 }
 
@@ -34,7 +78,13 @@ RecordLine Parse(const std::string& text)
 std::string RecordText(const RecordLine& line)
 {
     for (const KindWord& entry : kWords)
-        if (entry.kind == line.kind) return std::string(entry.word) + "\t" + line.path;
+        if (entry.kind == line.kind) {
+            std::string text = std::string(entry.word) + "\t" + line.path;
+            if (line.facts)
+                text += "\t" + std::to_string(line.facts->size) + "\t" + std::to_string(line.facts->stamp) + "\t" +
+                        line.facts->sha256;
+            return text;
+        }
     return line.path;
 }
 
@@ -47,6 +97,22 @@ std::vector<RecordLine> ParseRecord(const std::string& text)
         lines.push_back(Parse(row));
     }
     return lines;
+}
+
+std::vector<RecordLine> MergedRecord(const std::vector<RecordLine>& lines, const std::vector<std::string>& gone)
+{
+    std::set<std::string> left;
+    for (const std::string& path : gone) left.insert(ToLower(path));
+    std::map<std::string, std::size_t> at;  // lower-case path -> its line in `merged`
+    std::vector<RecordLine> merged;
+    for (const RecordLine& line : lines) {
+        const std::string key = line.kind == RecordKind::Unknown ? line.path : ToLower(line.path);
+        if (left.contains(key)) continue;
+        const auto [known, added] = at.try_emplace(key, merged.size());
+        if (added) merged.push_back(line);
+        else if (line.facts) merged[known->second].facts = line.facts;
+    }
+    return merged;
 }
 
 }  // namespace zelph

@@ -5,6 +5,8 @@
 // its hash, so a run that fails or is killed never leaves a record the entry does not name.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,15 +28,31 @@ enum class RecordKind {
     Unknown,   // a line that is none of these (kept whole in `path`)
 };
 
+// What a file was when the installation put it there: an upgrade removes a file the new version
+// no longer has only when it is still so.
+struct FileFacts {
+    std::int64_t size = 0;
+    std::int32_t stamp = 0;  // the packed date and time it was given
+    std::string sha256;      // 64 lower-case hexadecimal digits
+    bool operator==(const FileFacts&) const = default;
+};
+
 struct RecordLine {
     RecordKind kind;
     std::string path;
+    std::optional<FileFacts> facts{};  // for the files this version installs; none in older records
     bool operator==(const RecordLine&) const = default;
 };
 
-// One line of text: the kind's word, a tab, the full path verbatim.
+// One line of text: the kind's word, a tab, the full path verbatim; for a file with its facts,
+// a tab and its size, a tab and its stamp, a tab and its SHA-256 (no path holds a tab).
 std::string RecordText(const RecordLine& line);
 // The lines of a record's text, in order, each once.
 std::vector<RecordLine> ParseRecord(const std::string& text);
+// What a record says once a run added its lines to an earlier record's: each path once, where it
+// came first and of the kind it had then (a file an earlier run created stays the installation's
+// own, though this run replaced it), with the facts it was said with last; the paths in `gone`
+// (compared without regard to case) left out.
+std::vector<RecordLine> MergedRecord(const std::vector<RecordLine>& lines, const std::vector<std::string>& gone);
 
 }  // namespace zelph

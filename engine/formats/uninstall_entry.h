@@ -10,6 +10,7 @@ inline constexpr char kDisplayNameValue[] = "DisplayName";
 inline constexpr char kUninstallStringValue[] = "UninstallString";
 inline constexpr char kQuietUninstallStringValue[] = "QuietUninstallString";
 inline constexpr char kInstallLocationValue[] = "InstallLocation";
+inline constexpr char kDisplayVersionValue[] = "DisplayVersion";
 // The installation's folder as this program's removal reads it back.
 inline constexpr char kInstallRootValue[] = "InstallRoot";
 inline constexpr char kRecordValue[] = "InstallRecord";

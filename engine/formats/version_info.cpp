@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include "engine/core/errors.h"
 #include "engine/formats/pe_image.h"
@@ -119,6 +120,36 @@ ProgramVersion VersionOrNone(const std::string& image)
     } catch (const SetupError&) {
         return {};  // not a program: it says no version
     }
+}
+
+namespace {
+
+// The parts of a version between its dots, each the number it starts with (0 for none).
+std::vector<std::uint64_t> VersionParts(const std::string& version)
+{
+    std::vector<std::uint64_t> parts;
+    for (std::size_t at = 0; at <= version.size();) {
+        const std::size_t dot = std::min(version.find('.', at), version.size());
+        std::uint64_t number = 0;
+        for (std::size_t i = at; i < dot && version[i] >= '0' && version[i] <= '9' && number < UINT64_MAX / 10; ++i)
+            number = number * 10 + static_cast<std::uint64_t>(version[i] - '0');
+        parts.push_back(number);
+        at = dot + 1;
+    }
+    while (!parts.empty() && parts.back() == 0) parts.pop_back();
+    return parts;
+}
+
+}  // namespace
+
+int CompareVersions(const std::string& a, const std::string& b)
+{
+    const std::vector<std::uint64_t> left = VersionParts(a), right = VersionParts(b);
+    for (std::size_t i = 0; i < std::max(left.size(), right.size()); ++i) {
+        const std::uint64_t x = i < left.size() ? left[i] : 0, y = i < right.size() ? right[i] : 0;
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
 }
 
 }  // namespace zelph

@@ -21,4 +21,9 @@ ProgramVersion VersionOf(const std::string& image);
 // The same, with empty values for bytes that are no program or hold no version.
 ProgramVersion VersionOrNone(const std::string& image);
 
+// Compares two versions as installers of the field do: part by part between the dots, each by
+// the number it starts with, a missing part as 0 ("2.0" = "2", "1.10" > "1.9"); negative when
+// `a` is older, 0 when both are the same, positive when `a` is newer.
+int CompareVersions(const std::string& a, const std::string& b);
+
 }  // namespace zelph

@@ -174,7 +174,8 @@ void CopyFiles(Installation& run)
     // Runs on one thread at a time, in list order: the record follows the files that exist.
     CopyInOrder(run.Source, items, gauge, [&](const PlacedFile& file) {
         const CopyItem& item = items[file.index];
-        run.Record.Add(file.replaced ? RecordKind::Replaced : RecordKind::File, item.destination);
+        run.Record.Add(file.replaced ? RecordKind::Replaced : RecordKind::File, item.destination,
+                       FileFacts{file.bytes, file.stamp, file.sha256});
         run.CopiedSize += file.bytes;
         run.Log.Note("Copied " + run.Source.PathOf(item.source) + " to " + item.destination +
                      ", " + std::to_string(file.bytes) + " bytes, stamp " + StampText(file.stamp));
@@ -187,7 +188,7 @@ void CopyFiles(Installation& run)
     run.Log.Note(run.ProductName + " Installation Finished.");
     form.SetCaption(LabelId::Label2, Message(Text::SetupFinished, {run.ProductName}));
     form.SetCaption(LabelId::InstallSize, "");
-    ShowFreeSpace(run);
+    ShowSpaceLeft(run);
     form.SetGaugePos(0);
     form.Focus(FocusTarget::Cancle);
     if (!run.FilesAtRestart.empty()) form.ShowMessage(MessageKind::Warning, RestartFinishesText(run.FilesAtRestart));

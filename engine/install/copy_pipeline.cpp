@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/core/errors.h"
+#include "engine/platform/sha256.h"
 #include "engine/platform/slim_sync.h"
 #include "engine/text/text_case.h"
 
@@ -38,11 +39,12 @@ std::string PartialPath(const std::string& destination)
 }
 
 // Reads a source ahead of the writes on a thread of its own, two buffers in flight, so that
-// reading and writing a large file overlap. One thread and its buffers serve every large file
-// of a copy: a thread and fresh buffers for each would cost more than a 4 MiB file's copy.
+// reading and writing a large file overlap, and hashes what it read there, off the writes' way.
+// One thread and its buffers serve every large file of a copy: a thread and fresh buffers for
+// each would cost more than a 4 MiB file's copy.
 class ReadAhead {
 public:
-    ReadAhead() : thread_([this] { Run(); }) {}
+    explicit ReadAhead(const Sha256& hashing) : digest_(hashing.Start()), thread_([this] { Run(); }) {}
     ~ReadAhead()
     {
         {
@@ -65,6 +67,7 @@ public:
             }
             source_ = &source;
             next_ = take_ = 0;
+            digest_.Hex();  // what an earlier file left unfinished
         }
         changed_.WakeAll();
     }
@@ -84,6 +87,12 @@ public:
         Buffer& buffer = buffers_[take_];
         if (buffer.failure) std::rethrow_exception(buffer.failure);
         return {buffer.data.get(), buffer.size};
+    }
+    // The SHA-256 of the file, once Take gave its end.
+    std::string Hash()
+    {
+        std::lock_guard<SlimLock> lock(mutex_);
+        return digest_.Hex();
     }
     // The chunk that Take gave is written: its buffer may be read into again.
     void Release()
@@ -119,6 +128,7 @@ private:
             }
             try {
                 buffer->size = source->Read(buffer->data.get(), kTransferSize);
+                digest_.Add(buffer->data.get(), buffer->size);
             } catch (...) {
                 buffer->failure = std::current_exception();
             }
@@ -139,6 +149,7 @@ private:
     std::size_t take_ = 0;  // the buffer taken next
     bool reading_ = false;
     bool quit_ = false;
+    Sha256::Digest digest_;  // fed on the reading thread only, while a file is read
     SlimLock mutex_;
     SlimCondition changed_;
     std::thread thread_;
@@ -171,6 +182,7 @@ struct Slot {
     bool copied = false;     // the whole file is in the partial file already
     bool closeAtOnce = false;  // a later row puts another file in its place: it must be closed first
     std::int64_t bytes = 0;  // what was copied
+    std::string sha256;      // of what was copied
     std::int64_t reported = 0;  // the bytes the gauge was given, kept when the file is copied again
     std::exception_ptr failure;
 };
@@ -187,6 +199,7 @@ void Undo(Slot& slot)
     slot.stamp = kNoStamp;
     slot.replaced = slot.copied = slot.atRestart = false;
     slot.bytes = 0;
+    slot.sha256.clear();
     slot.failure = nullptr;
 }
 
@@ -342,7 +355,7 @@ private:
 
     void Stream(Slot& slot)
     {
-        if (!reader_) reader_.emplace();
+        if (!reader_) reader_.emplace(hashing_);
         File& output = *slot.output;
         std::int64_t copied = 0;
         Reading reading(*reader_, *slot.source);
@@ -356,6 +369,7 @@ private:
         }
         progress_.EmptyRead();
         slot.bytes = copied;
+        slot.sha256 = reader_->Hash();
         output.SetStamp(slot.stamp);
     }
 
@@ -364,6 +378,7 @@ private:
     void PrepareAll()
     {
         const std::unique_ptr<char[]> buffer(new char[kTransferSize]);
+        Sha256::Digest digest = hashing_.Start();
         for (;;) {
             std::size_t i;
             {
@@ -379,7 +394,7 @@ private:
                 ++preparing_;
             }
             try {
-                Prepare(items_[i], slots_[i], buffer.get());
+                Prepare(items_[i], slots_[i], buffer.get(), digest);
             } catch (...) {
                 slots_[i].failure = std::current_exception();
             }
@@ -392,12 +407,13 @@ private:
         }
     }
 
-    void Prepare(const CopyItem& item, Slot& slot, char* buffer)
+    void Prepare(const CopyItem& item, Slot& slot, char* buffer, Sha256::Digest& digest)
     {
         Open(item, slot);
         // The copying thread streams a large file, and every file of a medium read in order.
         if (medium_.ReadsInOrder() || slot.source->Size() > kCopiedAhead) return;
-        slot.bytes = CopyThrough(*slot.source, *slot.output, buffer);
+        slot.bytes = CopyThrough(*slot.source, *slot.output, buffer, digest);
+        slot.sha256 = digest.Hex();
         slot.output->SetStamp(slot.stamp);
         slot.copied = true;
         slot.source.reset();
@@ -412,11 +428,13 @@ private:
 
     // Copies what is left of `source`. A short read of a disk file is its end: a small file
     // costs one read.
-    static std::int64_t CopyThrough(SourceFile& source, File& output, char* buffer)
+    static std::int64_t CopyThrough(SourceFile& source, File& output, char* buffer, Sha256::Digest& digest)
     {
         std::int64_t copied = 0;
+        digest.Hex();  // what a failed file left unfinished
         for (;;) {
             const std::size_t got = source.Read(buffer, kTransferSize);
+            digest.Add(buffer, got);
             if (got > 0) output.WriteAll(buffer, got);
             copied += static_cast<std::int64_t>(got);
             if (got < kTransferSize) return copied;
@@ -452,7 +470,7 @@ private:
                     changed_.WakeAll();
                 }
                 slot.output.reset();
-                placed_({i, slot.bytes, slot.stamp, slot.replaced, slot.atRestart});
+                placed_({i, slot.bytes, slot.stamp, slot.sha256, slot.replaced, slot.atRestart});
             } catch (...) {
                 Fail(i, std::current_exception());
                 std::lock_guard<SlimLock> lock(mutex_);
@@ -550,6 +568,7 @@ private:
     CopyProgress& progress_;
     const std::function<void(const PlacedFile&)>& placed_;
     std::vector<Slot> slots_;
+    Sha256 hashing_;                   // the system's provider, opened once for the copy
     std::optional<ReadAhead> reader_;  // for large files, started with the first
 
     SlimLock mutex_;

@@ -32,11 +32,13 @@ public:
     virtual void Waiting() = 0;
 };
 
-// What a file put in place was: its bytes, its stamp, and whether it replaced an older file.
+// What a file put in place was: its bytes, its stamp, its SHA-256, and whether it replaced an
+// older file.
 struct PlacedFile {
     std::size_t index;
     std::int64_t bytes;
     PackedStamp stamp;
+    std::string sha256;
     bool replaced;
     // A program holds the file there: the new one waits beside it, under kPendingSuffix, and
     // takes its place when Windows restarts.

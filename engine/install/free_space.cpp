@@ -14,15 +14,20 @@ int DriveNumber(const Installation& run, char letter)
     return number;
 }
 
-void ShowFreeSpace(Installation& run)
+void ShowSpaceLeft(Installation& run)
 {
     SetupView& form = *run.SetForm;
     run.FreeSpace = FreeSpace(DriveNumber(run, form.DriveLetter()));
     run.Log.Note(std::string("Free space on drive ") + form.DriveLetter() + ": " +
          std::to_string(run.FreeSpace) + " bytes");
     form.SetCaption(LabelId::DiskSize, Message(Text::SetupMegaBytes, {Message::Count(run.FreeSpace / 1000000)}));
+}
+
+void ShowFreeSpace(Installation& run)
+{
+    ShowSpaceLeft(run);
     if (run.TotalSize > run.FreeSpace)
-        form.ShowMessage(MessageKind::Warning, Message(Text::NotEnoughSpace, {run.ProductName}));
+        run.SetForm->ShowMessage(MessageKind::Warning, Message(Text::NotEnoughSpace, {run.ProductName}));
 }
 
 }  // namespace zelph

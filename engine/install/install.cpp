@@ -7,6 +7,7 @@
 #include "engine/install/registration.h"
 #include "engine/install/shortcuts.h"
 #include "engine/install/take_back.h"
+#include "engine/install/upgrade.h"
 #include "engine/medium/own_image.h"
 #include "engine/medium/payload.h"
 #include "engine/medium/payload_image.h"
@@ -63,6 +64,7 @@ void InstallProduct(Installation& run)
 {
     run.Installed = true;
     RefuseBadMedium(run);
+    RefuseDowngrade(run);
     if (!CloseProgramsInUse(run, FilesItWrites(run))) return;
     // What was closed is started again however the installation ends.
     struct RestartAtEnd {
@@ -83,6 +85,8 @@ void InstallProduct(Installation& run)
         TakeBackRun(run);
         throw;
     }
+    // The installation is complete: what the version before had and this one has not goes.
+    RemoveObsolete(run);
 }
 
 bool MediumInstalls(const Installation& run, const std::string& path)

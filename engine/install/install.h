@@ -14,7 +14,8 @@ namespace zelph {
 // Raises EMediumRefused for a medium Install must not touch the disk for.
 void RefuseBadMedium(Installation& run);
 // What the Install button does: shortcuts first, then the folders, the record and the
-// uninstaller, then the files; nothing at all for a medium that is refused.
+// uninstaller, then the files, and last what an earlier version left that this one no longer
+// has; nothing at all for a medium that is refused or older than the installed version.
 void InstallProduct(Installation& run);
 // True when a checked row of the files installs to `path` (compared without regard to case).
 bool MediumInstalls(const Installation& run, const std::string& path);

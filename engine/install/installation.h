@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/install/programs_in_use.h"
+#include "engine/install/upgrade.h"
 #include "engine/medium/medium.h"
 #include "engine/medium/medium_source.h"
 #include "engine/platform/folder_ownership.h"
@@ -61,6 +62,8 @@ public:
     InUsePolicy InUse;                 // what to do with programs that hold files to replace
     std::unique_ptr<ProgramsInUse> ClosedPrograms;  // what was closed, to start again
     std::vector<std::string> FilesAtRestart;  // in use: replaced when Windows restarts
+    std::optional<EarlierInstallation> Earlier;  // the product as its entry says it is installed
+    bool AllowDowngrade = false;                 // /ALLOWDOWNGRADE: an older version may replace it
     const Language* Speaks = &English();       // the language of the windows and messages
     OwnerCalls* Security = &SystemOwnerCalls();  // who owns the folders it installs into
 };

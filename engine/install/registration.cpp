@@ -1,10 +1,12 @@
 #include "engine/install/registration.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/core/errors.h"
 #include "engine/formats/uninstall_entry.h"
 #include "engine/formats/version_info.h"
+#include "engine/install/copy_pipeline.h"
 #include "engine/install/destination.h"
 #include "engine/install/installation.h"
 #include "engine/install/shortcuts.h"
@@ -85,8 +87,12 @@ void WriteListValues(Installation& run, TRegistry& registry, const std::string& 
     const std::string program = ProductProgram(run);
     if (!program.empty()) {
         WriteString(run.Log, registry, "DisplayIcon", program);
-        const ProgramVersion version = VersionOfProgram(program);
-        if (!version.version.empty()) WriteString(run.Log, registry, "DisplayVersion", version.version);
+        // A program in use is replaced at the restart, which finishes the installation this
+        // entry describes: its version is the one waiting beside it.
+        const bool waits = std::any_of(run.FilesAtRestart.begin(), run.FilesAtRestart.end(),
+                                       [&](const std::string& file) { return SameText(file, program); });
+        const ProgramVersion version = VersionOfProgram(waits ? program + kPendingSuffix : program);
+        if (!version.version.empty()) WriteString(run.Log, registry, kDisplayVersionValue, version.version);
         if (!version.company.empty()) WriteString(run.Log, registry, "Publisher", version.company);
     }
     WriteString(run.Log, registry, "InstallDate", TodaysDate());
@@ -126,7 +132,7 @@ bool ShortcutNames(const std::string& link, const std::string& path)
 
 }  // namespace
 
-std::string ProductProgram(Installation& run)
+std::optional<std::size_t> ProductProgramRow(Installation& run)
 {
     std::string link;
     try {
@@ -135,14 +141,20 @@ std::string ProductProgram(Installation& run)
         // Without the template the first program listed stands for the product.
     }
     SetupView& form = *run.SetForm;
-    std::string first;
+    std::optional<std::size_t> first;
     for (std::size_t i = 0; i < form.RowCount(ListId::FileNames); ++i) {
         const std::string path = InstalledPath(run, form.Row(ListId::FileNames, i));
         if (!form.Checked(i) || !ToLower(path).ends_with(".exe")) continue;
-        if (ShortcutNames(link, path)) return path;
-        if (first.empty()) first = path;
+        if (ShortcutNames(link, path)) return i;
+        if (!first) first = i;
     }
     return first;
+}
+
+std::string ProductProgram(Installation& run)
+{
+    const std::optional<std::size_t> row = ProductProgramRow(run);
+    return row ? InstalledPath(run, run.SetForm->Row(ListId::FileNames, *row)) : "";
 }
 
 // The hash an earlier entry of this product keeps for a record in this same folder.

@@ -3,6 +3,8 @@
 // shows.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 namespace zelph {
@@ -22,6 +24,8 @@ void RegisterUninstall(Installation& run, const std::string& unstaller);
 // The program the system's program list shows for the product: the installed program the
 // shortcut starts, else the first listed program; "" when there is none.
 std::string ProductProgram(Installation& run);
+// Its row in the medium's lists; none when there is none.
+std::optional<std::size_t> ProductProgramRow(Installation& run);
 // A command line naming `path`: quoted when it holds a blank.
 std::string CommandFor(const std::string& path);
 

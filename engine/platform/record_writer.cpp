@@ -70,11 +70,12 @@ std::string RecordHash(const std::string& path)
     return Sha256Hex(ReadWholeFile(path));
 }
 
-void RecordWriter::Add(RecordKind kind, const std::string& path)
+void RecordWriter::Add(RecordKind kind, const std::string& path, std::optional<FileFacts> facts)
 {
-    made_.push_back({kind, path});
-    if (file_) Write({kind, path});
-    else waiting_.push_back({kind, path});
+    const RecordLine line{kind, path, std::move(facts)};
+    made_.push_back(line);
+    if (file_) Write(line);
+    else waiting_.push_back(line);
 }
 
 void RecordWriter::Open(const std::string& root, const std::string& trustedHash)
@@ -93,6 +94,8 @@ void RecordWriter::Open(const std::string& root, const std::string& trustedHash)
     }
     if (!hash_) hash_ = std::make_unique<Sha256>();
     kept = TakenOn(kept, trustedHash);
+    kept_ = ParseRecord(kept);
+    gone_.clear();
     // Opened for writing only, so that anybody may read it while Install goes on.
     DeleteFileAt(WorkingPath());
     // Written in UTF-8 with its mark whatever the earlier record's encoding: a record from an
@@ -198,6 +201,8 @@ void RecordWriter::Abandon()
     }
     waiting_.clear();
     made_.clear();
+    kept_.clear();
+    gone_.clear();
     path_.clear();
 }
 
@@ -206,12 +211,30 @@ std::string RecordWriter::Close()
     if (!file_) return "";
     file_->Close();
     file_.reset();
+    WriteMerged();
     // The old record, which the entry's hash names, stands whole until the new one replaces it.
     if (!MoveFileExW(Wide(WorkingPath()).c_str(), Wide(path_).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw EInOutError(GetLastError());
     CloseSeals();
     made_.clear();
+    kept_.clear();
+    gone_.clear();
     return RecordHash(path_);
+}
+
+// The working record holds the earlier lines and this run's after them, a path that both name
+// twice: written again with each path once, so that installing the same version again leaves
+// the same record. Its seal stays as it was; a run killed now takes on the record its entry names.
+void RecordWriter::WriteMerged()
+{
+    const std::string bytes = ReadWholeFile(WorkingPath());
+    std::string merged(kUtf8Mark);
+    for (const RecordLine& line : MergedRecord(ParseRecord(bytes), gone_)) merged += RecordText(line) + "\r\n";
+    if (merged == bytes) return;
+    DeleteFileAt(WorkingPath());
+    File file = File::Append(WorkingPath());
+    file.WriteAll(merged.data(), merged.size());
+    file.Close();
 }
 
 }  // namespace zelph

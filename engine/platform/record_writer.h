@@ -29,7 +29,7 @@ public:
     RecordWriter(const RecordWriter&) = delete;
     RecordWriter& operator=(const RecordWriter&) = delete;
 
-    void Add(RecordKind kind, const std::string& path);
+    void Add(RecordKind kind, const std::string& path, std::optional<FileFacts> facts = std::nullopt);
     // Starts the record of `root`, with the lines that wait. An earlier record there whose
     // SHA-256 is `trustedHash` is kept and added to (a second installation of the product); any
     // other is started anew. A working record left by a killed run is taken on as far as its
@@ -40,8 +40,12 @@ public:
     // Keeps the seal of every line said so far now; lines said in quick succession are sealed
     // together otherwise, a few milliseconds apart.
     void Seal();
-    // Ends the file, puts it in place of the record and gives its SHA-256, or "" when none was
-    // open. Raises EInOutError.
+    // What the record held when it was opened: the earlier installation's lines it vouches for.
+    const std::vector<RecordLine>& Kept() const { return kept_; }
+    // The record will no longer name `path`: it was removed.
+    void Drop(const std::string& path) { gone_.push_back(path); }
+    // Ends the file, puts the record in its place, each path once (MergedRecord), and gives its
+    // SHA-256, or "" when none was open. Raises EInOutError.
     std::string Close();
     // What this run said, in order: what a run that fails takes back.
     const std::vector<RecordLine>& Made() const { return made_; }
@@ -52,6 +56,7 @@ public:
 private:
     void Write(const RecordLine& line);
     void WriteSealed(const std::string& text);
+    void WriteMerged();
     std::string WorkingPath() const;
     std::string TakenOn(const std::string& kept, const std::string& trustedHash) const;
     void OpenSeals();
@@ -59,6 +64,8 @@ private:
 
     std::vector<RecordLine> waiting_;
     std::vector<RecordLine> made_;
+    std::vector<RecordLine> kept_;
+    std::vector<std::string> gone_;
     std::optional<File> file_;
     std::string path_;
     std::string seal_;      // the chained hash of the whole lines the working record holds

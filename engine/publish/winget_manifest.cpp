@@ -92,6 +92,7 @@ std::string ReturnCodes()
         {kInstallFailed, "contactSupport"},     // a failure while installing
         {kNotEnoughSpace, "diskFull"},
         {kInstallInProgress, "installInProgress"},  // another run of the product held on
+        {kNewerInstalled, "downgrade"},              // a newer version is installed
         {kRestartRequired, "rebootRequiredToFinish"},  // files in use replaced at the restart
     };
     std::string text = "ExpectedReturnCodes:\n";

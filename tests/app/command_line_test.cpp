@@ -101,6 +101,13 @@ TEST(ParseCommandLine, NoIconsIsHonoured)
     EXPECT_FALSE(ParseCommandLine({}).noIcons);
 }
 
+TEST(ParseCommandLine, AllowDowngradeTakesNoValue)
+{
+    EXPECT_TRUE(ParseCommandLine({"/allowdowngrade"}).allowDowngrade);
+    EXPECT_FALSE(ParseCommandLine({}).allowDowngrade);
+    EXPECT_EQ(ParseCommandLine({"/ALLOWDOWNGRADE=1"}).error, "Unknown switch: /ALLOWDOWNGRADE=1");
+}
+
 TEST(ParseCommandLine, ClosingSwitchesAndNoCloseWinsInEitherOrder)
 {
     using Closing = CommandLine::Closing;

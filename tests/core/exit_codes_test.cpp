@@ -34,8 +34,24 @@ TEST(EndingOf, AMediumNeverInstalledFromIsNoFailedInstallation)
 {
     EXPECT_EQ(EndingOf(EMediumRefused(Text::MediumNotReadWhole), true), Ending::MediumUnreadable);
     EXPECT_EQ(EndingOf(EFOpenError("D:\\medium\\Icon.inf"), true), Ending::MediumUnreadable);
-    EXPECT_EQ(EndingOf(EInOutError(112), true), Ending::Failed);
+    EXPECT_EQ(EndingOf(EInOutError(5), true), Ending::Failed);
     EXPECT_EQ(EndingOf(std::runtime_error("before Install"), false), Ending::CouldNotStart);
+}
+
+TEST(EndingOf, AnOlderVersionOverANewerOneIsRefusedAs1638)
+{
+    const Ending ending = EndingOf(ENewerInstalled(Message("My Tool 2.0 is installed")), true);
+    EXPECT_EQ(ending, Ending::NewerInstalled);
+    EXPECT_EQ(ExitCodeOf({.ending = ending}), kNewerInstalled);
+    EXPECT_EQ(kNewerInstalled, 1638);
+}
+
+// However far the installation had come: a disk that filled is what a fleet tool must read.
+TEST(EndingOf, ADiskThatFillsIsNotEnoughSpace)
+{
+    EXPECT_EQ(EndingOf(EInOutError(kDiskFull), true), Ending::NotEnoughSpace);
+    EXPECT_EQ(EndingOf(EInOutError(kHandleDiskFull, Message("Disk full while copying")), true), Ending::NotEnoughSpace);
+    EXPECT_EQ(ExitCodeOf({.ending = EndingOf(EInOutError(kDiskFull), true)}), kNotEnoughSpace);
 }
 
 }  // namespace

@@ -191,6 +191,7 @@ TEST_F(WingetTest, EveryExpectedReturnCodeComesFromARealFailure)
     EXPECT_EQ(installer["ExpectedReturnCodes.7"], "diskFull");
     EXPECT_EQ(installer["ExpectedReturnCodes.1"], "invalidParameter");
     EXPECT_EQ(installer["ExpectedReturnCodes.1618"], "installInProgress");
+    EXPECT_EQ(installer["ExpectedReturnCodes.1638"], "downgrade");
     EXPECT_EQ(installer["ExpectedReturnCodes.3010"], "rebootRequiredToFinish");
     EXPECT_EQ(produced.count("1") + produced.count("3") + produced.count("4") + produced.count("1618") +
                   produced.count("3010"), 5u);

@@ -9,8 +9,11 @@
 #include <random>
 
 #include "engine/core/errors.h"
+#include "engine/formats/record.h"
+#include "engine/install/copy_pipeline.h"
 #include "engine/install/install.h"
 #include "engine/platform/file_services.h"
+#include "engine/platform/sha256.h"
 #include "tests/fake_view.h"
 #include "tests/medium_run.h"
 #include "tests/support.h"
@@ -159,14 +162,49 @@ TEST_F(CopyTest, RecordTellsReplacedFilesFromNewOnes)
     run.Record.Open("E:\\Product", "");
     ASSERT_EQ(Install(), "");
     run.Record.Close();
-    EXPECT_EQ(test::ReadBytes("E:\\Product\\Install Record.txt"),
-              "\xEF\xBB\xBF"  // UTF-8
-              "folder\tE:\\Product\r\n"
-              "folder\tE:\\Product\\Data\r\n"
-              "replaced\tE:\\Product\\old.txt\r\n"
-              "file\tE:\\Product\\new.txt\r\n"
-              "replaced\tE:\\Product\\Data\\Old.txt\r\n");
+    // Each file with what it was when it was put there: what an upgrade compares it with.
+    const auto file = [&](RecordKind kind, const std::string& name, const std::string& bytes) {
+        return RecordLine{kind, "E:\\Product\\" + name,
+                          FileFacts{static_cast<std::int64_t>(bytes.size()),
+                                    File::OpenRead("E:\\Product\\" + name).Stamp(), Sha256Hex(bytes)}};
+    };
+    const std::string record = test::ReadBytes("E:\\Product\\Install Record.txt");
+    EXPECT_TRUE(record.starts_with("\xEF\xBB\xBF")) << "UTF-8";
+    EXPECT_EQ(ParseRecord(record), (std::vector<RecordLine>{{RecordKind::Folder, "E:\\Product"},
+                                                            {RecordKind::Folder, "E:\\Product\\Data"},
+                                                            file(RecordKind::Replaced, "old.txt", "new contents"),
+                                                            file(RecordKind::File, "new.txt", "fresh"),
+                                                            file(RecordKind::Replaced, "Data\\Old.txt", "new")}));
     EXPECT_EQ(test::ReadBytes("E:\\Product\\Data\\OLD.TXT"), "new");
+}
+
+// The hash is taken as the bytes pass, on every way of the copy: a small file copied ahead, a
+// large one streamed, and every file of a medium read in order.
+TEST_F(CopyTest, RecordsEachFilesHashOnEveryWayOfTheCopy)
+{
+    std::string large(9 << 20, '\0');
+    for (std::size_t i = 0; i < large.size(); i += 4093) large[i] = static_cast<char>(i);
+    List({{"small.txt", "small"}, {"large.bin", large}, {"empty.txt", ""}});
+    CreateFolders(run);
+    struct Unwatched : CopyProgress {
+        void BytesRead(std::int64_t, std::int64_t) override {}
+        void EmptyRead() override {}
+        void Waiting() override {}
+    } progress;
+    struct InOrder : FolderSource {
+        using FolderSource::FolderSource;
+        bool ReadsInOrder() const override { return true; }
+    };
+    const std::vector<CopyItem> items{{"small.txt", "E:\\Product\\small.txt"},
+                                      {"large.bin", "E:\\Product\\large.bin"},
+                                      {"empty.txt", "E:\\Product\\empty.txt"}};
+    const std::vector<std::string> expected{Sha256Hex("small"), Sha256Hex(large), Sha256Hex("")};
+    const InOrder inOrder(medium.Path());
+    for (const MediumSource* from : std::initializer_list<const MediumSource*>{&source, &inOrder}) {
+        std::vector<std::string> hashes;
+        CopyInOrder(*from, items, progress, [&](const PlacedFile& placed) { hashes.push_back(placed.sha256); });
+        EXPECT_EQ(hashes, expected) << (from == &source ? "read as it comes" : "read in order");
+    }
 }
 
 TEST_F(CopyTest, MissingSourceStopsTheCopyThere)

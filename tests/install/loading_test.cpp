@@ -196,6 +196,15 @@ TEST_F(FreeSpaceTest, EqualSizesFitAndOneByteMoreWarns)
               "Not enough \"Disk Space\" to install My Tool. Please select another drive!");
 }
 
+TEST_F(FreeSpaceTest, SpaceLeftAfterInstallingNeverWarns)
+{
+    view.drive = 'D';
+    run.TotalSize = 5'000'000'000'000'000LL;
+    ShowSpaceLeft(run);
+    EXPECT_EQ(view.captions[LabelId::DiskSize], std::to_string(run.FreeSpace / 1000000) + "  mega bytes");
+    EXPECT_TRUE(view.messages.empty());
+}
+
 TEST_F(FreeSpaceTest, DriveThatCannotBeQueriedShowsZeroAndWarns)
 {
     view.drive = 'Q';

@@ -163,11 +163,20 @@ char DriveChooser::Drive() const
 
 void DriveChooser::ShowFolder(const std::string& folder)
 {
-    const UINT type = GetDriveTypeW(Wide(RootOf(folder[0])).c_str());
-    const LRESULT index =
-        SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(folder).c_str()));
-    SendMessageW(Handle(), CB_SETITEMDATA, index, GlyphFor(type));
+    const std::wstring text = Wide(folder);
+    LRESULT index = SendMessageW(Handle(), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+    if (index == CB_ERR) {
+        const UINT type = GetDriveTypeW(Wide(RootOf(folder[0])).c_str());
+        index = SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        SendMessageW(Handle(), CB_SETITEMDATA, index, GlyphFor(type));
+    }
     SendMessageW(Handle(), CB_SETCURSEL, index, 0);
+}
+
+std::string DriveChooser::ShownText() const
+{
+    const LRESULT index = SendMessageW(Handle(), CB_GETCURSEL, 0, 0);
+    return index < 0 ? "" : ItemText(static_cast<int>(index));
 }
 
 void DriveChooser::SetDrive(char letter)

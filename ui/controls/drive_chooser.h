@@ -18,8 +18,10 @@ public:
     char Drive() const;
     void SetDrive(char letter);
     // Shows `folder` (a full path, "C:\\Program Files\\My Tool") as the chosen place: an item of
-    // its own, with its drive's glyph, which Drive() reads as that drive.
+    // its own (added once), with its drive's glyph, which Drive() reads as that drive.
     void ShowFolder(const std::string& folder);
+    // The chosen item's text: a drive's, or a folder ShowFolder added.
+    std::string ShownText() const;
     bool DrawItem(const DRAWITEMSTRUCT& item) override;
     bool IsEvent(int notification) const override { return notification == CBN_SELCHANGE; }
     void OnLookChange() override;

@@ -1,0 +1,154 @@
+#include "engine/install/upgrade.h"
+
+#include <set>
+
+#include "engine/core/errors.h"
+#include "engine/core/path_rules.h"
+#include "engine/formats/record.h"
+#include "engine/formats/uninstall_entry.h"
+#include "engine/formats/version_info.h"
+#include "engine/install/destination.h"
+#include "engine/install/installation.h"
+#include "engine/install/registration.h"
+#include "engine/platform/file_services.h"
+#include "engine/platform/registry.h"
+#include "engine/platform/sha256.h"
+#include "engine/removal/carry_out.h"
+#include "engine/removal/plan.h"
+#include "engine/text/text_case.h"
+
+namespace zelph {
+
+namespace {
+
+// What a file is now: read whole through one handle, so that size, stamp and hash are of the
+// same file.
+FileFacts FactsOfFile(const std::string& path, const Sha256& hashing)
+{
+    File file = File::OpenRead(path);
+    FileFacts facts{file.Size(), file.Stamp(), ""};
+    Sha256::Digest digest = hashing.Start();
+    std::string buffer(1 << 20, '\0');
+    while (const std::size_t got = file.Read(buffer.data(), buffer.size())) digest.Add(buffer.data(), got);
+    facts.sha256 = digest.Hex();
+    return facts;
+}
+
+bool IsFileLine(const RecordLine& line)
+{
+    return line.kind == RecordKind::File || line.kind == RecordKind::Replaced;
+}
+
+// Whether the earlier version's file may go: there as it was installed. Said in the log when not.
+bool AsInstalled(const RecordLine& line, const Sha256& hashing, RunLog& log)
+{
+    if (!line.facts) {
+        log.Note("Stays (no longer installed; its record is older than sizes and hashes): " + line.path);
+        return false;
+    }
+    try {
+        if (FactsOfFile(line.path, hashing) == *line.facts) return true;
+        log.Note("Stays (no longer installed, and changed since it was installed): " + line.path);
+    } catch (const SetupError& error) {
+        log.Note("Stays (no longer installed, and cannot be read: " + std::string(error.what()) + "): " + line.path);
+    }
+    return false;
+}
+
+bool HoldsAny(const std::string& folder, const std::vector<RecordLine>& lines)
+{
+    for (const RecordLine& line : lines)
+        if (IsInside(line.path, folder)) return true;
+    return false;
+}
+
+// The earlier record's files and folders in the product's folder that this version does not
+// have: the files this run did not write, the folders its medium does not list.
+std::vector<RecordLine> LeftBehind(const Installation& run)
+{
+    std::set<std::string> made;
+    for (const RecordLine& line : run.Record.Made()) made.insert(ToLower(line.path));
+    SetupView& form = *run.SetForm;
+    for (std::size_t i = 0; i < form.RowCount(ListId::Folders); ++i)
+        made.insert(ToLower(InstalledPath(run, form.Row(ListId::Folders, i))));
+    std::vector<RecordLine> left;
+    for (const RecordLine& line : run.Record.Kept()) {
+        if (line.kind != RecordKind::Folder && !IsFileLine(line)) continue;
+        if (made.contains(ToLower(line.path)) || !IsInside(line.path, run.InstallRoot)) continue;
+        if (line.kind == RecordKind::Folder && HoldsAny(line.path, run.Record.Made())) continue;
+        left.push_back(line);
+    }
+    return left;
+}
+
+}  // namespace
+
+std::optional<EarlierInstallation> FindEarlierInstallation(TRegistry& registry, const std::string& product)
+{
+    registry.SetRootKey(RootKey::LocalMachine);
+    if (product.empty() || !registry.OpenKey(std::string("\\") + kUninstallKey + "\\" + product)) return std::nullopt;
+    EarlierInstallation earlier;
+    try {
+        earlier.folder = registry.ReadString(kInstallRootValue);
+        earlier.version = registry.ReadString(kDisplayVersionValue);
+    } catch (const ERegistryException&) {
+        earlier.folder.clear();  // an entry whose values are not text names nothing
+    }
+    registry.CloseKey();
+    if (!IsPlainFullPath(earlier.folder)) return std::nullopt;
+    return earlier;
+}
+
+std::string OfferedVersion(Installation& run)
+{
+    const std::optional<std::size_t> row = ProductProgramRow(run);
+    if (!row) return "";
+    try {
+        return VersionOrNone(run.Source.ReadWhole(run.SetForm->Row(ListId::SourceFiles, *row))).version;
+    } catch (const SetupError&) {
+        return "";  // a program that cannot be read fails the copy, with its reason
+    }
+}
+
+void RefuseDowngrade(Installation& run)
+{
+    if (!run.Earlier || run.Earlier->version.empty() || run.AllowDowngrade) return;
+    const std::string offered = OfferedVersion(run);
+    if (offered.empty() || CompareVersions(offered, run.Earlier->version) >= 0) return;
+    const Message refusal(Text::DowngradeRefused, {run.ProductName, run.Earlier->version, offered});
+    run.Log.Note("Install refused: " + English().Say(refusal));
+    throw ENewerInstalled(refusal);
+}
+
+void RemoveObsolete(Installation& run)
+{
+    const std::vector<RecordLine> left = LeftBehind(run);
+    if (left.empty()) return;
+    const Sha256 hashing;
+    std::vector<RecordLine> going;
+    for (const RecordLine& line : left) {
+        if (!IsFileLine(line)) {
+            going.push_back(line);
+        } else if (!PathExists(line.path)) {
+            run.Record.Drop(line.path);
+        } else if (AsInstalled(line, hashing, run.Log)) {
+            going.push_back(line);
+        }
+    }
+    // The removal's own rules judge every path: only inside the product's folders, never through
+    // a link, a folder only when it is empty.
+    RemovalScope scope;
+    scope.root = run.InstallRoot;
+    scope.windows = WindowsFolder();
+    scope.uninstaller = run.InstallRoot + "\\" + run.Unstaller;
+    const RemovalPlan plan = PlanRemoval(going, scope, run.Log);
+    const RemovalReport report =
+        CarryOut(plan, InstalledEntry{}, run.SetForm->Registry(), [](std::size_t, std::size_t) {}, run.Log);
+    for (const std::string& path : report.removed) run.Record.Drop(path);
+    for (const std::string& path : report.scheduled) {
+        run.Record.Drop(path);
+        run.FilesAtRestart.push_back(path);
+    }
+}
+
+}  // namespace zelph

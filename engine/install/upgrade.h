@@ -1,0 +1,34 @@
+// An installation over an earlier one of the same product: where it goes, whether its version may
+// replace the installed one, and what the earlier version leaves that this one no longer has.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zelph {
+
+struct Installation;
+class TRegistry;
+
+// What the product's uninstall entry says of the installation there is.
+struct EarlierInstallation {
+    std::string folder;   // the installation's folder
+    std::string version;  // the version the entry shows; "" when it shows none
+};
+
+// The product's entry, when there is one that names a folder.
+std::optional<EarlierInstallation> FindEarlierInstallation(TRegistry& registry, const std::string& product);
+
+// The version of the product's program on the medium; "" when it shows none.
+std::string OfferedVersion(Installation& run);
+// Raises ENewerInstalled when the installed version is newer than the medium's, unless the run
+// allows a downgrade. The same version again is a repair, and allowed.
+void RefuseDowngrade(Installation& run);
+
+// Removes what the earlier record names in the product's folder that this run did not install:
+// each file only as it was installed (size, stamp and SHA-256 as recorded), then the folders
+// that are empty after it; what the user changed or added stays, and the log says so. The
+// record no longer names what went.
+void RemoveObsolete(Installation& run);
+
+}  // namespace zelph
