@@ -149,8 +149,9 @@ std::vector<RemovalCase> Cases()
              // An update adds a file and a folder; one removal takes both installations back.
              const std::string medium = "D:\\medium";
              test::WriteBytes(medium + "\\Folders.inf", "My Tool\r\nMy Tool\\Data\r\nMy Tool\\Plugins\r\n");
-             test::WriteBytes(medium + "\\Target.inf", "My Tool\\App.exe\r\nMy Tool\\Plugins\\Extra.dll\r\n");
-             test::WriteBytes(medium + "\\Source.inf", "files\\App.exe\r\nfiles\\Readme.txt\r\n");
+             test::WriteBytes(medium + "\\Target.inf",
+                              "My Tool\\App.exe\r\nMy Tool\\Data\\Readme.txt\r\nMy Tool\\Plugins\\Extra.dll\r\n");
+             test::WriteBytes(medium + "\\Source.inf", "files\\App.exe\r\nfiles\\Readme.txt\r\nfiles\\Readme.txt\r\n");
              SetupDriver update(medium, "/VERYSILENT /DRIVE=E");
              ASSERT_EQ(update.WaitForExit(), 0) << update.Output();
              ASSERT_TRUE(test::Exists("E:\\My Tool\\Plugins\\Extra.dll"));
