@@ -19,13 +19,20 @@
 #include "engine/platform/sha256.h"
 #include "engine/text/text_case.h"
 #include "engine/text/text_encoding.h"
+#include "tests/e2e/run_modes.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/support.h"
 
 namespace zelph {
 namespace {
 
+using test::Mode;
+using test::Outcome;
+using test::Run;
+using test::Source;
 using test::SetupDriver;
+using test::kModes;
+using test::kSources;
 
 constexpr char kProduct[] = "Zelph Demo";
 constexpr char kInstalled[] = "D:\\Zelph Demo";
@@ -54,73 +61,6 @@ void HardLink(const std::string& at, const std::string& to)
 void RemoveUnfollowed(const std::string& path)
 {
     test::RunLinuxShell("rm -rf " + Quoted(test::UnixPathOf(path)));
-}
-
-// How the administrator talks to the runs: the setup's switches, and how the removal is started.
-struct Mode {
-    const char* name;
-    bool person;                 // a person at the windows, who answers every box
-    const char* switches;        // the setup's
-    const char* removalSwitches;  // after the entry's UninstallString; null: its QuietUninstallString
-};
-
-const Mode kModes[] = {
-    {"Windows", true, "", ""},
-    {"Silent", false, "/SILENT /SUPPRESSMSGBOXES", "/SILENT /SUPPRESSMSGBOXES"},
-    {"VerySilent", false, "/VERYSILENT", nullptr},
-};
-
-// Which setup the administrator starts: the one-file setup, or Setup.exe in a loose medium.
-struct Source {
-    const char* name;
-    bool oneFile;
-};
-
-const Source kSources[] = {{"OneFile", true}, {"Folder", false}};
-
-struct Outcome {
-    int code = -1;
-    std::string said;  // the boxes' texts and the output
-    bool person = false;
-};
-
-// A run as the mode says. A person picks drive D (unless `pickDrive` is false, when /DIR or the
-// run itself decides), presses Install once, answers every box with Yes or OK and closes the
-// window once the installation finished or a box said why not.
-Outcome Run(const std::string& command, const Mode& mode, const std::string& folder = "C:\\", bool pickDrive = true)
-{
-    SetupDriver run(test::OtherProgram{command}, folder);
-    Outcome outcome;
-    outcome.person = mode.person;
-    if (!mode.person) {
-        outcome.code = run.WaitForExit(std::chrono::seconds(90));
-    } else {
-        bool pressed = false, closed = false;
-        test::WaitUntil([&] {
-            bool answered = false;
-            if (run.MessageBoxUp()) {
-                outcome.said += run.AnswerMessageBox(std::chrono::seconds(5), IDYES).text + "\n";
-                answered = true;
-            }
-            if (!pressed && run.WaitForSetupWindow(std::chrono::milliseconds(0)) &&
-                IsWindowEnabled(run.Control(ui::setup_controls::kInstall))) {
-                if (pickDrive) run.PickDrive('D');
-                run.Click(run.Control(ui::setup_controls::kInstall));
-                pressed = true;
-            } else if (pressed && !closed &&
-                       (answered || run.Text(run.Control(ui::setup_controls::kLabel2)).ends_with("Installation Finished."))) {
-                run.Settle();
-                if (!run.MessageBoxUp()) {
-                    run.Click(run.Control(ui::setup_controls::kCancle));
-                    closed = true;
-                }
-            }
-            return (outcome.code = run.WaitForExit(std::chrono::milliseconds(0))) != -1;
-        }, std::chrono::seconds(90));
-    }
-    run.WaitForStartedPrograms();
-    outcome.said += run.Output();
-    return outcome;
 }
 
 std::string SetupOf(const Source& source)
@@ -405,8 +345,6 @@ TEST_P(HostileTest, LeavesTheVictimUntouched)
 
 // Test names say what each case is; gtest prints the parameters by these.
 void PrintTo(const Attack& attack, std::ostream* out) { *out << attack.name; }
-void PrintTo(const Source& source, std::ostream* out) { *out << source.name; }
-void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.name; }
 
 // Every attack from each kind of setup it applies to, in every mode.
 std::vector<std::tuple<Attack, Source, Mode>> Cases()
