@@ -65,6 +65,7 @@ void InstallProduct(Installation& run)
     run.Installed = true;
     RefuseBadMedium(run);
     RefuseDowngrade(run);
+    KeepEarlierRecord(run);
     if (!CloseProgramsInUse(run, FilesItWrites(run))) return;
     // What was closed is started again however the installation ends.
     struct RestartAtEnd {
@@ -150,6 +151,7 @@ void TInstall::Execute(Installation& run)
     ApplyDefaultDrive(run);
     run.SetForm->ShowModal();
     RegisterUninstall(run, Unstaller);
+    if (run.Installed && !run.InstallDrive.empty()) RemoveMovedInstallation(run);
     RemoveMarker(run);
 }
 

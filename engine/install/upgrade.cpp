@@ -81,6 +81,13 @@ std::vector<RecordLine> LeftBehind(const Installation& run)
     return left;
 }
 
+std::set<std::string> PathsOf(const std::vector<RecordLine>& lines)
+{
+    std::set<std::string> paths;
+    for (const RecordLine& line : lines) paths.insert(ToLower(line.path));
+    return paths;
+}
+
 }  // namespace
 
 std::optional<EarlierInstallation> FindEarlierInstallation(TRegistry& registry, const std::string& product)
@@ -118,6 +125,62 @@ void RefuseDowngrade(Installation& run)
     const Message refusal(Text::DowngradeRefused, {run.ProductName, run.Earlier->version, offered});
     run.Log.Note("Install refused: " + English().Say(refusal));
     throw ENewerInstalled(refusal);
+}
+
+bool Moves(const Installation& run)
+{
+    return run.Earlier && !run.InstallRoot.empty() && !SameText(run.Earlier->folder, run.InstallRoot);
+}
+
+void KeepEarlierRecord(Installation& run)
+{
+    if (!run.Earlier) return;
+    run.Earlier->record.reset();
+    run.Earlier->untrusted.reset();
+    try {
+        run.Earlier->record = TrustedRecord(FindInstallation(run.SetForm->Registry(), run.Earlier->folder));
+    } catch (const ENotRemovable& why) {
+        run.Earlier->untrusted = why.Said();
+    }
+}
+
+void RemoveMovedInstallation(Installation& run)
+{
+    if (!Moves(run)) return;
+    const std::string& folder = run.Earlier->folder;
+    run.Log.Note("The product moved from " + folder + " to " + run.InstallRoot + ": the earlier installation goes");
+    if (!run.Earlier->record) {
+        const Message kept(Text::MoveKeptEarlier, {run.ProductName, run.InstallRoot, folder,
+                                                   run.Earlier->untrusted.value_or(Message(""))});
+        run.Log.Note("Warning: " + English().Say(kept));
+        run.SetForm->ShowMessage(MessageKind::Warning, kept);
+        return;
+    }
+    // What the new installation names is its own now, however alike the paths: its shortcuts, its
+    // entry.
+    const std::set<std::string> now = PathsOf(run.Record.Made());
+    std::vector<RecordLine> earlier;
+    for (const RecordLine& line : *run.Earlier->record)
+        if (line.kind != RecordKind::Key && !now.contains(ToLower(line.path))) earlier.push_back(line);
+    RemovalScope scope;
+    scope.root = folder;
+    scope.windows = WindowsFolder();
+    scope.uninstaller = folder + "\\" + run.Unstaller;
+    scope.desktopLink = run.DesktopDir + "\\" + run.LinkName;
+    scope.group = run.ProgramsDir + "\\" + run.ProductName;
+    scope.groupLink = scope.group + "\\" + run.LinkName;
+    const RemovalPlan plan = PlanRemoval(earlier, scope, run.Log);
+    scope.above = plan.above;
+    RemovalReport report =
+        CarryOut(plan, InstalledEntry{}, run.SetForm->Registry(), [](std::size_t, std::size_t) {}, run.Log);
+    RemoveUninstallerAndFolder(scope, report, run.Log);
+    for (const std::string& path : report.scheduled) run.FilesAtRestart.push_back(path);
+    if (report.failed.empty()) return;
+    std::vector<Message> listed;
+    for (const Message& failed : report.failed) listed.push_back(Message::Joined({"\n  ", failed}));
+    const Message left(Text::MoveLeftBehind, {run.ProductName, run.InstallRoot, folder, Message::Joined(std::move(listed))});
+    run.Log.Note("Warning: " + English().Say(left));
+    run.SetForm->ShowMessage(MessageKind::Warning, left);
 }
 
 void RemoveObsolete(Installation& run)

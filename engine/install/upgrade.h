@@ -4,6 +4,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "engine/core/message.h"
+#include "engine/formats/record.h"
 
 namespace zelph {
 
@@ -14,6 +18,10 @@ class TRegistry;
 struct EarlierInstallation {
     std::string folder;   // the installation's folder
     std::string version;  // the version the entry shows; "" when it shows none
+    // What its record names, read while its entry still vouched for it; none when it did not
+    // (`untrusted` says why), or before Install.
+    std::optional<std::vector<RecordLine>> record{};
+    std::optional<Message> untrusted{};
 };
 
 // The product's entry, when there is one that names a folder.
@@ -24,6 +32,16 @@ std::string OfferedVersion(Installation& run);
 // Raises ENewerInstalled when the installed version is newer than the medium's, unless the run
 // allows a downgrade. The same version again is a repair, and allowed.
 void RefuseDowngrade(Installation& run);
+
+// Whether the installation goes to another folder than the installed one: the product moves.
+bool Moves(const Installation& run);
+// Reads the installed record of a product that moves while its entry still vouches for it, before
+// anything is written: once the new installation is complete, what it names goes.
+void KeepEarlierRecord(Installation& run);
+// Removes the earlier installation of a product that moved, as its uninstaller would, once the
+// new one is complete and registered: all its record names but what the new installation's record
+// names too (the shortcuts, the entry). What could not go is said in a warning.
+void RemoveMovedInstallation(Installation& run);
 
 // Removes what the earlier record names in the product's folder that this run did not install:
 // each file only as it was installed (size, stamp and SHA-256 as recorded), then the folders

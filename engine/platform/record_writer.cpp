@@ -216,7 +216,6 @@ std::string RecordWriter::Close()
     if (!MoveFileExW(Wide(WorkingPath()).c_str(), Wide(path_).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw EInOutError(GetLastError());
     CloseSeals();
-    made_.clear();
     kept_.clear();
     gone_.clear();
     return RecordHash(path_);

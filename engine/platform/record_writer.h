@@ -47,7 +47,8 @@ public:
     // Ends the file, puts the record in its place, each path once (MergedRecord), and gives its
     // SHA-256, or "" when none was open. Raises EInOutError.
     std::string Close();
-    // What this run said, in order: what a run that fails takes back.
+    // What this run said, in order: what a run that fails takes back, and what a product that
+    // moved keeps of the paths its earlier installation named.
     const std::vector<RecordLine>& Made() const { return made_; }
     // Ends this run's record without putting it in place: its working file goes, and an earlier
     // record stays as it was, still the one its entry names.

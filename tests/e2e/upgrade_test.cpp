@@ -81,14 +81,23 @@ void Build(const Version& version)
         << output;
 }
 
+std::string SetupCommand(const char* version, const Source& source, const Mode& mode, const std::string& switches = "")
+{
+    const std::string at = std::string(kBuilt) + "\\" + version;
+    const std::string setup = source.oneFile ? at + "\\Upgrade Test Setup.exe" : at + "\\medium\\Setup.exe";
+    return "\"" + setup + "\" " + mode.switches + " " + switches;
+}
+
+std::string WorkingFolder(const char* version, const Source& source)
+{
+    return source.oneFile ? "C:\\" : std::string(kBuilt) + "\\" + version + "\\medium";
+}
+
 // A setup of `version` as the mode says, with `switches`; a person keeps the place the window
 // shows, as a person upgrading does.
 Outcome Setup(const char* version, const Source& source, const Mode& mode, const std::string& switches = "")
 {
-    const std::string at = std::string(kBuilt) + "\\" + version;
-    const std::string setup = source.oneFile ? at + "\\Upgrade Test Setup.exe" : at + "\\medium\\Setup.exe";
-    return test::Run("\"" + setup + "\" " + mode.switches + " " + switches, mode,
-                     source.oneFile ? "C:\\" : at + "\\medium", false);
+    return test::Run(SetupCommand(version, source, mode, switches), mode, WorkingFolder(version, source), false);
 }
 
 // What an administrator stages before the run: a quiet installation of a version.
@@ -113,6 +122,14 @@ void ExpectExactly(const std::string& folder, const char* version)
     EXPECT_EQ(Sha256Hex(record), Entry("InstallRecordSHA256")) << "the entry vouches for the record";
 }
 
+// Both shortcuts start the program in `folder`.
+void ExpectShortcutsTo(const std::string& folder)
+{
+    for (const std::string& link : {test::ShellFolder("Desktop") + "\\Upgrade Test.lnk",
+                                    test::ShellFolder("Programs") + "\\Upgrade Test\\Upgrade Test.lnk"})
+        EXPECT_EQ(test::ShortcutFields(link)["Local path"], folder + "\\Upgrade.exe") << link;
+}
+
 void ExpectNoLeftovers(const std::string& folder)
 {
     for (const std::string& line : test::TreeOf(folder))
@@ -125,16 +142,19 @@ int RemoveQuietly()
     return outcome.code;
 }
 
+// Who a row is run by: a person at the windows, a run that proceeds by itself, or both.
+enum class By { Everyone, Unattended, Person };
+
 struct Row {
     const char* name;
-    bool person;  // whether the row is run at the windows too
+    By by;
     std::function<void(const Source&, const Mode&)> run;
 };
 
 std::vector<Row> Rows()
 {
     return {
-        {"PlainUpgrade", true,
+        {"PlainUpgrade", By::Everyone,
          [](const Source& source, const Mode& mode) {
              Staged("1.0");
              test::WriteBytes(std::string(kOnD) + "\\docs\\readme.txt", "the user's notes");  // 2.0 drops it
@@ -157,7 +177,7 @@ std::vector<Row> Rows()
              EXPECT_TRUE(test::WaitUntil(onlyTheUsersFile)) << testing::PrintToString(test::TreeOf(kOnD));
              EXPECT_EQ(Entry("DisplayName"), "(missing)");
          }},
-        {"UpgradeInProgramFiles", true,
+        {"UpgradeInProgramFiles", By::Everyone,
          [](const Source& source, const Mode& mode) {
              Staged("1.0", std::string("\"/DIR=") + kProgramFiles + "\"");
              const Outcome outcome = Setup("2.0", source, mode);
@@ -166,7 +186,7 @@ std::vector<Row> Rows()
              EXPECT_FALSE(test::Exists(kOnD));
              EXPECT_FALSE(test::Exists("C:\\Upgrade Test"));
          }},
-        {"UpgradeOnAnotherDrive", true,
+        {"UpgradeOnAnotherDrive", By::Everyone,
          [](const Source& source, const Mode& mode) {
              Staged("1.0", std::string("\"/DIR=") + kOnE + "\"");
              const Outcome outcome = Setup("2.0", source, mode);
@@ -174,7 +194,25 @@ std::vector<Row> Rows()
              ExpectExactly(kOnE, "2.0");
              EXPECT_FALSE(test::Exists("C:\\Upgrade Test"));
          }},
-        {"RepairKeepsTheRecord", true,
+        {"MoveByDir", By::Unattended,
+         [](const Source& source, const Mode& mode) {
+             Staged("1.0");
+             const Outcome outcome = Setup("2.0", source, mode, std::string("\"/DIR=") + kProgramFiles + "\"");
+             EXPECT_EQ(outcome.code, 0) << outcome.said;
+             ExpectExactly(kProgramFiles, "2.0");
+             ExpectShortcutsTo(kProgramFiles);
+             EXPECT_TRUE(test::WaitUntil([] { return !test::Exists(kOnD); })) << "the earlier installation went";
+         }},
+        {"MoveByPickingADrive", By::Person,
+         [](const Source& source, const Mode& mode) {
+             Staged("1.0", std::string("\"/DIR=") + kOnE + "\"");
+             const Outcome outcome = test::Run(SetupCommand("2.0", source, mode), mode, WorkingFolder("2.0", source));
+             EXPECT_EQ(outcome.code, 0) << outcome.said;
+             ExpectExactly(kOnD, "2.0");
+             ExpectShortcutsTo(kOnD);
+             EXPECT_FALSE(test::Exists("E:\\Apps")) << "the earlier installation went, with the folder it made above it";
+         }},
+        {"RepairKeepsTheRecord", By::Everyone,
          [](const Source& source, const Mode& mode) {
              Staged("2.0");
              const std::string record = test::ReadBytes(std::string(kOnD) + "\\Install Record.txt");
@@ -185,7 +223,7 @@ std::vector<Row> Rows()
              ExpectExactly(kOnD, "2.0");
              EXPECT_EQ(test::ReadBytes(std::string(kOnD) + "\\Install Record.txt"), record) << "the same lines";
          }},
-        {"DowngradeRefused", true,
+        {"DowngradeRefused", By::Everyone,
          [](const Source& source, const Mode& mode) {
              Staged("3.0");
              const std::vector<std::string> three = test::TreeOf(kOnD);
@@ -197,14 +235,14 @@ std::vector<Row> Rows()
              EXPECT_EQ(test::TreeOf(kOnD), three) << "nothing was written";
              EXPECT_EQ(Entry("DisplayVersion"), "3.0");
          }},
-        {"DowngradeAllowed", true,
+        {"DowngradeAllowed", By::Everyone,
          [](const Source& source, const Mode& mode) {
              Staged("3.0");
              const Outcome outcome = Setup("2.0", source, mode, "/ALLOWDOWNGRADE");
              EXPECT_EQ(outcome.code, 0) << outcome.said;
              ExpectExactly(kOnD, "2.0");
          }},
-        {"OverTheRunningProgram", false,
+        {"OverTheRunningProgram", By::Unattended,
          [](const Source& source, const Mode& mode) {
              Staged("1.0");
              test::SetupDriver program(test::OtherProgram{std::string("\"") + kOnD + "\\Upgrade.exe\""}, kOnD);
@@ -259,7 +297,7 @@ std::vector<std::tuple<Row, Source, Mode>> Cases()
     for (const Row& row : Rows())
         for (const Source& source : test::kSources)
             for (const Mode& mode : test::kModes)
-                if (row.person || !mode.person) cases.emplace_back(row, source, mode);
+                if (row.by == By::Everyone || (row.by == By::Person) == mode.person) cases.emplace_back(row, source, mode);
     return cases;
 }
 
