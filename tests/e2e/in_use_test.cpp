@@ -178,7 +178,10 @@ TEST_P(InUseTest, WhatIsHeldIsReplacedAtTheRestartAndNothingFailsHalfWay)
     EXPECT_EQ(test::LocalWriteTime(held + ".zelph-pending"), InstalledStamp(newer));
     EXPECT_NE(test::PendingAtRestart().find(held + ".zelph-pending\n!\\??\\" + held + "\n"), std::string::npos);
     const std::string record = test::ReadBytes(std::string(kInstalled) + "\\Install Record.txt");
-    EXPECT_NE(record.find("replaced\t" + held + "\r\n"), std::string::npos) << record;
+    // Named once, as the installation's own, with what the restart puts there.
+    const std::string newBytes = test::ReadBytes(newer);
+    EXPECT_NE(record.find("file\t" + held + "\t" + std::to_string(newBytes.size()) + "\t"), std::string::npos) << record;
+    EXPECT_NE(record.find("\t" + Sha256Hex(newBytes) + "\r\n"), std::string::npos) << record;
     EXPECT_EQ(Sha256Hex(record), test::RegistryText(HKEY_LOCAL_MACHINE, kEntry, "InstallRecordSHA256"));
     const std::string log = test::ReadBytes(kLog);
     EXPECT_NE(log.find("In use, replaced when Windows restarts: " + held), std::string::npos) << log;
