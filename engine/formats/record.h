@@ -17,6 +17,10 @@ inline constexpr char kRecordName[] = "Install Record.txt";
 inline constexpr char kUninstallerName[] = "Unset.exe";
 // The record of a run under way, beside the record: put in place whole when the run ends.
 inline constexpr char kRecordWorkingSuffix[] = ".zelph-new";
+// A file being copied, beside its destination, until it is put in place in one step.
+inline constexpr char kPartialSuffix[] = ".zelph-partial";
+// A new file beside one a program holds, until it takes that one's place at the restart.
+inline constexpr char kPendingSuffix[] = ".zelph-pending";
 
 enum class RecordKind {
     Folder,    // a folder the installation created

@@ -1,5 +1,7 @@
 #include "engine/install/copy.h"
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,51 @@ bool CreateFolder(const std::string& folder)
     return created;
 }
 
+// The names in each folder of the destinations, each folder listed once.
+class FolderContents {
+public:
+    bool Holds(const std::string& path)
+    {
+        const std::string folder = FolderOf(path);
+        auto [known, added] = names_.try_emplace(ToLower(folder));
+        if (added) {
+            try {
+                for (const FolderEntry& entry : ListFolder(folder))
+                    if (!entry.isFolder) known->second.insert(ToLower(entry.name));
+            } catch (const EInOutError&) {
+                // a folder that is not there holds nothing
+            }
+        }
+        return known->second.contains(ToLower(FileNameOf(path)));
+    }
+
+private:
+    std::map<std::string, std::set<std::string>> names_;
+};
+
+// What is there already at a destination is moved aside before the copy, so that a failure can
+// put it back: the earlier version's files, a file somebody else put there. A file a program
+// holds stays, and is replaced at the restart; one that may not be written stays too, and the copy
+// says why in its order. In a product folder this run made, nothing was there.
+std::vector<bool> MoveAsideWhatIsReplaced(Installation& run, const std::vector<CopyItem>& items)
+{
+    std::vector<bool> moved(items.size(), false);
+    if (!run.Back.Begun()) return moved;
+    FolderContents contents;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string& destination = items[i].destination;
+        if (!run.RootWasThere && IsInside(destination, run.InstallRoot)) continue;
+        if (!contents.Holds(destination)) continue;
+        try {
+            CheckWritable(destination);
+        } catch (const EInOutError&) {
+            continue;
+        }
+        moved[i] = run.Back.MoveAside(destination);
+    }
+    return moved;
+}
+
 }  // namespace
 
 void CreateFolders(Installation& run)
@@ -160,7 +207,10 @@ void CreateFolders(Installation& run)
         const bool created = i == 0 ? CreateProductFolder(run, folder) : CreateFolder(folder);
         run.Log.Note((created ? "Folder created: " : "Folder not created (it may exist): ") + folder);
         if (created) run.Record.Add(RecordKind::Folder, folder);
-        if (i == 0) run.InstallRoot = folder;
+        if (i == 0) {
+            run.InstallRoot = folder;
+            run.RootWasThere = !created;
+        }
     }
 }
 
@@ -170,11 +220,13 @@ void CopyFiles(Installation& run)
     form.SetGaugeMax(run.TotalSize);
     run.CopiedSize = 0;
     const std::vector<CopyItem> items = CheckedItems(run, form);
+    const std::vector<bool> movedAside = MoveAsideWhatIsReplaced(run, items);
     GaugeCounter gauge(form);
     // Runs on one thread at a time, in list order: the record follows the files that exist.
     CopyInOrder(run.Source, items, gauge, [&](const PlacedFile& file) {
         const CopyItem& item = items[file.index];
-        run.Record.Add(file.replaced ? RecordKind::Replaced : RecordKind::File, item.destination,
+        const bool replaced = file.replaced || movedAside[file.index];
+        run.Record.Add(replaced ? RecordKind::Replaced : RecordKind::File, item.destination,
                        FileFacts{file.bytes, file.stamp, file.sha256});
         run.CopiedSize += file.bytes;
         run.Log.Note("Copied " + run.Source.PathOf(item.source) + " to " + item.destination +

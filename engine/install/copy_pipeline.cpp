@@ -30,8 +30,6 @@ constexpr std::size_t kLookAhead = 32;
 constexpr int kPreparingThreads = 2;
 constexpr auto kWaitSlice = std::chrono::milliseconds(50);
 
-const char kPartialSuffix[] = ".zelph-partial";
-
 // The file a destination is written to before it is put in place in one step.
 std::string PartialPath(const std::string& destination)
 {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/formats/record.h"
 #include "engine/medium/medium_source.h"
 #include "engine/platform/file_services.h"
 
@@ -44,8 +45,6 @@ struct PlacedFile {
     // takes its place when Windows restarts.
     bool atRestart = false;
 };
-
-inline constexpr char kPendingSuffix[] = ".zelph-pending";
 
 // Copies every item from `source`, each through a partial file beside its destination that is put in place
 // in one step, with the source's stamp. `placed` runs for each file as it is put in place, in

@@ -64,6 +64,7 @@ void InstallProduct(Installation& run)
 {
     run.Installed = true;
     RefuseBadMedium(run);
+    RecoverInterruptedRuns(run);
     RefuseDowngrade(run);
     KeepEarlierRecord(run);
     if (!CloseProgramsInUse(run, FilesItWrites(run))) return;
@@ -78,16 +79,28 @@ void InstallProduct(Installation& run)
     try {
         CreateFolders(run);
         StartRecord(run);
+        run.Back.Begin(run.InstallRoot, run.Record.Kept().size());
         CreateShortcuts(run, link);
         WriteOwnUninstaller(run);
         run.Record.Seal();  // what was made before the copy is vouched for, however long it takes
         CopyFiles(run);
+        // What the version before had and this one has not goes too, kept aside with the rest.
+        RemoveObsolete(run);
     } catch (...) {
         TakeBackRun(run);
         throw;
     }
-    // The installation is complete: what the version before had and this one has not goes.
-    RemoveObsolete(run);
+}
+
+// A run of this product that was killed or lost its power left its journal where it installed:
+// what it did is taken back before this run starts, and the installed version read again.
+void RecoverInterruptedRuns(Installation& run)
+{
+    bool recovered = false;
+    if (run.Earlier) recovered = RecoverInterruptedRun(run.Earlier->folder, run.Log);
+    const std::string target = InstalledPath(run, run.ProductName);
+    if (!run.Earlier || !SameText(target, run.Earlier->folder)) recovered = RecoverInterruptedRun(target, run.Log) || recovered;
+    if (recovered) run.Earlier = FindEarlierInstallation(run.SetForm->Registry(), run.ProductName);
 }
 
 bool MediumInstalls(const Installation& run, const std::string& path)
@@ -107,6 +120,7 @@ void WriteOwnUninstaller(Installation& run)
     run.OwnUninstaller = !MediumInstalls(run, target);
     if (!run.OwnUninstaller) return;
     const bool existed = FileExists(target);
+    run.Back.MoveAside(target);
     // The setup that carries its medium writes its program alone.
     const std::string image = OwnPayloadTable().Present() ? OwnImageWithoutPayload() : ReadWholeFile(OwnProgramPath());
     // Written anew even where the same bytes are there: a file somebody else put there stays
@@ -150,7 +164,14 @@ void TInstall::Execute(Installation& run)
     }
     ApplyDefaultDrive(run);
     run.SetForm->ShowModal();
-    RegisterUninstall(run, Unstaller);
+    try {
+        RegisterUninstall(run, Unstaller);
+    } catch (...) {
+        TakeBackRun(run);
+        throw;
+    }
+    // The installation is complete: what it kept aside goes.
+    run.Back.Discard(run.Log);
     if (run.Installed && !run.InstallDrive.empty()) RemoveMovedInstallation(run);
     RemoveMarker(run);
 }

@@ -17,6 +17,9 @@ void RefuseBadMedium(Installation& run);
 // uninstaller, then the files, and last what an earlier version left that this one no longer
 // has; nothing at all for a medium that is refused or older than the installed version.
 void InstallProduct(Installation& run);
+// Takes back what a killed run of the product left half done, in the installed folder and the one
+// this run installs to.
+void RecoverInterruptedRuns(Installation& run);
 // True when a checked row of the files installs to `path` (compared without regard to case).
 bool MediumInstalls(const Installation& run, const std::string& path);
 // Writes this program as the uninstaller in the installation folder, unless the medium installs

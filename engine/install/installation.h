@@ -9,6 +9,7 @@
 #include <vector>
 #include <string>
 
+#include "engine/removal/backup.h"
 #include "engine/install/programs_in_use.h"
 #include "engine/install/upgrade.h"
 #include "engine/medium/medium.h"
@@ -59,6 +60,8 @@ public:
     std::string Unstaller = kUninstallerName;  // the uninstaller's name in the installation folder
     bool OwnUninstaller = false;       // the uninstaller there is this program, not the medium's
     RecordWriter Record;               // what this installation created
+    Backup Back;                       // what it replaced or removed, until it is complete
+    bool RootWasThere = false;         // the product's folder was there before this run
     InUsePolicy InUse;                 // what to do with programs that hold files to replace
     std::unique_ptr<ProgramsInUse> ClosedPrograms;  // what was closed, to start again
     std::vector<std::string> FilesAtRestart;  // in use: replaced when Windows restarts

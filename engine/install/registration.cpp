@@ -114,6 +114,7 @@ void WriteEntry(Installation& run, TRegistry& registry, const std::string& unsta
     WriteListValues(run, registry, uninstaller);
     // The record ends with the entry it belongs to; its hash is what the uninstaller trusts.
     run.Record.Add(RecordKind::Key, "HKLM\\" + ProductKey(run));
+    run.Back.CopyAside(run.Record.Path());
     const std::string hash = run.Record.Close();
     if (hash.empty()) return;
     WriteString(run.Log, registry, kRecordValue, run.Record.Path());
@@ -212,6 +213,7 @@ void RegisterUninstall(Installation& run, const std::string& unstaller)
     if (!run.Installed || run.InstallDrive.empty()) return;
     TRegistry& registry = Registry(run);
     registry.SetRootKey(RootKey::LocalMachine);
+    run.Back.KeepEntry(ProductKey(run));
     const bool existed = registry.OpenKey(ProductKey(run));
     registry.CloseKey();
     registry.OpenKey(kUninstallKey);

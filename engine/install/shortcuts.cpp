@@ -13,6 +13,7 @@ namespace {
 
 void WriteShortcut(Installation& run, const std::string& path, const std::string& bytes)
 {
+    run.Back.CopyAside(path);
     WriteWholeFile(path, bytes);
     run.Record.Add(RecordKind::Shortcut, path);
     run.Log.Note("Shortcut written: " + path + ", " + std::to_string(bytes.size()) + " bytes");

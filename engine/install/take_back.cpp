@@ -11,6 +11,11 @@ namespace zelph {
 
 namespace {
 
+bool IsFolderLine(const RecordLine& line)
+{
+    return line.kind == RecordKind::Folder || line.kind == RecordKind::Group;
+}
+
 void TakeBack(const RecordLine& line, RunLog& log)
 {
     switch (line.kind) {
@@ -26,7 +31,8 @@ void TakeBack(const RecordLine& line, RunLog& log)
         else if (PathExists(line.path)) log.Note("Stays (not empty): " + line.path);
         return;
     case RecordKind::Replaced:
-        log.Note("Stays with its new bytes (the older ones are gone): " + line.path);
+        // The backup puts the older one back in its place; a new one waiting for the restart goes.
+        if (DeleteAnyFileAt(line.path + kPendingSuffix)) log.Note("Taken back: " + line.path + kPendingSuffix);
         return;
     case RecordKind::Key:
     case RecordKind::Unknown:
@@ -41,7 +47,13 @@ void TakeBackRun(Installation& run)
     run.Log.Note("The installation failed: what it wrote is taken back");
     const std::vector<RecordLine> made = run.Record.Made();
     run.Record.Abandon();
-    for (auto line = made.rbegin(); line != made.rend(); ++line) TakeBack(*line, run.Log);
+    // Files first, then what was kept aside back in their places, then the folders, which the
+    // backup no longer fills.
+    for (auto line = made.rbegin(); line != made.rend(); ++line)
+        if (!IsFolderLine(*line)) TakeBack(*line, run.Log);
+    run.Back.Restore(run.Log);
+    for (auto line = made.rbegin(); line != made.rend(); ++line)
+        if (IsFolderLine(*line)) TakeBack(*line, run.Log);
     // Nothing of this run is registered when the window closes; an earlier entry stays as it was.
     run.InstallDrive.clear();
 }

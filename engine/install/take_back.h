@@ -8,9 +8,9 @@ namespace zelph {
 
 // Removes, last first, what this run made and its record names: the files it created where
 // there were none (its uninstaller too), its shortcuts, and the folders and Start-menu group it
-// created, once they are empty. A file it wrote over an older one keeps its new bytes (the older
-// ones are gone) and stays under the earlier installation's record. The run's record is
-// abandoned, so the earlier one stays in place and nothing new is registered.
+// created, once they are empty; then what it replaced or removed is put back from the backup,
+// bytes and stamps, its shortcuts and entry values too. The run's record is abandoned, so the
+// earlier one stays in place and nothing new is registered.
 void TakeBackRun(Installation& run);
 
 }  // namespace zelph

@@ -88,6 +88,42 @@ std::set<std::string> PathsOf(const std::vector<RecordLine>& lines)
     return paths;
 }
 
+void RemoveObsoleteFile(Installation& run, const std::string& file)
+{
+    if (!ReachedDirectly(file)) {
+        run.Log.Note("Stays (no longer installed, and a link or behind one): " + file);
+        return;
+    }
+    if (run.Back.MoveAside(file)) {
+        run.Log.Note("Removed (no longer installed): " + file);
+    } else if (ScheduleForRestart(file)) {
+        run.Log.Note("In use, removed when Windows restarts (no longer installed): " + file);
+        run.FilesAtRestart.push_back(file);
+    } else {
+        run.Log.Note("Stays (no longer installed, and cannot be removed: " + LastSystemMessage() + "): " + file);
+        return;
+    }
+    run.Record.Drop(file);
+}
+
+void RemoveObsoleteFolder(Installation& run, const std::string& folder)
+{
+    std::vector<FolderEntry> entries;
+    try {
+        entries = ListFolder(folder);
+    } catch (const EInOutError&) {
+        return;  // gone already
+    }
+    if (!entries.empty() || !ReachedDirectly(folder)) {
+        run.Log.Note("Stays (no longer installed, and not empty): " + folder);
+        return;
+    }
+    run.Back.FolderRemoved(folder);
+    if (!RemoveEmptyFolder(folder)) return;
+    run.Log.Note("Removed (no longer installed): " + folder);
+    run.Record.Drop(folder);
+}
+
 }  // namespace
 
 std::optional<EarlierInstallation> FindEarlierInstallation(TRegistry& registry, const std::string& product)
@@ -199,19 +235,15 @@ void RemoveObsolete(Installation& run)
         }
     }
     // The removal's own rules judge every path: only inside the product's folders, never through
-    // a link, a folder only when it is empty.
+    // a link, a folder only when it is empty. What goes is kept aside until the installation is
+    // complete.
     RemovalScope scope;
     scope.root = run.InstallRoot;
     scope.windows = WindowsFolder();
     scope.uninstaller = run.InstallRoot + "\\" + run.Unstaller;
     const RemovalPlan plan = PlanRemoval(going, scope, run.Log);
-    const RemovalReport report =
-        CarryOut(plan, InstalledEntry{}, run.SetForm->Registry(), [](std::size_t, std::size_t) {}, run.Log);
-    for (const std::string& path : report.removed) run.Record.Drop(path);
-    for (const std::string& path : report.scheduled) {
-        run.Record.Drop(path);
-        run.FilesAtRestart.push_back(path);
-    }
+    for (const std::string& file : plan.files) RemoveObsoleteFile(run, file);
+    for (const std::string& folder : plan.folders) RemoveObsoleteFolder(run, folder);
 }
 
 }  // namespace zelph

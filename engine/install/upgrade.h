@@ -45,8 +45,8 @@ void RemoveMovedInstallation(Installation& run);
 
 // Removes what the earlier record names in the product's folder that this run did not install:
 // each file only as it was installed (size, stamp and SHA-256 as recorded), then the folders
-// that are empty after it; what the user changed or added stays, and the log says so. The
-// record no longer names what went.
+// that are empty after it, each kept aside until the installation is complete; what the user
+// changed or added stays, and the log says so. The record no longer names what went.
 void RemoveObsolete(Installation& run);
 
 }  // namespace zelph

@@ -54,6 +54,8 @@ public:
     std::int64_t Size();
     // Everything from here to the end.
     std::string ReadAll();
+    // What was written is on the disk when this returns, as a journal needs before its step.
+    void Flush();
     void Close();
     // Gives the open file another path in one step, replacing a file that is there; raises
     // EInOutError. Renaming through the open file spares opening it again by name.
@@ -132,6 +134,8 @@ void CopyFileAt(const std::string& from, const std::string& to);
 bool ScheduleForRestart(const std::string& path, const std::string& into = "");
 // True for the errors a file gives while a program holds it open or runs from it.
 bool IsInUse(unsigned long errorCode);
+// True when a program runs from the file or holds it open without letting others write.
+bool HeldByAProgram(const std::string& path);
 // The system's code of the last call that failed on this thread.
 unsigned long LastSystemError();
 // The full path of this program's own file.

@@ -214,6 +214,11 @@ std::string File::ReadAll()
     return bytes;
 }
 
+void File::Flush()
+{
+    if (fsync(Descriptor(handle_)) != 0) RaiseLastError();
+}
+
 void File::Close()
 {
     if (!handle_) return;

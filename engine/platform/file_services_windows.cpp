@@ -385,6 +385,11 @@ bool File::RenameToNew(const std::string& path)
     return true;
 }
 
+void File::Flush()
+{
+    if (!FlushFileBuffers(handle_)) RaiseLastError();
+}
+
 void File::Close()
 {
     HANDLE handle = std::exchange(handle_, nullptr);
@@ -561,6 +566,16 @@ bool IsInUse(unsigned long errorCode)
     // sharing or lock violation, a mapped one with its own code.
     return errorCode == ERROR_ACCESS_DENIED || errorCode == ERROR_SHARING_VIOLATION ||
            errorCode == ERROR_LOCK_VIOLATION || errorCode == ERROR_USER_MAPPED_FILE;
+}
+
+bool HeldByAProgram(const std::string& path)
+{
+    // A running program's file may be read and even renamed, but not written: asking to write
+    // finds it, and a file somebody holds without sharing, and changes nothing.
+    const ScopedHandle opened(CreateFileW(CheckedPath(path).c_str(), GENERIC_WRITE | DELETE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return !opened && IsInUse(GetLastError());
 }
 
 bool CheckWritable(const std::string& path)

@@ -192,6 +192,32 @@ void RecordWriter::Write(const RecordLine& line)
     WriteSealed(RecordText(line) + "\r\n");
 }
 
+std::vector<RecordLine> RecordWriter::SealedWorkingLines(const std::string& root)
+{
+    const std::string record = root + "\\" + kRecordName;
+    const std::string seal = ReadSealOf(record);
+    if (seal.empty()) return {};
+    std::vector<RecordLine> lines;
+    try {
+        const std::string bytes = ReadWholeFile(record + kRecordWorkingSuffix);
+        ForEachSeal(Sha256(), bytes, "", [&](const std::string& chained, std::size_t length) {
+            if (chained != seal) return false;
+            lines = ParseRecord(bytes.substr(0, length));
+            return true;
+        });
+    } catch (const SetupError&) {
+        return {};
+    }
+    return lines;
+}
+
+void RecordWriter::DiscardWorking(const std::string& root)
+{
+    const std::string record = root + "\\" + kRecordName;
+    DeleteFileAt(record + kRecordWorkingSuffix);
+    DropSeal(record);
+}
+
 void RecordWriter::Abandon()
 {
     if (file_) {

@@ -54,6 +54,12 @@ public:
     // record stays as it was, still the one its entry names.
     void Abandon();
 
+    // The lines of the working record in `root` that its seal vouches for, in order; none when
+    // there is no working record or no seal.
+    static std::vector<RecordLine> SealedWorkingLines(const std::string& root);
+    // Takes away the working record in `root` and its seal.
+    static void DiscardWorking(const std::string& root);
+
 private:
     void Write(const RecordLine& line);
     void WriteSealed(const std::string& text);

@@ -130,4 +130,54 @@ void TRegistry::CloseKey()
     currentPath_.clear();
 }
 
+std::optional<std::vector<RegistryValue>> MachineKeyValues(const std::string& key)
+{
+    RegistryKey opened;
+    const LSTATUS result = RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(key).c_str(), 0, KEY_QUERY_VALUE, opened.Out());
+    if (result == ERROR_FILE_NOT_FOUND) return std::nullopt;
+    if (result != ERROR_SUCCESS) throw ERegistryException("Cannot read HKLM\\" + key + ": " + SystemMessage(result));
+    std::vector<RegistryValue> values;
+    for (DWORD index = 0;; ++index) {
+        std::wstring name(16384, L'\0');
+        DWORD nameLength = static_cast<DWORD>(name.size());
+        DWORD type = 0, size = 0;
+        LSTATUS found = RegEnumValueW(opened.Get(), index, name.data(), &nameLength, nullptr, &type, nullptr, &size);
+        if (found == ERROR_NO_MORE_ITEMS) return values;
+        std::string data(size, '\0');
+        nameLength = static_cast<DWORD>(name.size());
+        if (found == ERROR_SUCCESS)
+            found = RegEnumValueW(opened.Get(), index, name.data(), &nameLength, nullptr, &type,
+                                  reinterpret_cast<BYTE*>(data.data()), &size);
+        if (found != ERROR_SUCCESS) throw ERegistryException("Cannot read HKLM\\" + key + ": " + SystemMessage(found));
+        name.resize(nameLength);
+        data.resize(size);
+        values.push_back({Utf8(name), type, data});
+    }
+}
+
+void RestoreMachineKey(const std::string& key, const std::optional<std::vector<RegistryValue>>& values)
+{
+    const std::wstring path = Wide(key);
+    if (!values) {
+        const LSTATUS result = RegDeleteTreeW(HKEY_LOCAL_MACHINE, path.c_str());
+        if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)
+            throw ERegistryException("Cannot remove HKLM\\" + key + ": " + SystemMessage(result));
+        return;
+    }
+    RegistryKey opened;
+    LSTATUS result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                                     nullptr, opened.Out(), nullptr);
+    if (result != ERROR_SUCCESS) throw ERegistryException("Cannot write HKLM\\" + key + ": " + SystemMessage(result));
+    // What the run wrote goes, then every value as it was.
+    const std::optional<std::vector<RegistryValue>> now = MachineKeyValues(key);
+    for (const RegistryValue& value : now.value_or(std::vector<RegistryValue>{}))
+        RegDeleteValueW(opened.Get(), Wide(value.name).c_str());
+    for (const RegistryValue& value : *values) {
+        result = RegSetValueExW(opened.Get(), Wide(value.name).c_str(), 0, value.type,
+                                reinterpret_cast<const BYTE*>(value.data.data()), static_cast<DWORD>(value.data.size()));
+        if (result != ERROR_SUCCESS)
+            throw ERegistryException("Cannot write " + value.name + " of HKLM\\" + key + ": " + SystemMessage(result));
+    }
+}
+
 }  // namespace zelph

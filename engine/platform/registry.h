@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,21 @@ private:
     RegistryKey current_;
     std::string currentPath_;
 };
+
+// One value of a key as it is stored: its name, its type's number and its bytes.
+struct RegistryValue {
+    std::string name;
+    unsigned long type = 0;
+    std::string data;
+    bool operator==(const RegistryValue&) const = default;
+};
+
+// Every value of HKLM\<key> as stored; none when the key is not there. Raises ERegistryException
+// when it is there and cannot be read whole.
+std::optional<std::vector<RegistryValue>> MachineKeyValues(const std::string& key);
+// Makes HKLM\<key> hold exactly `values` (its subkeys aside), or takes it away for none. Raises
+// ERegistryException.
+void RestoreMachineKey(const std::string& key, const std::optional<std::vector<RegistryValue>>& values);
 
 // The component that owns the run's registry object.
 class TRegEdit {

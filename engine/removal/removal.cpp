@@ -4,6 +4,7 @@
 #include "engine/core/path_rules.h"
 #include "engine/platform/file_services.h"
 #include "engine/platform/system_folders.h"
+#include "engine/removal/backup.h"
 #include "engine/removal/carry_out.h"
 #include "engine/text/text_case.h"
 
@@ -105,6 +106,9 @@ Ending RemoveInstallation(Removal& removal, RemovalView& view)
     ChooseLanguage(removal, view, found ? found->language : "");
     removal.scope = ScopeOf(registry, found.value_or(InstalledEntry{product, "", root, "", "", ""}), removal.uninstaller);
     if (!TakeProductLock(removal, view, product)) return Ending::OtherRunHeld;
+    // A setup of the product that was killed half-way is taken back first: what it replaced is
+    // put back, and the entry and the record are the installation's again.
+    RecoverInterruptedRun(root, removal.log);
     // Read again under the lock: the run that held it may have changed or removed it.
     if (removal.lock->Waited() && !EntryFor(registry, root)) {
         // What is left is this uninstaller, which that run could not remove while this one ran

@@ -1,0 +1,247 @@
+#include "engine/removal/backup.h"
+
+#include <algorithm>
+
+#include "engine/core/errors.h"
+#include "engine/core/path_rules.h"
+#include "engine/formats/record.h"
+#include "engine/platform/record_writer.h"
+#include "engine/text/text_encoding.h"
+#include "engine/text/text_lines.h"
+
+namespace zelph {
+
+namespace {
+
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    for (std::size_t at = 0;;) {
+        const std::size_t tab = line.find('\t', at);
+        fields.push_back(line.substr(at, tab - at));
+        if (tab == std::string::npos) return fields;
+        at = tab + 1;
+    }
+}
+
+std::string Hex(const std::string& bytes)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char byte : bytes) text += {kDigits[byte >> 4], kDigits[byte & 15]};
+    return text;
+}
+
+std::string Unhex(const std::string& text)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) bytes += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+std::string EntryText(const std::vector<RegistryValue>& values)
+{
+    std::string text;
+    for (const RegistryValue& value : values)
+        text += Hex(value.name) + "\t" + std::to_string(value.type) + "\t" + Hex(value.data) + "\n";
+    return text;
+}
+
+std::vector<RegistryValue> EntryValues(const std::string& text)
+{
+    std::vector<RegistryValue> values;
+    for (const std::string& line : SplitRows(text)) {
+        const std::vector<std::string> fields = Fields(line);
+        if (fields.size() == 3) values.push_back({Unhex(fields[0]), std::stoul(fields[1]), Unhex(fields[2])});
+    }
+    return values;
+}
+
+// Takes back what the run's working record names beyond the lines it kept: the files and
+// shortcuts it made, or with `folders` the folders it made, once they are empty.
+void TakeBackMade(const std::vector<RecordLine>& lines, std::size_t kept, bool folders, RunLog& log)
+{
+    for (std::size_t i = lines.size(); i-- > std::min(kept, lines.size());) {
+        const RecordLine& line = lines[i];
+        const bool folder = line.kind == RecordKind::Folder || line.kind == RecordKind::Group;
+        if (folder != folders || line.kind == RecordKind::Key || line.kind == RecordKind::Unknown) continue;
+        if (folder ? RemoveEmptyFolder(line.path) : DeleteAnyFileAt(line.path)) log.Note("Taken back: " + line.path);
+    }
+}
+
+// Puts back one step of the journal.
+void Undo(const std::vector<std::string>& step, const std::string& folder, RunLog& log)
+{
+    const std::string& kind = step[0];
+    if ((kind == "moved" || kind == "copied") && step.size() == 3 && IsPlainFullPath(step[1])) {
+        const std::string kept = folder + "\\" + step[2];
+        if (!FileExists(kept)) return;  // the step never came
+        DeleteAnyFileAt(step[1]);
+        if (kind == "moved") MovePath(kept, step[1], true);
+        else CopyFileAt(kept, step[1]);
+        log.Note("Put back: " + step[1]);
+    } else if (kind == "folder-removed" && step.size() == 2 && IsPlainFullPath(step[1])) {
+        if (!PathExists(step[1]) && CreateDirectoryAt(step[1])) log.Note("Put back: " + step[1]);
+    } else if (kind == "entry" && step.size() == 3) {
+        if (step[2].empty()) RestoreMachineKey(step[1], std::nullopt);
+        else RestoreMachineKey(step[1], EntryValues(ReadWholeFile(folder + "\\" + step[2])));
+        log.Note("Put back: HKLM\\" + step[1]);
+    }
+}
+
+void RemoveBackupFolder(const std::string& folder, RunLog& log)
+{
+    std::vector<FolderEntry> entries;
+    try {
+        entries = ListFolder(folder);
+    } catch (const EInOutError&) {
+        return;
+    }
+    for (const FolderEntry& entry : entries) {
+        const std::string path = folder + "\\" + entry.name;
+        if (!entry.isFolder && !DeleteAnyFileAt(path) && !ScheduleForRestart(path))
+            log.Note("Could not remove " + path + ": " + LastSystemMessage());
+    }
+    if (!RemoveEmptyFolder(folder)) ScheduleForRestart(folder);
+}
+
+// What the run left unfinished in the product's folders: files half copied, new files waiting for
+// the restart (which then finds nothing to put in place).
+void RemoveUnfinished(const std::string& folder, RunLog& log)
+{
+    if (!ReachedDirectly(folder)) return;
+    std::vector<FolderEntry> entries;
+    try {
+        entries = ListFolder(folder);
+    } catch (const EInOutError&) {
+        return;
+    }
+    for (const FolderEntry& entry : entries) {
+        const std::string path = folder + "\\" + entry.name;
+        if (entry.isFolder && !entry.isLink) RemoveUnfinished(path, log);
+        else if ((entry.name.ends_with(kPartialSuffix) || entry.name.ends_with(kPendingSuffix)) && DeleteAnyFileAt(path))
+            log.Note("Taken back: " + path);
+    }
+}
+
+// Undoes the journal in `folder`, newest step first, then removes the backup.
+void RollBack(const std::string& root, const std::string& folder, RunLog& log)
+{
+    const std::vector<std::string> lines = SplitRows(DecodeText(ReadWholeFile(folder + "\\" + kJournalName)));
+    std::size_t kept = 0;
+    if (!lines.empty()) {
+        const std::vector<std::string> first = Fields(lines.front());
+        if (first.size() == 2 && first[0] == "begun") kept = std::stoul(first[1]);
+    }
+    const std::vector<RecordLine> made = RecordWriter::SealedWorkingLines(root);
+    RecordWriter::DiscardWorking(root);
+    TakeBackMade(made, kept, false, log);
+    RemoveUnfinished(root, log);
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        if (line->empty()) continue;
+        try {
+            Undo(Fields(*line), folder, log);
+        } catch (const SetupError& error) {
+            log.Note("Could not put back " + *line + ": " + error.what());
+        }
+    }
+    RemoveBackupFolder(folder, log);
+    TakeBackMade(made, kept, true, log);
+}
+
+}  // namespace
+
+void Backup::Begin(const std::string& root, std::size_t keptLines)
+{
+    if (journal_) return;
+    folder_ = root + "\\" + kBackupFolder;
+    if (!CreateDirectoryAt(folder_) && !FolderExists(folder_)) throw EInOutError(LastSystemError());
+    RefuseLink(folder_);
+    journal_.emplace(File::Create(folder_ + "\\" + kJournalName));
+    next_ = 0;
+    Write("begun\t" + std::to_string(keptLines));
+}
+
+std::string Backup::NextName()
+{
+    return std::to_string(++next_);
+}
+
+void Backup::Write(const std::string& line)
+{
+    const std::string text = line + "\r\n";
+    journal_->WriteAll(text.data(), text.size());
+    journal_->Flush();
+}
+
+bool Backup::MoveAside(const std::string& path)
+{
+    // A running program's file could be renamed, but the program would go on from the backup:
+    // it stays, and the new one takes its place at the restart.
+    if (!journal_ || !FileExists(path) || HeldByAProgram(path)) return false;
+    const std::string name = NextName();
+    Write("moved\t" + path + "\t" + name);
+    try {
+        MovePath(path, folder_ + "\\" + name, false);
+    } catch (const EInOutError& error) {
+        if (IsInUse(error.Code())) return false;
+        throw;
+    }
+    return true;
+}
+
+void Backup::CopyAside(const std::string& path)
+{
+    if (!journal_ || !FileExists(path) || !ReachedDirectly(path)) return;
+    const std::string name = NextName();
+    // The copy is whole before the journal names it: a step it names always has its copy.
+    CopyFileAt(path, folder_ + "\\" + name);
+    Write("copied\t" + path + "\t" + name);
+}
+
+void Backup::FolderRemoved(const std::string& path)
+{
+    if (journal_) Write("folder-removed\t" + path);
+}
+
+void Backup::KeepEntry(const std::string& key)
+{
+    if (!journal_) return;
+    const std::optional<std::vector<RegistryValue>> values = MachineKeyValues(key);
+    if (!values) {
+        Write("entry\t" + key + "\t");
+        return;
+    }
+    const std::string name = NextName();
+    WriteWholeFile(folder_ + "\\" + name, EntryText(*values));
+    Write("entry\t" + key + "\t" + name);
+}
+
+void Backup::Restore(RunLog& log)
+{
+    if (!journal_) return;
+    journal_->Close();
+    journal_.reset();
+    const std::string root = folder_.substr(0, folder_.find_last_of('\\'));
+    log.Note("Putting back what the installation replaced");
+    RollBack(root, folder_, log);
+}
+
+void Backup::Discard(RunLog& log)
+{
+    if (!journal_) return;
+    journal_->Close();
+    journal_.reset();
+    RemoveBackupFolder(folder_, log);
+}
+
+bool RecoverInterruptedRun(const std::string& root, RunLog& log)
+{
+    const std::string folder = root + "\\" + kBackupFolder;
+    if (!FileExists(folder + "\\" + kJournalName) || !ReachedDirectly(folder)) return false;
+    log.Note("An earlier run in " + root + " was interrupted: what it did is taken back first");
+    RollBack(root, folder, log);
+    return true;
+}
+
+}  // namespace zelph
