@@ -28,7 +28,7 @@ Ending EndingOf(const std::exception& failure, bool installStarted)
         return Ending::MediumUnreadable;
     if (dynamic_cast<const ENewerInstalled*>(&failure)) return Ending::NewerInstalled;
     if (const auto* failed = dynamic_cast<const EInOutError*>(&failure);
-        failed && (failed->Code() == kDiskFull || failed->Code() == kHandleDiskFull))
+        failed && (failed->Code() == kDiskFull || failed->Code() == kHandleDiskFull || failed->Code() == kShortWrite))
         return Ending::NotEnoughSpace;
     return installStarted ? Ending::Failed : Ending::CouldNotStart;
 }

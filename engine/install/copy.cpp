@@ -173,23 +173,29 @@ private:
 // What is there already at a destination is moved aside before the copy, so that a failure can
 // put it back: the earlier version's files, a file somebody else put there. A file a program
 // holds stays, and is replaced at the restart; one that may not be written stays too, and the copy
-// says why in its order. In a product folder this run made, nothing was there.
+// says why in its order. In a product folder this run made, nothing was there. The journal names
+// every file the copy will make where there is none now.
 std::vector<bool> MoveAsideWhatIsReplaced(Installation& run, const std::vector<CopyItem>& items)
 {
     std::vector<bool> moved(items.size(), false);
     if (!run.Back.Begun()) return moved;
     FolderContents contents;
+    std::vector<std::string> made;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const std::string& destination = items[i].destination;
-        if (!run.RootWasThere && IsInside(destination, run.InstallRoot)) continue;
-        if (!contents.Holds(destination)) continue;
+        if ((!run.RootWasThere && IsInside(destination, run.InstallRoot)) || !contents.Holds(destination)) {
+            made.push_back(destination);
+            continue;
+        }
         try {
             CheckWritable(destination);
         } catch (const EInOutError&) {
             continue;
         }
         moved[i] = run.Back.MoveAside(destination);
+        if (moved[i]) made.push_back(destination);
     }
+    run.Back.WillCreate(made);
     return moved;
 }
 

@@ -120,7 +120,7 @@ void WriteOwnUninstaller(Installation& run)
     run.OwnUninstaller = !MediumInstalls(run, target);
     if (!run.OwnUninstaller) return;
     const bool existed = FileExists(target);
-    run.Back.MoveAside(target);
+    if (run.Back.MoveAside(target) || !existed) run.Back.WillCreate({target});
     // The setup that carries its medium writes its program alone.
     const std::string image = OwnPayloadTable().Present() ? OwnImageWithoutPayload() : ReadWholeFile(OwnProgramPath());
     // Written anew even where the same bytes are there: a file somebody else put there stays

@@ -13,7 +13,8 @@ namespace {
 
 void WriteShortcut(Installation& run, const std::string& path, const std::string& bytes)
 {
-    run.Back.CopyAside(path);
+    if (FileExists(path)) run.Back.CopyAside(path);
+    else run.Back.WillCreate({path});
     WriteWholeFile(path, bytes);
     run.Record.Add(RecordKind::Shortcut, path);
     run.Log.Note("Shortcut written: " + path + ", " + std::to_string(bytes.size()) + " bytes");

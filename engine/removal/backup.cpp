@@ -80,6 +80,8 @@ void Undo(const std::vector<std::string>& step, const std::string& folder, RunLo
         if (kind == "moved") MovePath(kept, step[1], true);
         else CopyFileAt(kept, step[1]);
         log.Note("Put back: " + step[1]);
+    } else if (kind == "new" && step.size() == 2 && IsPlainFullPath(step[1])) {
+        if (DeleteAnyFileAt(step[1])) log.Note("Taken back: " + step[1]);
     } else if (kind == "folder-removed" && step.size() == 2 && IsPlainFullPath(step[1])) {
         if (!PathExists(step[1]) && CreateDirectoryAt(step[1])) log.Note("Put back: " + step[1]);
     } else if (kind == "entry" && step.size() == 3) {
@@ -197,6 +199,15 @@ void Backup::CopyAside(const std::string& path)
     // The copy is whole before the journal names it: a step it names always has its copy.
     CopyFileAt(path, folder_ + "\\" + name);
     Write("copied\t" + path + "\t" + name);
+}
+
+void Backup::WillCreate(const std::vector<std::string>& paths)
+{
+    if (!journal_ || paths.empty()) return;
+    std::string lines;
+    for (const std::string& path : paths) lines += "new\t" + path + "\r\n";
+    journal_->WriteAll(lines.data(), lines.size());
+    journal_->Flush();
 }
 
 void Backup::FolderRemoved(const std::string& path)

@@ -35,6 +35,9 @@ public:
     // Keeps a copy of the file at `path` before it is written over where moving it would leave
     // the volume or the place empty (a shortcut, the record). Raises EInOutError.
     void CopyAside(const std::string& path);
+    // Says that files are about to be made where nothing is yet, all at once: a run killed on the
+    // way leaves none of them, also those it made but had not recorded yet.
+    void WillCreate(const std::vector<std::string>& paths);
     // Says that the empty folder at `path` is about to be removed.
     void FolderRemoved(const std::string& path);
     // Keeps the values of HKLM\<key> before they are written.

@@ -51,6 +51,7 @@ TEST(EndingOf, ADiskThatFillsIsNotEnoughSpace)
 {
     EXPECT_EQ(EndingOf(EInOutError(kDiskFull), true), Ending::NotEnoughSpace);
     EXPECT_EQ(EndingOf(EInOutError(kHandleDiskFull, Message("Disk full while copying")), true), Ending::NotEnoughSpace);
+    EXPECT_EQ(EndingOf(EInOutError(kShortWrite), true), Ending::NotEnoughSpace) << "a write the disk took only part of";
     EXPECT_EQ(ExitCodeOf({.ending = EndingOf(EInOutError(kDiskFull), true)}), kNotEnoughSpace);
 }
 

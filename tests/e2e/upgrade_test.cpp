@@ -35,16 +35,34 @@ const std::vector<std::string> kOwnFiles{"Unset.exe", "Install Record.txt"};
 
 // What each version holds: 2.0 changes the program and the licence, drops docs\readme.txt, adds
 // docs\changes.txt and renames plugins\ to addons\; 3.0 changes the program and the changes.
+// "2.0 large" is 2.0 with 600 small files and a 4 MiB one after them: on the 8 MiB drive T:
+// over 1.0 its bytes fit the free space, but its files' pages do not, and the disk fills during the
+// copy (in the large file from a loose medium). "2.0 long" has a 48 MiB one, whose copy lasts long enough to be
+// killed on the way.
 struct Version {
-    const char* number;
-    int month;  // its files' stamps: the first of this month, 10:00
+    const char* id;      // its folder below kBuilt
+    const char* number;  // the version its program says
+    int month;           // its files' stamps: the first of this month, 10:00
     std::vector<std::pair<std::string, std::string>> files;
 };
 
+std::vector<std::pair<std::string, std::string>> LargeTwo(std::size_t large_size)
+{
+    std::vector<std::pair<std::string, std::string>> files{
+        {"docs\\changes.txt", "changes, 2.0"}, {"addons\\a.dll", "plug-in a"}, {"licence.txt", "licence 2.0"}};
+    for (int i = 0; i < 600; ++i) files.emplace_back("data\\s" + std::to_string(1000 + i) + ".txt", std::string(1, 'a' + i % 26));
+    std::string large(large_size, '\0');
+    for (std::size_t i = 0; i < large.size(); i += 4096) large[i] = static_cast<char>(i >> 12);
+    files.emplace_back("data\\zz-large.bin", large);
+    return files;
+}
+
 const Version kVersions[] = {
-    {"1.0", 1, {{"docs\\readme.txt", "read me, 1.0"}, {"plugins\\a.dll", "plug-in a"}, {"licence.txt", "licence 1.0"}}},
-    {"2.0", 2, {{"docs\\changes.txt", "changes, 2.0"}, {"addons\\a.dll", "plug-in a"}, {"licence.txt", "licence 2.0"}}},
-    {"3.0", 3, {{"docs\\changes.txt", "changes, 3.0"}, {"addons\\a.dll", "plug-in a"}, {"licence.txt", "licence 2.0"}}},
+    {"1.0", "1.0", 1, {{"docs\\readme.txt", "read me, 1.0"}, {"plugins\\a.dll", "plug-in a"}, {"licence.txt", "licence 1.0"}}},
+    {"2.0", "2.0", 2, {{"docs\\changes.txt", "changes, 2.0"}, {"addons\\a.dll", "plug-in a"}, {"licence.txt", "licence 2.0"}}},
+    {"3.0", "3.0", 3, {{"docs\\changes.txt", "changes, 3.0"}, {"addons\\a.dll", "plug-in a"}, {"licence.txt", "licence 2.0"}}},
+    {"2.0 large", "2.0", 2, LargeTwo(4 << 20)},
+    {"2.0 long", "2.0", 2, LargeTwo(48 << 20)},  // a copy long enough to be killed in the middle
 };
 
 std::string ProductOf(const std::string& version)
@@ -62,7 +80,7 @@ void MakeFolders(const std::string& path)
 
 void Build(const Version& version)
 {
-    const std::string product = ProductOf(version.number);
+    const std::string product = ProductOf(version.id);
     MakeFolders(product);
     std::vector<std::pair<std::string, std::string>> files = version.files;
     files.emplace_back("Upgrade.exe", test::ReadBytes(test::BuildFolder() + "\\tests\\Versioned-" + version.number + ".exe"));
@@ -72,7 +90,7 @@ void Build(const Version& version)
         test::WriteBytes(path, bytes);
         test::SetLocalWriteTime(path, 2026, version.month, 1, 10, 0, 0);
     }
-    const std::string at = std::string(kBuilt) + "\\" + version.number;
+    const std::string at = std::string(kBuilt) + "\\" + version.id;
     std::string output;
     ASSERT_EQ(test::RunMakeMedium("\"" + product + "\" \"" + at + "\\medium\" /PROGRAM=Upgrade.exe \"/ONEFILE=" + at +
                                       "\\Upgrade Test Setup.exe\" /QUIET",
@@ -112,11 +130,11 @@ std::string Entry(const char* name)
     return test::RegistryText(HKEY_LOCAL_MACHINE, kEntry, name);
 }
 
-// The installed folder holds exactly `version`, bytes and stamps, and the entry says so.
-void ExpectExactly(const std::string& folder, const char* version)
+// The installed folder holds exactly `version` (by its id), bytes and stamps, and the entry says so.
+void ExpectExactly(const std::string& folder, const std::string& version)
 {
     EXPECT_EQ(test::TreeOf(folder, kOwnFiles), test::TreeOf(ProductOf(version))) << folder << " is not " << version;
-    EXPECT_EQ(Entry("DisplayVersion"), version);
+    EXPECT_EQ(Entry("DisplayVersion"), version.substr(0, 3));
     EXPECT_EQ(Entry("InstallLocation"), folder);
     const std::string record = test::ReadBytes(folder + "\\Install Record.txt");
     EXPECT_EQ(Sha256Hex(record), Entry("InstallRecordSHA256")) << "the entry vouches for the record";
@@ -128,6 +146,29 @@ void ExpectShortcutsTo(const std::string& folder)
     for (const std::string& link : {test::ShellFolder("Desktop") + "\\Upgrade Test.lnk",
                                     test::ShellFolder("Programs") + "\\Upgrade Test\\Upgrade Test.lnk"})
         EXPECT_EQ(test::ShortcutFields(link)["Local path"], folder + "\\Upgrade.exe") << link;
+}
+
+// Everything an installation is, to compare: its tree with the record and the uninstaller, its
+// shortcuts' bytes, its entry as reg.exe exports it.
+constexpr char kOnT[] = "T:\\Upgrade Test";
+
+std::vector<std::string> InstallationAt(const std::string& folder)
+{
+    std::vector<std::string> state = test::TreeOf(folder);
+    for (const std::string& link : {test::ShellFolder("Desktop") + "\\Upgrade Test.lnk",
+                                    test::ShellFolder("Programs") + "\\Upgrade Test\\Upgrade Test.lnk"})
+        state.push_back(link + (test::Exists(link) ? " " + Sha256Hex(test::ReadBytes(link)) : " (none)"));
+    for (const auto& [name, value] : test::ExportedValues(std::string("HKEY_LOCAL_MACHINE\\") + kEntry))
+        state.push_back(name + "=" + value);
+    return state;
+}
+
+// A quiet setup of `version`, killed once `reached` holds.
+void Killed(const char* version, const Source& source, const Mode& mode, const std::function<bool()>& reached)
+{
+    test::SetupDriver run(test::OtherProgram{SetupCommand(version, source, mode)}, WorkingFolder(version, source));
+    ASSERT_TRUE(test::WaitUntil(reached, std::chrono::seconds(60), std::chrono::milliseconds(1)));
+    run.Kill();
 }
 
 void ExpectNoLeftovers(const std::string& folder)
@@ -212,6 +253,57 @@ std::vector<Row> Rows()
              ExpectShortcutsTo(kOnD);
              EXPECT_FALSE(test::Exists("E:\\Apps")) << "the earlier installation went, with the folder it made above it";
          }},
+        {"DiskFillsDuringTheCopy", By::Everyone,
+         [](const Source& source, const Mode& mode) {
+             if (!test::Exists("T:\\")) GTEST_SKIP() << "no 8 MiB drive here";
+             Staged("1.0", "/DRIVE=T");
+             const std::vector<std::string> before = InstallationAt(kOnT);
+             const Outcome outcome = Setup("2.0 large", source, mode);
+             EXPECT_EQ(outcome.code, mode.person ? 0 : 7) << outcome.said;
+             EXPECT_NE(outcome.said.find("Disk full while copying"), std::string::npos) << outcome.said;
+             EXPECT_EQ(InstallationAt(kOnT), before) << "1.0 exactly, as it was";
+         }},
+        {"DiskFullBeforeTheFirstFile", By::Everyone,
+         [](const Source& source, const Mode& mode) {
+             if (!test::Exists("T:\\")) GTEST_SKIP() << "no 8 MiB drive here";
+             Staged("1.0", "/DRIVE=T");
+             // Room for 2.0's files by their bytes, not for the uninstaller written before them.
+             ULARGE_INTEGER free{};
+             ASSERT_TRUE(GetDiskFreeSpaceExA("T:\\", &free, nullptr, nullptr));
+             test::WriteBytes("T:\\filler.bin", std::string(free.QuadPart - (512 << 10), 'f'));
+             const std::vector<std::string> before = InstallationAt(kOnT);
+             const Outcome outcome = Setup("2.0", source, mode);
+             EXPECT_EQ(outcome.code, mode.person ? 0 : 7) << outcome.said;
+             EXPECT_NE(outcome.said.find("Disk full"), std::string::npos) << outcome.said;
+             EXPECT_EQ(InstallationAt(kOnT), before) << "1.0 exactly, as it was";
+         }},
+        {"KilledInTheMiddleOfAFileThenTheOldVersionAgain", By::Unattended,
+         [](const Source& source, const Mode& mode) {
+             Staged("1.0");
+             Killed("2.0 long", source, mode, [] { return test::Exists(std::string(kOnD) + "\\data\\zz-large.bin.zelph-partial"); });
+             EXPECT_EQ(Entry("DisplayVersion"), "1.0") << "nothing registered yet";
+             const Outcome again = Setup("1.0", source, mode);
+             EXPECT_EQ(again.code, 0) << again.said;
+             ExpectExactly(kOnD, "1.0");
+             ExpectNoLeftovers(kOnD);
+         }},
+        {"KilledBetweenFilesThenTheNewVersionAgain", By::Unattended,
+         [](const Source& source, const Mode& mode) {
+             Staged("1.0");
+             Killed("2.0 long", source, mode, [] { return test::Exists(std::string(kOnD) + "\\data\\s1300.txt"); });
+             const Outcome again = Setup("2.0 long", source, mode);
+             EXPECT_EQ(again.code, 0) << again.said;
+             ExpectExactly(kOnD, "2.0 long");
+             ExpectNoLeftovers(kOnD);
+         }},
+        {"KilledThenRemoved", By::Unattended,
+         [](const Source& source, const Mode& mode) {
+             Staged("1.0");
+             Killed("2.0 long", source, mode, [] { return test::Exists(std::string(kOnD) + "\\data\\s1100.txt"); });
+             EXPECT_EQ(RemoveQuietly(), 0);
+             EXPECT_TRUE(test::WaitUntil([] { return !test::Exists(kOnD); })) << testing::PrintToString(test::TreeOf(kOnD));
+             EXPECT_EQ(Entry("DisplayName"), "(missing)");
+         }},
         {"RepairKeepsTheRecord", By::Everyone,
          [](const Source& source, const Mode& mode) {
              Staged("2.0");
@@ -274,7 +366,8 @@ protected:
 
     static void Clean()
     {
-        for (const char* path : {kOnD, kProgramFiles, "E:\\Apps", "C:\\Upgrade Test"}) test::RemoveTree(path);
+        for (const char* path : {kOnD, kProgramFiles, "E:\\Apps", "C:\\Upgrade Test", "T:\\Upgrade Test"}) test::RemoveTree(path);
+        DeleteFileA("T:\\filler.bin");
         test::DeleteKey(HKEY_LOCAL_MACHINE, kEntry);
         test::RemoveTree(test::ShellFolder("Programs") + "\\" + kProduct);
         DeleteFileA((test::ShellFolder("Desktop") + "\\" + kProduct + ".lnk").c_str());
