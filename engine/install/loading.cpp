@@ -45,7 +45,12 @@ void LoadManifest(Installation& run)
         throw EMediumRefused(FewerSourcesText(form.RowCount(ListId::SourceFiles), form.RowCount(ListId::FileNames)));
     run.ProductName = form.Row(ListId::Folders, 0);
     run.LinkName = run.ProductName + ".lnk";
-    form.SetTitle(Message(Text::SetupTitle, {run.ProductName}));
+    // An upgrade says so, and of what: the installed version, or its folder when it shows none.
+    if (run.Earlier)
+        form.SetTitle(Message(Text::SetupUpgradeTitle,
+                              {run.ProductName, run.Earlier->version.empty() ? run.Earlier->folder : run.Earlier->version}));
+    else
+        form.SetTitle(Message(Text::SetupTitle, {run.ProductName}));
     run.Log.Note("Medium " + run.SourceDir + ": product \"" + run.ProductName + "\", " +
          std::to_string(form.RowCount(ListId::FileNames)) + " files, " +
          std::to_string(form.RowCount(ListId::Folders)) + " folders");

@@ -27,6 +27,7 @@ Outcome Run(const std::string& command, const Mode& mode, const std::string& fol
             }
             if (!pressed && run.WaitForSetupWindow(std::chrono::milliseconds(0)) &&
                 IsWindowEnabled(run.Control(ui::setup_controls::kInstall))) {
+                outcome.title = run.Text(run.SetupWindow());
                 if (pickDrive) run.PickDrive('D');
                 run.Click(run.Control(ui::setup_controls::kInstall));
                 pressed = true;

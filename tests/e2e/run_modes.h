@@ -34,6 +34,7 @@ struct Outcome {
     int code = -1;
     std::string said;  // the boxes' texts and the output
     bool person = false;
+    std::string title;  // the setup window's, as a person saw it
 };
 
 // A run of `command` in `folder` as the mode says. A person picks drive D (unless `pickDrive` is

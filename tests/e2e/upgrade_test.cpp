@@ -224,6 +224,7 @@ std::vector<Row> Rows()
              const Outcome outcome = Setup("2.0", source, mode);
              EXPECT_EQ(outcome.code, 0) << outcome.said;
              ExpectExactly(kProgramFiles, "2.0");
+             if (mode.person) EXPECT_NE(outcome.title.find("Upgrade Test Setup (upgrades the installed 1.0)"), std::string::npos) << outcome.title;
              EXPECT_FALSE(test::Exists(kOnD));
              EXPECT_FALSE(test::Exists("C:\\Upgrade Test"));
          }},

@@ -28,6 +28,17 @@ protected:
     }
 };
 
+// An upgrade says what it upgrades: the installed version, or where it is when it shows none.
+TEST_F(ManifestTest, AnUpgradeSaysWhatItUpgrades)
+{
+    run.Earlier = EarlierInstallation{"D:\\My Tool", "1.5"};
+    ASSERT_EQ(Load(), "");
+    EXPECT_EQ(view.title, "My Tool Setup (upgrades the installed 1.5)");
+    run.Earlier->version.clear();
+    ASSERT_EQ(Load(), "");
+    EXPECT_EQ(view.title, "My Tool Setup (upgrades the installed D:\\My Tool)");
+}
+
 TEST_F(ManifestTest, CompleteLoad)
 {
     view.drive = 'D';
