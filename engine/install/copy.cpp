@@ -199,6 +199,18 @@ std::vector<bool> MoveAsideWhatIsReplaced(Installation& run, const std::vector<C
     return moved;
 }
 
+// The product's folders below its own that are not there yet, in list order.
+std::vector<std::string> MissingFolders(const Installation& run, SetupView& form)
+{
+    std::vector<std::string> missing;
+    for (std::size_t i = 1; i < form.RowCount(ListId::Folders); ++i) {
+        if (form.Row(ListId::Folders, i).empty()) continue;
+        const std::string folder = InstalledPath(run, form.Row(ListId::Folders, i));
+        if (!PathExists(folder)) missing.push_back(folder);
+    }
+    return missing;
+}
+
 }  // namespace
 
 void CreateFolders(Installation& run)
@@ -216,6 +228,10 @@ void CreateFolders(Installation& run)
         if (i == 0) {
             run.InstallRoot = folder;
             run.RootWasThere = !created;
+            // The way back starts in the product's folder, before anything else is made there.
+            run.Back.Begin(folder);
+            if (created) run.Back.WillCreateFolders({folder});
+            run.Back.WillCreateFolders(MissingFolders(run, form));
         }
     }
 }

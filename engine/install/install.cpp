@@ -79,7 +79,7 @@ void InstallProduct(Installation& run)
     try {
         CreateFolders(run);
         StartRecord(run);
-        run.Back.Begin(run.InstallRoot, run.Record.Kept().size());
+        run.Back.RecordKept(run.Record.Kept().size());
         CreateShortcuts(run, link);
         WriteOwnUninstaller(run);
         run.Record.Seal();  // what was made before the copy is vouched for, however long it takes

@@ -238,6 +238,14 @@ std::string RecordWriter::Close()
     file_->Close();
     file_.reset();
     WriteMerged();
+    // A repair leaves the record it vouches for as it was, its stamp too.
+    if (FileExists(path_) && ReadWholeFile(path_) == ReadWholeFile(WorkingPath())) {
+        DeleteFileAt(WorkingPath());
+        CloseSeals();
+        kept_.clear();
+        gone_.clear();
+        return RecordHash(path_);
+    }
     // The old record, which the entry's hash names, stands whole until the new one replaces it.
     if (!MoveFileExW(Wide(WorkingPath()).c_str(), Wide(path_).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw EInOutError(GetLastError());

@@ -130,14 +130,17 @@ void RemoveUnfinished(const std::string& folder, RunLog& log)
 void RollBack(const std::string& root, const std::string& folder, RunLog& log)
 {
     const std::vector<std::string> lines = SplitRows(DecodeText(ReadWholeFile(folder + "\\" + kJournalName)));
-    std::size_t kept = 0;
-    if (!lines.empty()) {
-        const std::vector<std::string> first = Fields(lines.front());
-        if (first.size() == 2 && first[0] == "begun") kept = std::stoul(first[1]);
+    // The working record is this run's only once the journal says how much of it was there before.
+    std::optional<std::size_t> kept;
+    std::vector<std::string> newFolders;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> fields = Fields(line);
+        if (fields.size() == 2 && fields[0] == "begun") kept = std::stoul(fields[1]);
+        if (fields.size() == 2 && fields[0] == "new-folder" && IsPlainFullPath(fields[1])) newFolders.push_back(fields[1]);
     }
-    const std::vector<RecordLine> made = RecordWriter::SealedWorkingLines(root);
-    RecordWriter::DiscardWorking(root);
-    TakeBackMade(made, kept, false, log);
+    const std::vector<RecordLine> made = kept ? RecordWriter::SealedWorkingLines(root) : std::vector<RecordLine>{};
+    if (kept) RecordWriter::DiscardWorking(root);
+    TakeBackMade(made, kept.value_or(0), false, log);
     RemoveUnfinished(root, log);
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
         if (line->empty()) continue;
@@ -148,12 +151,15 @@ void RollBack(const std::string& root, const std::string& folder, RunLog& log)
         }
     }
     RemoveBackupFolder(folder, log);
-    TakeBackMade(made, kept, true, log);
+    TakeBackMade(made, kept.value_or(0), true, log);
+    // Deepest first: each was named after the one above it.
+    for (auto path = newFolders.rbegin(); path != newFolders.rend(); ++path)
+        if (RemoveEmptyFolder(*path)) log.Note("Taken back: " + *path);
 }
 
 }  // namespace
 
-void Backup::Begin(const std::string& root, std::size_t keptLines)
+void Backup::Begin(const std::string& root)
 {
     if (journal_) return;
     folder_ = root + "\\" + kBackupFolder;
@@ -161,7 +167,20 @@ void Backup::Begin(const std::string& root, std::size_t keptLines)
     RefuseLink(folder_);
     journal_.emplace(File::Create(folder_ + "\\" + kJournalName));
     next_ = 0;
-    Write("begun\t" + std::to_string(keptLines));
+}
+
+void Backup::RecordKept(std::size_t lines)
+{
+    if (journal_) Write("begun\t" + std::to_string(lines));
+}
+
+void Backup::WillCreateFolders(const std::vector<std::string>& paths)
+{
+    if (!journal_ || paths.empty()) return;
+    std::string lines;
+    for (const std::string& path : paths) lines += "new-folder\t" + path + "\r\n";
+    journal_->WriteAll(lines.data(), lines.size());
+    journal_->Flush();
 }
 
 std::string Backup::NextName()

@@ -25,9 +25,13 @@ public:
     Backup(const Backup&) = delete;
     Backup& operator=(const Backup&) = delete;
 
-    // Starts the journal of a run in `root`, whose working record held `keptLines` lines of the
-    // installation before when it was opened. Raises EInOutError.
-    void Begin(const std::string& root, std::size_t keptLines);
+    // Starts the journal of a run in `root`, once that folder is there. Raises EInOutError.
+    void Begin(const std::string& root);
+    // Says that the run's working record held `lines` lines of the installation before when it
+    // was opened: what it names after them, this run made.
+    void RecordKept(std::size_t lines);
+    // Says that folders are about to be made where none are yet, all at once.
+    void WillCreateFolders(const std::vector<std::string>& paths);
     bool Begun() const { return journal_.has_value(); }
     // Moves the file at `path` aside before it is replaced or removed: false when nothing is
     // there, or a program holds it (it is replaced at the restart instead). Raises EInOutError.

@@ -151,6 +151,8 @@ void ExpectShortcutsTo(const std::string& folder)
 // Everything an installation is, to compare: its tree with the record and the uninstaller, its
 // shortcuts' bytes, its entry as reg.exe exports it.
 constexpr char kOnT[] = "T:\\Upgrade Test";
+// The journal of a run under way, in the product's folder.
+constexpr char kBackupJournal[] = ".zelph-backup\\Journal.txt";
 
 std::vector<std::string> InstallationAt(const std::string& folder)
 {
@@ -281,11 +283,41 @@ std::vector<Row> Rows()
         {"KilledInTheMiddleOfAFileThenTheOldVersionAgain", By::Unattended,
          [](const Source& source, const Mode& mode) {
              Staged("1.0");
+             const std::vector<std::string> before = InstallationAt(kOnD);
              Killed("2.0 long", source, mode, [] { return test::Exists(std::string(kOnD) + "\\data\\zz-large.bin.zelph-partial"); });
              EXPECT_EQ(Entry("DisplayVersion"), "1.0") << "nothing registered yet";
-             const Outcome again = Setup("1.0", source, mode);
+             // The administrator runs the setup of 1.0 they staged with again: all as it was.
+             const Outcome again = Setup("1.0", {"Folder", false}, mode);
              EXPECT_EQ(again.code, 0) << again.said;
+             EXPECT_EQ(InstallationAt(kOnD), before);
              ExpectExactly(kOnD, "1.0");
+         }},
+        {"KilledWhileTheShortcutsAreWrittenThenTheOldVersionAgain", By::Unattended,
+         [](const Source& source, const Mode& mode) {
+             Staged("1.0");
+             const std::vector<std::string> before = InstallationAt(kOnD);
+             Killed("2.0 long", source, mode, [] {
+                 return test::Exists(std::string(kOnD) + "\\" + kBackupJournal);
+             });
+             const Outcome again = Setup("1.0", {"Folder", false}, mode);
+             EXPECT_EQ(again.code, 0) << again.said;
+             EXPECT_EQ(InstallationAt(kOnD), before);
+         }},
+        {"KilledAfterTheLastFileThenTheNewVersionAgain", By::Unattended,
+         [](const Source& source, const Mode& mode) {
+             Staged("1.0");
+             // The program is the copy's last file: what follows is the record and the entry.
+             const std::string two = test::ReadBytes(ProductOf("2.0 long") + "\\Upgrade.exe");
+             Killed("2.0 long", source, mode, [&] {
+                 try {
+                     return test::ReadBytes(std::string(kOnD) + "\\Upgrade.exe") == two;
+                 } catch (const std::exception&) {
+                     return false;  // being put in place just now
+                 }
+             });
+             const Outcome again = Setup("2.0 long", source, mode);
+             EXPECT_EQ(again.code, 0) << again.said;
+             ExpectExactly(kOnD, "2.0 long");
              ExpectNoLeftovers(kOnD);
          }},
         {"KilledBetweenFilesThenTheNewVersionAgain", By::Unattended,

@@ -46,7 +46,8 @@ protected:
     // What a run does, each step kept first.
     void Change(Backup& backup)
     {
-        backup.Begin(root.Path(), 0);
+        backup.Begin(root.Path());
+        backup.RecordKept(0);
         ASSERT_TRUE(backup.MoveAside(root / "App.exe"));
         test::WriteBytes(root / "App.exe", "app 2.0");
         ASSERT_TRUE(backup.MoveAside(root / "Docs\\Old.txt"));
@@ -108,7 +109,8 @@ TEST_F(BackupTest, AStepTheJournalNamesButThatNeverCameChangesNothing)
 {
     {
         Backup backup;
-        backup.Begin(root.Path(), 0);
+        backup.Begin(root.Path());
+        backup.RecordKept(0);
     }
     test::WriteBytes(root / (std::string(kBackupFolder) + "\\" + kJournalName),
                      "begun\t0\r\nmoved\t" + root / "App.exe" + "\t1\r\n");
