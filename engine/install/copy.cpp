@@ -170,33 +170,17 @@ private:
     std::map<std::string, std::set<std::string>> names_;
 };
 
-// What is there already at a destination is moved aside before the copy, so that a failure can
-// put it back: the earlier version's files, a file somebody else put there. A file a program
-// holds stays, and is replaced at the restart; one that may not be written stays too, and the copy
-// says why in its order. In a product folder this run made, nothing was there. The journal names
-// every file the copy will make where there is none now.
-std::vector<bool> MoveAsideWhatIsReplaced(Installation& run, const std::vector<CopyItem>& items)
+// The journal names every file the copy will make where there is none now, before the copy: a
+// run killed on the way leaves none of them. In a product folder this run made, nothing was there.
+void NameWhatTheCopyMakes(Installation& run, const std::vector<CopyItem>& items)
 {
-    std::vector<bool> moved(items.size(), false);
-    if (!run.Back.Begun()) return moved;
+    if (!run.Back.Begun()) return;
     FolderContents contents;
     std::vector<std::string> made;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const std::string& destination = items[i].destination;
-        if ((!run.RootWasThere && IsInside(destination, run.InstallRoot)) || !contents.Holds(destination)) {
-            made.push_back(destination);
-            continue;
-        }
-        try {
-            CheckWritable(destination);
-        } catch (const EInOutError&) {
-            continue;
-        }
-        moved[i] = run.Back.MoveAside(destination);
-        if (moved[i]) made.push_back(destination);
-    }
+    for (const CopyItem& item : items)
+        if ((!run.RootWasThere && IsInside(item.destination, run.InstallRoot)) || !contents.Holds(item.destination))
+            made.push_back(item.destination);
     run.Back.WillCreate(made);
-    return moved;
 }
 
 // The product's folders below its own that are not there yet, in list order.
@@ -242,13 +226,16 @@ void CopyFiles(Installation& run)
     form.SetGaugeMax(run.TotalSize);
     run.CopiedSize = 0;
     const std::vector<CopyItem> items = CheckedItems(run, form);
-    const std::vector<bool> movedAside = MoveAsideWhatIsReplaced(run, items);
+    NameWhatTheCopyMakes(run, items);
     GaugeCounter gauge(form);
+    // What is at a destination already is moved aside as its new file takes its place, so that a
+    // failure can put it back: the earlier version's file, a file somebody else put there. One a
+    // program holds stays, and is replaced at the restart.
+    const MoveAside moveAside = [&](const std::string& destination) { return run.Back.MoveAside(destination); };
     // Runs on one thread at a time, in list order: the record follows the files that exist.
     CopyInOrder(run.Source, items, gauge, [&](const PlacedFile& file) {
         const CopyItem& item = items[file.index];
-        const bool replaced = file.replaced || movedAside[file.index];
-        run.Record.Add(replaced ? RecordKind::Replaced : RecordKind::File, item.destination,
+        run.Record.Add(file.replaced ? RecordKind::Replaced : RecordKind::File, item.destination,
                        FileFacts{file.bytes, file.stamp, file.sha256});
         run.CopiedSize += file.bytes;
         run.Log.Note("Copied " + run.Source.PathOf(item.source) + " to " + item.destination +

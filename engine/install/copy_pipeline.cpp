@@ -209,9 +209,10 @@ bool IsDiskFull(const EInOutError& error)
 
 class Pipeline {
 public:
-    Pipeline(const MediumSource& source, const std::vector<CopyItem>& items,
-             CopyProgress& progress, const std::function<void(const PlacedFile&)>& placed)
-        : medium_(source), items_(items), progress_(progress), placed_(placed), slots_(items.size())
+    Pipeline(const MediumSource& source, const std::vector<CopyItem>& items, CopyProgress& progress,
+             const std::function<void(const PlacedFile&)>& placed, const MoveAside& moveAside)
+        : medium_(source), items_(items), progress_(progress), placed_(placed), moveAside_(moveAside),
+          slots_(items.size())
     {
         // Two rows for one destination write different partial files, and the earlier file is
         // closed before the later one takes its place. A partial file's name is never a name a
@@ -456,7 +457,7 @@ private:
             Slot& slot = slots_[i];
             try {
                 slot.source.reset();
-                PutInPlace(slot, items_[i].destination);
+                PutInPlace(slot, items_[i].destination, moveAside_);
                 slot.stage = Stage::Placed;
                 if (slot.closeAtOnce) {
                     slot.output->Close();
@@ -480,10 +481,11 @@ private:
 
     // Most destinations are new: whether one replaces a file, and whether it may, is asked only
     // when something is there, which spares a look at the folder for every new file.
-    static void PutInPlace(Slot& slot, const std::string& destination)
+    static void PutInPlace(Slot& slot, const std::string& destination, const MoveAside& moveAside)
     {
         if (slot.output->RenameToNew(destination)) return;
         slot.replaced = CheckWritable(destination);
+        if (moveAside && moveAside(destination) && slot.output->RenameToNew(destination)) return;
         try {
             slot.output->RenameTo(destination);
         } catch (const EInOutError& error) {
@@ -565,6 +567,7 @@ private:
     const std::vector<CopyItem>& items_;
     CopyProgress& progress_;
     const std::function<void(const PlacedFile&)>& placed_;
+    const MoveAside& moveAside_;
     std::vector<Slot> slots_;
     Sha256 hashing_;                   // the system's provider, opened once for the copy
     std::optional<ReadAhead> reader_;  // for large files, started with the first
@@ -585,10 +588,10 @@ private:
 
 }  // namespace
 
-void CopyInOrder(const MediumSource& source, const std::vector<CopyItem>& items,
-                 CopyProgress& progress, const std::function<void(const PlacedFile&)>& placed)
+void CopyInOrder(const MediumSource& source, const std::vector<CopyItem>& items, CopyProgress& progress,
+                 const std::function<void(const PlacedFile&)>& placed, const MoveAside& moveAside)
 {
-    Pipeline(source, items, progress, placed).Run();
+    Pipeline(source, items, progress, placed, moveAside).Run();
 }
 
 }  // namespace zelph

@@ -49,8 +49,11 @@ struct PlacedFile {
 // Copies every item from `source`, each through a partial file beside its destination that is put in place
 // in one step, with the source's stamp. `placed` runs for each file as it is put in place, in
 // list order, on one thread at a time. The first failure in list order is raised; the files
-// before it are in place, no file after it appears, and no partial file stays.
+// before it are in place, no file after it appears, and no partial file stays. Where a file is at
+// a destination already, `moveAside` is asked first, in list order as well: true when it took
+// the older file away, which the new one then replaces as though nothing had been there.
+using MoveAside = std::function<bool(const std::string& destination)>;
 void CopyInOrder(const MediumSource& source, const std::vector<CopyItem>& items, CopyProgress& progress,
-                 const std::function<void(const PlacedFile&)>& placed);
+                 const std::function<void(const PlacedFile&)>& placed, const MoveAside& moveAside = {});
 
 }  // namespace zelph

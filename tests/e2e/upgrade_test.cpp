@@ -306,14 +306,11 @@ std::vector<Row> Rows()
         {"KilledAfterTheLastFileThenTheNewVersionAgain", By::Unattended,
          [](const Source& source, const Mode& mode) {
              Staged("1.0");
-             // The program is the copy's last file: what follows is the record and the entry.
-             const std::string two = test::ReadBytes(ProductOf("2.0 long") + "\\Upgrade.exe");
-             Killed("2.0 long", source, mode, [&] {
-                 try {
-                     return test::ReadBytes(std::string(kOnD) + "\\Upgrade.exe") == two;
-                 } catch (const std::exception&) {
-                     return false;  // being put in place just now
-                 }
+             // The program is the copy's last file: what follows is the record and the entry. It is
+             // watched by its stamp, which opens nothing: a look inside would hold the file, and
+             // the copy would leave the new one for the restart.
+             Killed("2.0 long", source, mode, [] {
+                 return test::LocalWriteTime(std::string(kOnD) + "\\Upgrade.exe") == "2026-02-01 10:00:00";
              });
              const Outcome again = Setup("2.0 long", source, mode);
              EXPECT_EQ(again.code, 0) << again.said;

@@ -55,12 +55,15 @@ protected:
         }
     }
 
+    // The copy as Install runs it; its way back ends with it, as a whole run's does.
     std::string Install()
     {
-        return test::WhatRaised<SetupError>([this] {
+        const std::string raised = test::WhatRaised<SetupError>([this] {
             CreateFolders(run);
             CopyFiles(run);
         });
+        run.Back.Discard(run.Log);
+        return raised;
     }
 };
 
