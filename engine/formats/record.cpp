@@ -53,9 +53,10 @@ std::optional<FileFacts> FactsOf(const std::vector<std::string>& fields)
     if (fields.size() != 5) return std::nullopt;
     const std::optional<std::int64_t> size = Number(fields[2]);
     const std::optional<std::int64_t> stamp = Number(fields[3]);
-    if (!size || *size < 0 || !stamp || *stamp < INT32_MIN || *stamp > INT32_MAX || !IsSha256(fields[4]))
+    const bool hashed = fields[4] != "-";
+    if (!size || *size < 0 || !stamp || *stamp < INT32_MIN || *stamp > INT32_MAX || (hashed && !IsSha256(fields[4])))
         return std::nullopt;
-    return FileFacts{*size, static_cast<std::int32_t>(*stamp), fields[4]};
+    return FileFacts{*size, static_cast<std::int32_t>(*stamp), hashed ? fields[4] : ""};
 }
 
 RecordLine Parse(const std::string& text)
@@ -82,7 +83,7 @@ std::string RecordText(const RecordLine& line)
             std::string text = std::string(entry.word) + "\t" + line.path;
             if (line.facts)
                 text += "\t" + std::to_string(line.facts->size) + "\t" + std::to_string(line.facts->stamp) + "\t" +
-                        line.facts->sha256;
+                        (line.facts->sha256.empty() ? "-" : line.facts->sha256);
             return text;
         }
     return line.path;

@@ -37,7 +37,7 @@ enum class RecordKind {
 struct FileFacts {
     std::int64_t size = 0;
     std::int32_t stamp = 0;  // the packed date and time it was given
-    std::string sha256;      // 64 lower-case hexadecimal digits
+    std::string sha256;      // 64 lower-case hexadecimal digits; "" for a file too large to hash
     bool operator==(const FileFacts&) const = default;
 };
 
@@ -49,7 +49,7 @@ struct RecordLine {
 };
 
 // One line of text: the kind's word, a tab, the full path verbatim; for a file with its facts,
-// a tab and its size, a tab and its stamp, a tab and its SHA-256 (no path holds a tab).
+// a tab and its size, a tab and its stamp, a tab and its SHA-256 or "-" (no path holds a tab).
 std::string RecordText(const RecordLine& line);
 // The lines of a record's text, in order, each once.
 std::vector<RecordLine> ParseRecord(const std::string& text);

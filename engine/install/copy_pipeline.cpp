@@ -23,6 +23,10 @@ constexpr std::size_t kTransferSize = 1 << 20;
 // own, while the copying thread streams a larger one; so a few large files are copied side by
 // side with the largest. The memory held by files in flight is those buffers.
 constexpr std::int64_t kCopiedAhead = 8 << 20;
+// Files up to this size are hashed as they pass. SHA-256 costs ten times the copy of the same
+// bytes here (measured under Wine: 256 MiB hashed in 3.0 s, copied in 0.33 s): a larger file is
+// known by its size and stamp alone.
+constexpr std::int64_t kHashedUpTo = kCopiedAhead;
 // How far the preparing threads may run ahead of the copy, in files.
 constexpr std::size_t kLookAhead = 32;
 // Two: one waits on the system while the other works; a third only queues at the same server
@@ -54,10 +58,11 @@ public:
     }
 
     // Reads `source` from where it stands until its end, a failure or End.
-    void Begin(SourceFile& source)
+    void Begin(SourceFile& source, bool hashed)
     {
         {
             std::lock_guard<SlimLock> lock(mutex_);
+            hashed_ = hashed;
             for (Buffer& buffer : buffers_) {
                 buffer.size = 0;
                 buffer.full = false;
@@ -86,11 +91,12 @@ public:
         if (buffer.failure) std::rethrow_exception(buffer.failure);
         return {buffer.data.get(), buffer.size};
     }
-    // The SHA-256 of the file, once Take gave its end.
+    // The SHA-256 of the file, once Take gave its end; "" for one Begin was told not to hash.
     std::string Hash()
     {
         std::lock_guard<SlimLock> lock(mutex_);
-        return digest_.Hex();
+        const std::string hex = digest_.Hex();
+        return hashed_ ? hex : "";
     }
     // The chunk that Take gave is written: its buffer may be read into again.
     void Release()
@@ -126,7 +132,7 @@ private:
             }
             try {
                 buffer->size = source->Read(buffer->data.get(), kTransferSize);
-                digest_.Add(buffer->data.get(), buffer->size);
+                if (hashed_) digest_.Add(buffer->data.get(), buffer->size);
             } catch (...) {
                 buffer->failure = std::current_exception();
             }
@@ -147,6 +153,7 @@ private:
     std::size_t take_ = 0;  // the buffer taken next
     bool reading_ = false;
     bool quit_ = false;
+    bool hashed_ = false;    // set by Begin, read by the reading thread while the file is read
     Sha256::Digest digest_;  // fed on the reading thread only, while a file is read
     SlimLock mutex_;
     SlimCondition changed_;
@@ -156,7 +163,7 @@ private:
 // Ends the reading of one file however its copy ends.
 class Reading {
 public:
-    Reading(ReadAhead& reader, SourceFile& source) : reader_(reader) { reader_.Begin(source); }
+    Reading(ReadAhead& reader, SourceFile& source, bool hashed) : reader_(reader) { reader_.Begin(source, hashed); }
     ~Reading() { reader_.End(); }
     Reading(const Reading&) = delete;
     Reading& operator=(const Reading&) = delete;
@@ -357,7 +364,7 @@ private:
         if (!reader_) reader_.emplace(hashing_);
         File& output = *slot.output;
         std::int64_t copied = 0;
-        Reading reading(*reader_, *slot.source);
+        Reading reading(*reader_, *slot.source, slot.source->Size() <= kHashedUpTo);
         for (;;) {
             const std::string_view chunk = reader_->Take();
             if (chunk.empty()) break;

@@ -33,8 +33,8 @@ public:
     virtual void Waiting() = 0;
 };
 
-// What a file put in place was: its bytes, its stamp, its SHA-256, and whether it replaced an
-// older file.
+// What a file put in place was: its bytes, its stamp, its SHA-256 ("" for a file too large to
+// hash as it passes), and whether it replaced an older file.
 struct PlacedFile {
     std::size_t index;
     std::int64_t bytes;

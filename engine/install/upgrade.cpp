@@ -22,11 +22,12 @@ namespace zelph {
 namespace {
 
 // What a file is now: read whole through one handle, so that size, stamp and hash are of the
-// same file.
-FileFacts FactsOfFile(const std::string& path, const Sha256& hashing)
+// same file; hashed only when `hashed`.
+FileFacts FactsOfFile(const std::string& path, const Sha256& hashing, bool hashed)
 {
     File file = File::OpenRead(path);
     FileFacts facts{file.Size(), file.Stamp(), ""};
+    if (!hashed) return facts;
     Sha256::Digest digest = hashing.Start();
     std::string buffer(1 << 20, '\0');
     while (const std::size_t got = file.Read(buffer.data(), buffer.size())) digest.Add(buffer.data(), got);
@@ -47,7 +48,7 @@ bool AsInstalled(const RecordLine& line, const Sha256& hashing, RunLog& log)
         return false;
     }
     try {
-        if (FactsOfFile(line.path, hashing) == *line.facts) return true;
+        if (FactsOfFile(line.path, hashing, !line.facts->sha256.empty()) == *line.facts) return true;
         log.Note("Stays (no longer installed, and changed since it was installed): " + line.path);
     } catch (const SetupError& error) {
         log.Note("Stays (no longer installed, and cannot be read: " + std::string(error.what()) + "): " + line.path);

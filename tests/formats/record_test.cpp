@@ -13,6 +13,9 @@ TEST(RecordLines, AFileCarriesItsFactsAndAnOlderLineReadsWithout)
     const std::string text = RecordText(app);
     EXPECT_EQ(text, "file\tE:\\My Tool\\App.exe\t1500\t1512792064\t" + std::string(64, 'a'));
     EXPECT_EQ(ParseRecord(text + "\r\n"), std::vector<RecordLine>{app});
+    const RecordLine large{RecordKind::File, "E:\\My Tool\\Large.bin", FileFacts{9 << 20, 7, ""}};
+    EXPECT_EQ(RecordText(large), "file\tE:\\My Tool\\Large.bin\t9437184\t7\t-") << "too large to hash as it passed";
+    EXPECT_EQ(ParseRecord(RecordText(large)), std::vector<RecordLine>{large});
     EXPECT_EQ(ParseRecord("replaced\tE:\\My Tool\\Old.txt\r\n"),
               (std::vector<RecordLine>{{RecordKind::Replaced, "E:\\My Tool\\Old.txt"}}));
 }

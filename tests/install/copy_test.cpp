@@ -181,8 +181,8 @@ TEST_F(CopyTest, RecordTellsReplacedFilesFromNewOnes)
     EXPECT_EQ(test::ReadBytes("E:\\Product\\Data\\OLD.TXT"), "new");
 }
 
-// The hash is taken as the bytes pass, on every way of the copy: a small file copied ahead, a
-// large one streamed, and every file of a medium read in order.
+// The hash is taken as the bytes pass, on every way of the copy: a small file copied ahead, and
+// every file of a medium read in order; not of a file too large to hash.
 TEST_F(CopyTest, RecordsEachFilesHashOnEveryWayOfTheCopy)
 {
     std::string large(9 << 20, '\0');
@@ -201,7 +201,8 @@ TEST_F(CopyTest, RecordsEachFilesHashOnEveryWayOfTheCopy)
     const std::vector<CopyItem> items{{"small.txt", "E:\\Product\\small.txt"},
                                       {"large.bin", "E:\\Product\\large.bin"},
                                       {"empty.txt", "E:\\Product\\empty.txt"}};
-    const std::vector<std::string> expected{Sha256Hex("small"), Sha256Hex(large), Sha256Hex("")};
+    // The large one is known by its size and stamp: hashing costs more than copying it.
+    const std::vector<std::string> expected{Sha256Hex("small"), "", Sha256Hex("")};
     const InOrder inOrder(medium.Path());
     for (const MediumSource* from : std::initializer_list<const MediumSource*>{&source, &inOrder}) {
         std::vector<std::string> hashes;

@@ -100,6 +100,22 @@ TEST_F(UpgradeTest, TheNewVersionReplacesTheOldAndWhatTheUserChangedOrAddedStays
     EXPECT_NE(record.find("Notes.txt"), std::string::npos) << "a file the installation put there stays its own";
 }
 
+// A file too large to hash as it was copied is known by its size and stamp: unchanged, it goes;
+// written to since, it stays.
+TEST_F(UpgradeTest, ALargeFileIsJudgedByItsSizeAndStamp)
+{
+    const std::string large(9 << 20, 'L');
+    Medium({{"My Tool\\App.exe", Versioned("1.0")}, {"My Tool\\Kept.bin", large}, {"My Tool\\Gone.bin", large}},
+           "My Tool\r\n");
+    ASSERT_EQ(Run(), "");
+    ASSERT_NE(Record().find("Gone.bin\t9437184\t"), std::string::npos) << Record();
+    test::SetLocalWriteTime("E:\\My Tool\\Kept.bin", 2030, 1, 1, 0, 0, 0);  // as a program that wrote it would
+    Medium({{"My Tool\\App.exe", Versioned("2.0")}}, "My Tool\r\n");
+    ASSERT_EQ(Run(), "");
+    EXPECT_FALSE(test::Exists("E:\\My Tool\\Gone.bin"));
+    EXPECT_TRUE(test::Exists("E:\\My Tool\\Kept.bin"));
+}
+
 // Installing the same version again restores what was deleted and leaves the record as it was.
 TEST_F(UpgradeTest, TheSameVersionAgainIsARepairWithTheSameRecord)
 {
