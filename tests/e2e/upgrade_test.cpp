@@ -165,6 +165,25 @@ std::vector<std::string> InstallationAt(const std::string& folder)
     return state;
 }
 
+// The shell's Desktop folder elsewhere for a scope.
+class DesktopOn {
+public:
+    explicit DesktopOn(const std::string& folder) : before_(test::ShellFolder("Desktop"))
+    {
+        test::MakeFolder(folder);
+        Set(folder);
+    }
+    ~DesktopOn() { Set(before_); }
+
+private:
+    static void Set(const std::string& folder)
+    {
+        RegSetKeyValueA(HKEY_CURRENT_USER, test::kShellFoldersKey, "Desktop", REG_SZ, folder.c_str(),
+                        static_cast<DWORD>(folder.size() + 1));
+    }
+    std::string before_;
+};
+
 // A quiet setup of `version`, killed once `reached` holds.
 void Killed(const char* version, const Source& source, const Mode& mode, const std::function<bool()>& reached)
 {
@@ -279,6 +298,23 @@ std::vector<Row> Rows()
              EXPECT_EQ(outcome.code, mode.person ? 0 : 7) << outcome.said;
              EXPECT_NE(outcome.said.find("Disk full"), std::string::npos) << outcome.said;
              EXPECT_EQ(InstallationAt(kOnT), before) << "1.0 exactly, as it was";
+         }},
+        {"DiskFullWhileTheShortcutsAreWritten", By::Everyone,
+         [](const Source& source, const Mode& mode) {
+             if (!test::Exists("T:\\")) GTEST_SKIP() << "no 8 MiB drive here";
+             // The person's desktop lies on T:, which is full when 2.0 writes its shortcut there
+             // again (the person had deleted it).
+             const DesktopOn desktop("T:\\Desktop");
+             Staged("1.0");
+             ASSERT_TRUE(DeleteFileA("T:\\Desktop\\Upgrade Test.lnk"));
+             const std::vector<std::string> before = InstallationAt(kOnD);
+             ULARGE_INTEGER free{};
+             ASSERT_TRUE(GetDiskFreeSpaceExA("T:\\", &free, nullptr, nullptr));
+             test::WriteBytes("T:\\filler.bin", std::string(free.QuadPart, 'f'));
+             const Outcome outcome = Setup("2.0", source, mode);
+             EXPECT_EQ(outcome.code, mode.person ? 0 : 7) << outcome.said;
+             EXPECT_NE(outcome.said.find("Disk full"), std::string::npos) << outcome.said;
+             EXPECT_EQ(InstallationAt(kOnD), before) << "1.0 exactly, as it was";
          }},
         {"KilledInTheMiddleOfAFileThenTheOldVersionAgain", By::Unattended,
          [](const Source& source, const Mode& mode) {
@@ -398,6 +434,7 @@ protected:
     {
         for (const char* path : {kOnD, kProgramFiles, "E:\\Apps", "C:\\Upgrade Test", "T:\\Upgrade Test"}) test::RemoveTree(path);
         DeleteFileA("T:\\filler.bin");
+        test::RemoveTree("T:\\Desktop");
         test::DeleteKey(HKEY_LOCAL_MACHINE, kEntry);
         test::RemoveTree(test::ShellFolder("Programs") + "\\" + kProduct);
         DeleteFileA((test::ShellFolder("Desktop") + "\\" + kProduct + ".lnk").c_str());
