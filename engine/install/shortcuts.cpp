@@ -15,7 +15,13 @@ void WriteShortcut(Installation& run, const std::string& path, const std::string
 {
     if (FileExists(path)) run.Back.CopyAside(path);
     else run.Back.WillCreate({path});
-    WriteWholeFile(path, bytes);
+    try {
+        WriteWholeFile(path, bytes);
+    } catch (const EInOutError& error) {
+        // Said with the shortcut it met, as a failed copy names its file.
+        if (std::string(error.what()) != InOutMessage(error.Code())) throw;
+        throw EInOutError(error.Code(), Message(Text::WhileWriting, {InOutSaid(error.Code()), ShownPath(path)}));
+    }
     run.Record.Add(RecordKind::Shortcut, path);
     run.Log.Note("Shortcut written: " + path + ", " + std::to_string(bytes.size()) + " bytes");
 }

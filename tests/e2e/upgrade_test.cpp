@@ -313,7 +313,7 @@ std::vector<Row> Rows()
              test::WriteBytes("T:\\filler.bin", std::string(free.QuadPart, 'f'));
              const Outcome outcome = Setup("2.0", source, mode);
              EXPECT_EQ(outcome.code, mode.person ? 0 : 7) << outcome.said;
-             EXPECT_NE(outcome.said.find("Disk full"), std::string::npos) << outcome.said;
+             EXPECT_NE(outcome.said.find(" while writing T:\\Desktop\\Upgrade Test.lnk"), std::string::npos) << outcome.said;
              EXPECT_EQ(InstallationAt(kOnD), before) << "1.0 exactly, as it was";
          }},
         {"KilledInTheMiddleOfAFileThenTheOldVersionAgain", By::Unattended,
