@@ -24,9 +24,10 @@ constexpr std::size_t kTransferSize = 1 << 20;
 // side with the largest. The memory held by files in flight is those buffers.
 constexpr std::int64_t kCopiedAhead = 8 << 20;
 // Files up to this size are hashed as they pass. SHA-256 costs ten times the copy of the same
-// bytes here (measured under Wine: 256 MiB hashed in 3.0 s, copied in 0.33 s): a larger file is
-// known by its size and stamp alone.
-constexpr std::int64_t kHashedUpTo = kCopiedAhead;
+// bytes here (measured under Wine: 256 MiB hashed in 3.0 s, copied in 0.33 s; the benchmark's
+// 320 MiB payload took 4.7 times the plain copy hashed whole, 1.4 times with its 4 MiB files
+// hashed): a larger file is known by its size and stamp alone.
+constexpr std::int64_t kHashedUpTo = 1 << 20;
 // How far the preparing threads may run ahead of the copy, in files.
 constexpr std::size_t kLookAhead = 32;
 // Two: one waits on the system while the other works; a third only queues at the same server
