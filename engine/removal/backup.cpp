@@ -24,6 +24,14 @@ std::vector<std::string> Fields(const std::string& line)
     }
 }
 
+// A journal's count or type: digits only; none for anything else, which the journal's own writer
+// never writes.
+std::optional<unsigned long> Count(const std::string& text)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    return std::stoul(text);
+}
+
 std::string Hex(const std::string& bytes)
 {
     static const char kDigits[] = "0123456789abcdef";
@@ -34,8 +42,9 @@ std::string Hex(const std::string& bytes)
 
 std::string Unhex(const std::string& text)
 {
+    const auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
     std::string bytes;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2) bytes += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) bytes += static_cast<char>(digit(text[i]) << 4 | digit(text[i + 1]));
     return bytes;
 }
 
@@ -52,19 +61,22 @@ std::vector<RegistryValue> EntryValues(const std::string& text)
     std::vector<RegistryValue> values;
     for (const std::string& line : SplitRows(text)) {
         const std::vector<std::string> fields = Fields(line);
-        if (fields.size() == 3) values.push_back({Unhex(fields[0]), std::stoul(fields[1]), Unhex(fields[2])});
+        if (fields.size() != 3) continue;
+        if (const std::optional<unsigned long> type = Count(fields[1])) values.push_back({Unhex(fields[0]), *type, Unhex(fields[2])});
     }
     return values;
 }
 
+enum class Made { Files, Folders };
+
 // Takes back what the run's working record names beyond the lines it kept: the files and
-// shortcuts it made, or with `folders` the folders it made, once they are empty.
-void TakeBackMade(const std::vector<RecordLine>& lines, std::size_t kept, bool folders, RunLog& log)
+// shortcuts it made, or the folders it made once they are empty.
+void TakeBackMade(const std::vector<RecordLine>& lines, std::size_t kept, Made what, RunLog& log)
 {
     for (std::size_t i = lines.size(); i-- > std::min(kept, lines.size());) {
         const RecordLine& line = lines[i];
         const bool folder = line.kind == RecordKind::Folder || line.kind == RecordKind::Group;
-        if (folder != folders || line.kind == RecordKind::Key || line.kind == RecordKind::Unknown) continue;
+        if (folder != (what == Made::Folders) || line.kind == RecordKind::Key || line.kind == RecordKind::Unknown) continue;
         if (folder ? RemoveEmptyFolder(line.path) : DeleteAnyFileAt(line.path)) log.Note("Taken back: " + line.path);
     }
 }
@@ -135,12 +147,12 @@ void RollBack(const std::string& root, const std::string& folder, RunLog& log)
     std::vector<std::string> newFolders;
     for (const std::string& line : lines) {
         const std::vector<std::string> fields = Fields(line);
-        if (fields.size() == 2 && fields[0] == "begun") kept = std::stoul(fields[1]);
+        if (fields.size() == 2 && fields[0] == "begun") kept = Count(fields[1]);
         if (fields.size() == 2 && fields[0] == "new-folder" && IsPlainFullPath(fields[1])) newFolders.push_back(fields[1]);
     }
     const std::vector<RecordLine> made = kept ? RecordWriter::SealedWorkingLines(root) : std::vector<RecordLine>{};
     if (kept) RecordWriter::DiscardWorking(root);
-    TakeBackMade(made, kept.value_or(0), false, log);
+    TakeBackMade(made, kept.value_or(0), Made::Files, log);
     RemoveUnfinished(root, log);
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
         if (line->empty()) continue;
@@ -151,7 +163,7 @@ void RollBack(const std::string& root, const std::string& folder, RunLog& log)
         }
     }
     RemoveBackupFolder(folder, log);
-    TakeBackMade(made, kept.value_or(0), true, log);
+    TakeBackMade(made, kept.value_or(0), Made::Folders, log);
     // Deepest first: each was named after the one above it.
     for (auto path = newFolders.rbegin(); path != newFolders.rend(); ++path)
         if (RemoveEmptyFolder(*path)) log.Note("Taken back: " + *path);
