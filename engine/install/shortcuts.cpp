@@ -18,8 +18,10 @@ void WriteShortcut(Installation& run, const std::string& path, const std::string
     try {
         WriteWholeFile(path, bytes);
     } catch (const EInOutError& error) {
-        // Said with the shortcut it met, as a failed copy names its file.
-        if (std::string(error.what()) != InOutMessage(error.Code())) throw;
+        // A full disk is said with the shortcut it met, as a failed copy names its file; a
+        // missing desktop folder keeps its own words.
+        const bool full = error.Code() == kDiskFull || error.Code() == kHandleDiskFull || error.Code() == kShortWrite;
+        if (!full || std::string(error.what()) != InOutMessage(error.Code())) throw;
         throw EInOutError(error.Code(), Message(Text::WhileWriting, {InOutSaid(error.Code()), ShownPath(path)}));
     }
     run.Record.Add(RecordKind::Shortcut, path);
