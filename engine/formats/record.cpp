@@ -23,17 +23,6 @@ constexpr KindWord kWords[] = {
     {RecordKind::Group, "group"},       {RecordKind::Key, "key"},
 };
 
-std::vector<std::string> Fields(const std::string& text)
-{
-    std::vector<std::string> fields;
-    for (std::size_t at = 0;;) {
-        const std::size_t tab = text.find('\t', at);
-        fields.push_back(text.substr(at, tab - at));
-        if (tab == std::string::npos) return fields;
-        at = tab + 1;
-    }
-}
-
 std::optional<std::int64_t> Number(const std::string& text)
 {
     if (text.empty() || text.size() > 18 || text.find_first_not_of("-0123456789") != std::string::npos ||
@@ -61,7 +50,7 @@ std::optional<FileFacts> FactsOf(const std::vector<std::string>& fields)
 
 RecordLine Parse(const std::string& text)
 {
-    const std::vector<std::string> fields = Fields(text);
+    const std::vector<std::string> fields = TabFields(text);
     if (fields.size() < 2) return {RecordKind::Unknown, text};
     for (const KindWord& entry : kWords) {
         if (fields[0] != entry.word) continue;

@@ -6,6 +6,7 @@
 #include "engine/core/path_rules.h"
 #include "engine/formats/record.h"
 #include "engine/platform/record_writer.h"
+#include "engine/removal/carry_out.h"
 #include "engine/text/text_encoding.h"
 #include "engine/text/text_lines.h"
 
@@ -13,16 +14,8 @@ namespace zelph {
 
 namespace {
 
-std::vector<std::string> Fields(const std::string& line)
-{
-    std::vector<std::string> fields;
-    for (std::size_t at = 0;;) {
-        const std::size_t tab = line.find('\t', at);
-        fields.push_back(line.substr(at, tab - at));
-        if (tab == std::string::npos) return fields;
-        at = tab + 1;
-    }
-}
+// The journal's last line once its run was completed.
+constexpr char kJournalDone[] = "done";
 
 // A journal's count or type: digits only; none for anything else, which the journal's own writer
 // never writes.
@@ -60,7 +53,7 @@ std::vector<RegistryValue> EntryValues(const std::string& text)
 {
     std::vector<RegistryValue> values;
     for (const std::string& line : SplitRows(text)) {
-        const std::vector<std::string> fields = Fields(line);
+        const std::vector<std::string> fields = TabFields(line);
         if (fields.size() != 3) continue;
         if (const std::optional<unsigned long> type = Count(fields[1])) values.push_back({Unhex(fields[0]), *type, Unhex(fields[2])});
     }
@@ -103,50 +96,40 @@ void Undo(const std::vector<std::string>& step, const std::string& folder, RunLo
     }
 }
 
+// What is kept goes; a file a program still holds (an older program it ran from) goes at the
+// restart, and the folder with it.
 void RemoveBackupFolder(const std::string& folder, RunLog& log)
 {
-    std::vector<FolderEntry> entries;
-    try {
-        entries = ListFolder(folder);
-    } catch (const EInOutError&) {
-        return;
-    }
-    for (const FolderEntry& entry : entries) {
-        const std::string path = folder + "\\" + entry.name;
-        if (!entry.isFolder && !DeleteAnyFileAt(path) && !ScheduleForRestart(path))
+    for (const std::string& path : Leftovers(folder, ""))
+        if (!DeleteAnyFileAt(path) && !ScheduleForRestart(path))
             log.Note("Could not remove " + path + ": " + LastSystemMessage());
-    }
-    if (!RemoveEmptyFolder(folder)) ScheduleForRestart(folder);
+    if (!RemoveEmptyFolder(folder) && PathExists(folder) && !ScheduleForRestart(folder))
+        log.Note("Could not remove " + folder + ": " + LastSystemMessage());
 }
 
 // What the run left unfinished in the product's folders: files half copied, new files waiting for
 // the restart (which then finds nothing to put in place).
-void RemoveUnfinished(const std::string& folder, RunLog& log)
+void RemoveUnfinished(const std::string& root, RunLog& log)
 {
-    if (!ReachedDirectly(folder)) return;
-    std::vector<FolderEntry> entries;
-    try {
-        entries = ListFolder(folder);
-    } catch (const EInOutError&) {
-        return;
-    }
-    for (const FolderEntry& entry : entries) {
-        const std::string path = folder + "\\" + entry.name;
-        if (entry.isFolder && !entry.isLink) RemoveUnfinished(path, log);
-        else if ((entry.name.ends_with(kPartialSuffix) || entry.name.ends_with(kPendingSuffix)) && DeleteAnyFileAt(path))
+    for (const std::string& path : Leftovers(root, ""))
+        if ((path.ends_with(kPartialSuffix) || path.ends_with(kPendingSuffix)) && DeleteAnyFileAt(path))
             log.Note("Taken back: " + path);
-    }
 }
 
 // Undoes the journal in `folder`, newest step first, then removes the backup.
 void RollBack(const std::string& root, const std::string& folder, RunLog& log)
 {
     const std::vector<std::string> lines = SplitRows(DecodeText(ReadWholeFile(folder + "\\" + kJournalName)));
+    if (std::find(lines.begin(), lines.end(), kJournalDone) != lines.end()) {
+        log.Note("The run that kept " + folder + " was completed: what it kept goes");
+        RemoveBackupFolder(folder, log);
+        return;
+    }
     // The working record is this run's only once the journal says how much of it was there before.
     std::optional<std::size_t> kept;
     std::vector<std::string> newFolders;
     for (const std::string& line : lines) {
-        const std::vector<std::string> fields = Fields(line);
+        const std::vector<std::string> fields = TabFields(line);
         if (fields.size() == 2 && fields[0] == "begun") kept = Count(fields[1]);
         if (fields.size() == 2 && fields[0] == "new-folder" && IsPlainFullPath(fields[1])) newFolders.push_back(fields[1]);
     }
@@ -157,7 +140,7 @@ void RollBack(const std::string& root, const std::string& folder, RunLog& log)
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
         if (line->empty()) continue;
         try {
-            Undo(Fields(*line), folder, log);
+            Undo(TabFields(*line), folder, log);
         } catch (const SetupError& error) {
             log.Note("Could not put back " + *line + ": " + error.what());
         }
@@ -272,8 +255,12 @@ void Backup::Restore(RunLog& log)
 void Backup::Discard(RunLog& log)
 {
     if (!journal_) return;
+    // Said first, on the disk: a journal that stays (a scanner holding it) must never take back
+    // an installation that was completed.
+    Write(kJournalDone);
     journal_->Close();
     journal_.reset();
+    DeleteAnyFileAt(folder_ + "\\" + kJournalName);
     RemoveBackupFolder(folder_, log);
 }
 

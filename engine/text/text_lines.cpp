@@ -21,4 +21,15 @@ std::vector<std::string> SplitRows(std::string_view text)
     return rows;
 }
 
+std::vector<std::string> TabFields(std::string_view line)
+{
+    std::vector<std::string> fields;
+    for (std::size_t at = 0;;) {
+        const std::size_t tab = line.find('\t', at);
+        fields.emplace_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
+        if (tab == std::string_view::npos) return fields;
+        at = tab + 1;
+    }
+}
+
 }  // namespace zelph

@@ -11,5 +11,8 @@ namespace zelph {
 // row without a break counts; the empty text after the last break adds none. Empty rows,
 // blanks and tabs stay; rows keep their order.
 std::vector<std::string> SplitRows(std::string_view text);
+// The fields of one line between its tabs, as the install record and the upgrade's journal write
+// them: "a\tb" gives "a" and "b", "" one empty field.
+std::vector<std::string> TabFields(std::string_view line);
 
 }  // namespace zelph

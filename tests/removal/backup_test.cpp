@@ -77,6 +77,23 @@ TEST_F(BackupTest, RestorePutsEverythingBackAndLeavesNoBackup)
     EXPECT_FALSE(backup.Begun());
 }
 
+// A completed run whose journal could not be deleted (a scanner held it) is no interrupted one:
+// nothing it did is taken back.
+TEST_F(BackupTest, AJournalOfACompletedRunThatStayedTakesNothingBack)
+{
+    Backup backup;
+    Change(backup);
+    const std::vector<std::string> after = State();
+    backup.Discard(log);
+    // What the completed run's journal says at its end, left where it was.
+    test::MakeFolder(root / kBackupFolder);
+    test::WriteBytes(root / (std::string(kBackupFolder) + "\\" + kJournalName),
+                     "begun\t0\r\nnew\t" + root / "App.exe" + "\r\ndone\r\n");
+    EXPECT_TRUE(RecoverInterruptedRun(root.Path(), log));
+    EXPECT_EQ(State(), after);
+    EXPECT_FALSE(test::Exists(root / kBackupFolder));
+}
+
 TEST_F(BackupTest, DiscardKeepsTheNewStateAndRemovesTheBackup)
 {
     Backup backup;

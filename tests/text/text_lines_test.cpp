@@ -132,3 +132,18 @@ TEST(SameText, IgnoresCaseInEveryScript)
 
 }  // namespace
 }  // namespace zelph
+
+namespace zelph {
+namespace {
+
+TEST(TabFields, SplitsAtEveryTabAndKeepsEmptyFields)
+{
+    using Fields = std::vector<std::string>;
+    EXPECT_EQ(TabFields("file\tE:\\a b\t12"), (Fields{"file", "E:\\a b", "12"}));
+    EXPECT_EQ(TabFields(""), (Fields{""}));
+    EXPECT_EQ(TabFields("entry\tkey\t"), (Fields{"entry", "key", ""}));
+    EXPECT_EQ(TabFields("\t"), (Fields{"", ""}));
+}
+
+}  // namespace
+}  // namespace zelph
