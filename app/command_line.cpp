@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "engine/platform/handle_owners.h"
@@ -43,6 +44,30 @@ std::optional<char> DriveOf(const std::string& value)
          (drive.size() == 3 && drive.substr(1) == ":\\")) && IsDriveLetter(drive[0]))
         return drive[0];
     return std::nullopt;
+}
+
+// /TASKS= (the tasks chosen, all others left out) or /MERGETASKS= (added to the default ones, a
+// "!" in front leaves one out), as a comma-separated list. The one task is the desktop shortcut.
+bool ReadTasks(CommandLine& line, const std::string& argument, const std::string& value, bool merge)
+{
+    if (!merge) line.desktopIcon = false;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        const std::size_t comma = std::min(value.find(',', start), value.size());
+        std::string task = ToLower(value.substr(start, comma - start));
+        start = comma + 1;
+        task.erase(0, task.find_first_not_of(' '));
+        task.erase(task.find_last_not_of(' ') + 1);
+        if (task.empty()) continue;
+        const bool leaveOut = merge && task[0] == '!';
+        if (leaveOut) task.erase(0, 1);
+        if (task != "desktopicon") {
+            line.error = "Unknown task \"" + task + "\" in " + argument + " (the one task is desktopicon)";
+            return false;
+        }
+        line.desktopIcon = !leaveOut;
+    }
+    return true;
 }
 
 // Reads one argument into `line`; false when it is not understood (line.error says why).
@@ -86,6 +111,16 @@ bool ReadArgument(CommandLine& line, const std::string& argument)
         line.language = value;
     } else if (name == "NOICONS" && !hasValue) {
         line.noIcons = true;
+    } else if (name == "NODESKTOPICON" && !hasValue) {
+        line.desktopIcon = false;
+    } else if ((name == "TASKS" || name == "MERGETASKS") && hasValue) {
+        ReadTasks(line, argument, value, name == "MERGETASKS");
+    } else if ((name == "ALLUSERS" || name == "CURRENTUSER") && !hasValue) {
+        const InstallScope scope = name == "ALLUSERS" ? InstallScope::Machine : InstallScope::User;
+        if (line.scope && *line.scope != scope) line.error = "/ALLUSERS and /CURRENTUSER do not go together";
+        line.scope = scope;
+    } else if ("/" + name == kStartedElevatedSwitch && !hasValue) {
+        line.startedElevated = true;
     } else if (name == "ALLOWDOWNGRADE" && !hasValue) {
         line.allowDowngrade = true;
     } else if ((name == "CLOSEAPPLICATIONS" || name == "FORCECLOSEAPPLICATIONS") && !hasValue) {
@@ -139,7 +174,13 @@ const char kUsage[] =
     "  /DRIVE=X            install on drive X (default C)\n"
     "  /DIR=\"X:\\...\"       the product's folder, on any local drive (a drive root: the\n"
     "                      product's folder there); with /SILENT or /VERYSILENT\n"
+    "  /ALLUSERS           install for every user of the machine (the default for a\n"
+    "                      first installation; asks for administrator rights)\n"
+    "  /CURRENTUSER        install for this user only, in their own folders, without\n"
+    "                      administrator rights (an upgrade keeps the installed scope)\n"
     "  /NOICONS            no Start-menu group (the desktop shortcut stays)\n"
+    "  /NODESKTOPICON      no desktop shortcut (the Start-menu group stays); so do\n"
+    "                      /MERGETASKS=\"!desktopicon\" and /TASKS= without desktopicon\n"
     "  /ALLOWDOWNGRADE     install this version over a newer one that is installed\n"
     "  /LOG[=\"file\"]       write a log (default: a file in the temporary folder)\n"
     "  /CHECK              check the medium (carried, or in the working directory),\n"

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/install_scope.h"
+
 namespace zelph {
 
 struct CommandLine {
@@ -22,6 +24,10 @@ struct CommandLine {
     std::string dir;      // /DIR=, checked against the medium once it is known
     std::string extractTo;  // /EXTRACT=: where a one-file setup writes its medium
     bool noIcons = false; // /NOICONS: no Start-menu group
+    bool desktopIcon = true;  // /NODESKTOPICON, or the task desktopicon left out: no desktop shortcut
+    // /ALLUSERS or /CURRENTUSER; none: the installed product's scope, else every user's.
+    std::optional<InstallScope> scope;
+    bool startedElevated = false;  // kStartedElevatedSwitch: this run is the one started for the rights
     bool allowDowngrade = false;  // /ALLOWDOWNGRADE: an older version may replace a newer one
     std::optional<std::string> language;  // /LANG=: a language code or an Inno Setup name
     // Programs that hold files to be replaced: /CLOSEAPPLICATIONS, /FORCECLOSEAPPLICATIONS,
@@ -36,6 +42,10 @@ struct CommandLine {
     // True when a message box may wait for a person.
     bool BoxesWait() const { return talk == Talk::Windows || (talk == Talk::Silent && !suppressMessageBoxes); }
 };
+
+// What a run that lacks the administrator rights its scope needs adds to the arguments of the run
+// it starts with them, so that one never asks again.
+inline constexpr char kStartedElevatedSwitch[] = "/ELEVATED";
 
 // The programs' title, on their boxes and windows.
 inline constexpr char kTitle[] = "Zelph Installer";

@@ -19,15 +19,18 @@
 #include "engine/medium/own_image.h"
 #include "engine/medium/payload_image.h"
 #include "engine/medium/payload_source.h"
+#include "engine/platform/elevation.h"
 #include "engine/platform/file_services.h"
 #include "engine/platform/languages.h"
 #include "engine/platform/product_lock.h"
 #include "engine/platform/registry.h"
 #include "engine/platform/run_log.h"
+#include "engine/platform/system_folders.h"
 #include "engine/platform/system_library.h"
 #include "ui/application.h"
 #include "ui/bitmap.h"
 #include "ui/main_form.h"
+#include "ui/silent_view.h"
 
 namespace zelph {
 namespace {
@@ -76,12 +79,15 @@ private:
         run_->Speaks = speaks_;
         if (line_.action == Action::Check) return ExitCodeOf({Check()});
         if (line_.action == Action::Extract) return Finish(Extract());
+        ChooseScope();
+        if (const std::optional<int> code = GetTheRightsNeeded()) return *code;
         if (!TakeProductLock()) return Finish(Ending::OtherRunHeld);
         if (!ChooseDrive()) return ExitCodeOf({Ending::CouldNotStart});
         run_->NoIcons = line_.noIcons;
+        run_->NoDesktopIcon = !line_.desktopIcon;
         run_->InUse = InUsePolicyOf(line_);
-        if (line_.talk == Talk::VerySilent) return RunWithoutWindows();
-        return RunInWindows();
+        if (line_.talk == Talk::Windows) return RunInWindows();
+        return RunWithoutWindows();
     }
 
     bool Silent() const { return line_.Silent(); }
@@ -92,6 +98,44 @@ private:
         ui::SystemBox(nullptr, ui::ExceptionText(SaidIn(*speaks_, error), *speaks_), kTitle, MB_OK | MB_ICONSTOP, *speaks_);
     }
 
+    // For whom: as the switch says; without one, as the product is installed; for a first
+    // installation, every user of the machine.
+    void ChooseScope()
+    {
+        TRegistry registry;
+        const std::string product = TheMedium(*run_).ProductName();
+        const std::optional<EarlierInstallation> earlier = FindEarlierInstallation(registry, product, line_.scope);
+        run_->Scope = line_.scope.value_or(earlier ? earlier->scope : InstallScope::Machine);
+        const char* why = line_.scope ? "as asked" : earlier ? "as installed" : "the default";
+        log_.Note(std::string("Installs for ") + ScopeName(run_->Scope) + " (" + why + ")");
+    }
+
+    // A run for every user needs an administrator's rights: one without them starts itself again
+    // through the system's consent prompt and ends as that run ends. The log is that run's.
+    std::optional<int> GetTheRightsNeeded()
+    {
+        switch (ElevationFor(run_->Scope, line_.startedElevated, SystemToken())) {
+        case ElevationStep::RunHere:
+            return std::nullopt;
+        case ElevationStep::Refuse:
+            if (BoxesWait()) ui::SystemBox(nullptr, speaks_->Say(AdminRightsText()), kTitle, MB_OK | MB_ICONSTOP, *speaks_);
+            else Report(MessageKind::Error, AdminRightsText());
+            return Finish(Ending::CouldNotStart);
+        case ElevationStep::StartElevated:
+            break;
+        }
+        log_.Note("Starting again with administrator rights, through the consent prompt");
+        log_.Close();
+        std::string why;
+        const std::optional<unsigned long> code = RunElevated(ArgumentsOf(WholeCommandLine()) + " " + kStartedElevatedSwitch, why);
+        if (code) return static_cast<int>(*code);
+        if (BoxesWait()) ui::SystemBox(nullptr, speaks_->Say(AdminRightsText()) + "\n\n" + why, kTitle, MB_OK | MB_ICONSTOP, *speaks_);
+        else console_.Err("Error: " + speaks_->Say(AdminRightsText()) + " " + why + "\n");
+        return ExitCodeOf({Ending::CouldNotStart});
+    }
+
+    Message AdminRightsText() { return Message(Text::AdminRightsNeeded, {TheMedium(*run_).ProductName()}); }
+
     // The drive of /DRIVE or /DIR (both may be given when they agree), and the folder /DIR names
     // where it is not the product's folder at that drive's root. A person at the windows picks
     // the drive; a run that proceeds by itself takes the folder. Without either, an upgrade goes
@@ -101,10 +145,11 @@ private:
         drive_ = line_.drive.value_or('C');
         const Medium& medium = TheMedium(*run_);
         TRegistry registry;
-        run_->Earlier = FindEarlierInstallation(registry, medium.ProductName());
+        run_->Earlier = FindEarlierInstallation(registry, medium.ProductName(), run_->Scope);
         run_->AllowDowngrade = line_.allowDowngrade;
         if (run_->Earlier) log_.Note("Installed already: " + medium.ProductName() + " " + run_->Earlier->version + " in " + run_->Earlier->folder);
         if (line_.dir.empty() && !line_.drive && run_->Earlier) return UpgradeWhereInstalled(medium);
+        if (line_.dir.empty() && !line_.drive && run_->Scope == InstallScope::User) return InstallForTheUser(medium);
         if (line_.dir.empty()) return true;
         const DirChoice choice = ChooseDir(line_.dir, medium.ProductName(), medium.targets.value);
         if (!choice.problem.empty()) {
@@ -135,13 +180,30 @@ private:
         return true;
     }
 
+    // A user's own installation goes into their programs folder, in every mode; a person at the
+    // windows may still pick a drive instead.
+    bool InstallForTheUser(const Medium& medium)
+    {
+        const std::string programs = UserProgramsFolder();
+        const DirChoice choice = ChooseDir(programs + "\\" + medium.ProductName(), medium.ProductName(), medium.targets.value);
+        if (programs.empty() || !choice.problem.empty()) {
+            const std::string problem = programs.empty() ? "is not named by the system (LOCALAPPDATA)" : choice.problem;
+            log_.Note("Error: the user's programs folder " + programs + " " + problem);
+            Refuse("The user's programs folder " + programs + " " + problem, false);
+            return false;
+        }
+        drive_ = choice.drive;
+        run_->ChosenFolder = choice.folder;
+        return true;
+    }
+
     // One setup or removal of a product at a time. A person is told at once and shown the run
     // that goes on; an unattended run waits a while for it to end.
     bool TakeProductLock()
     {
         const std::string product = TheMedium(*run_).ProductName();
         if (product.empty()) return true;  // nothing can be installed: the run says why
-        lock_.emplace(product);
+        lock_.emplace(product, run_->Scope);
         if (lock_->TakeTurn(line_.talk == Talk::Windows ? std::chrono::seconds(0) : kWaitForOtherRun, log_))
             return true;
         const Message text = AlreadyRunningText(product);
@@ -274,18 +336,33 @@ private:
         return exitCode;
     }
 
+    // /VERYSILENT shows nothing; /SILENT a progress window, and its boxes unless suppressed.
     int RunWithoutWindows()
     {
         Ending ending = Ending::Finished;
-        auto report = [this](MessageKind kind, const Message& text) { Report(kind, text); };
-        TInstall install([&](Installation& run) {
+        std::optional<ui::Application> application;
+        if (line_.talk == Talk::Silent) {
+            application.emplace(instance_);
+            application->SetTitle(kTitle);
+            application->SetLanguage(*speaks_);
+            application->SetLog(log_);
+        }
+        auto report = [&](MessageKind kind, const Message& text) {
+            if (!BoxesWait()) return Report(kind, text);
+            log_.Note((kind == MessageKind::Warning ? "Warning: " : "Error: ") + English().Say(text));
+            application->MessageDlg(text, kind);
+        };
+        // A failure at the progress window's edge is reported as any other.
+        if (application && !BoxesWait()) application->SetMessageSink([this](MessageKind kind, const Message& text) { Report(kind, text); });
+        TInstall install([&](Installation& run) -> std::unique_ptr<SetupView> {
+            if (line_.talk == Talk::Silent) return std::make_unique<ui::SilentView>(run, drive_, report, CheckLogo, ending);
             return std::make_unique<UnattendedView>(run, drive_, report, CheckLogo, ending);
         });
         install.DefaultDrive = kDefaultDrive;
         try {
             install.Execute(*run_);
         } catch (const std::exception& error) {
-            Report(MessageKind::Error, SaidBy(error));
+            report(MessageKind::Error, SaidBy(error));
             ending = EndingOf(error, run_->Installed);
         }
         return Finish(ending);
@@ -297,21 +374,14 @@ private:
         application.SetTitle(kTitle);
         application.SetLanguage(*speaks_);
         application.SetLog(log_);
-        if (line_.suppressMessageBoxes && Silent())
-            application.SetMessageSink(
-                [this](MessageKind kind, const Message& text) { Report(kind, text); });
-        Ending ending = Ending::Finished;
-        const ui::Autopilot autopilot{drive_, &ending};
-        ui::TMainForm mainForm(*run_, Silent() ? &autopilot : nullptr);
+        ui::TMainForm mainForm(*run_);
         mainForm.Show(showCommand_);
         application.Run();
-        if (!Silent()) {  // the windows said everything there was to say
-            const int code = ExitCodeOf({.filesAtRestart = !run_->FilesAtRestart.empty(),
-                                         .restartExitCode = line_.restartExitCode});
-            log_.Note("Exit code " + std::to_string(code));
-            return code;
-        }
-        return Finish(ending);
+        // The windows said everything there was to say.
+        const int code = ExitCodeOf({.filesAtRestart = !run_->FilesAtRestart.empty(),
+                                     .restartExitCode = line_.restartExitCode});
+        log_.Note("Exit code " + std::to_string(code));
+        return code;
     }
 
     HINSTANCE instance_;

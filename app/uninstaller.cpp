@@ -8,6 +8,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/path_rules.h"
 #include "engine/core/exit_codes.h"
+#include "engine/platform/elevation.h"
 #include "engine/platform/file_services.h"
 #include "engine/platform/folder_protection.h"
 #include "engine/platform/handle_owners.h"
@@ -229,6 +230,35 @@ private:
     Removal removal_;
 };
 
+// Removing every user's installation needs an administrator's rights: a run without them starts
+// itself again through the consent prompt and ends as that run ends. A folder that no entry names
+// is left to the removal, which says so.
+std::optional<int> GetTheRightsNeeded(const CommandLine& line, Talk& talk, const std::string& arguments)
+{
+    TRegistry registry;
+    InstalledEntry entry;
+    try {
+        entry = FindInstallation(registry, FolderOf(OwnProgramPath()));
+    } catch (const ENotRemovable&) {
+        return std::nullopt;
+    }
+    const Message refusal(Text::UninstallAdminRightsNeeded, {entry.product});
+    switch (ElevationFor(entry.Scope(), line.startedElevated, SystemToken())) {
+    case ElevationStep::RunHere:
+        return std::nullopt;
+    case ElevationStep::Refuse:
+        talk.Error(refusal);
+        return ExitCodeOf({Ending::CouldNotStart});
+    case ElevationStep::StartElevated:
+        break;
+    }
+    std::string why;
+    if (const std::optional<unsigned long> code = RunElevated(arguments + " " + kStartedElevatedSwitch, why))
+        return static_cast<int>(*code);
+    talk.Error(Message::Joined({refusal, " ", why}));
+    return ExitCodeOf({Ending::CouldNotStart});
+}
+
 // Reads the switches; the hand-over ones are taken out first.
 CommandLine UninstallSwitches(std::vector<std::string>& words, HandOver& handOver)
 {
@@ -266,6 +296,7 @@ int RunUninstaller(HINSTANCE instance, const std::string& arguments)
         return ExitCodeOf({Ending::Finished});
     }
     if (handOver.uninstaller.empty()) {
+        if (const std::optional<int> code = GetTheRightsNeeded(line, talk, arguments)) return *code;
         const std::string ownPath = OwnProgramPath();
         try {
             return RunPrivateCopy(ownPath, arguments, [&](const std::string& pipe, const std::string& firstRun) {

@@ -60,6 +60,8 @@ public:
     // Asks the person whether to close `programs` (their names, a line each), to look again
     // after they closed them, or to stop. Only a window with a person at it is asked.
     virtual InUseChoice AskAboutProgramsInUse(const std::string& programs) { return InUseChoice::Close; }
+    // The file the copy writes now, shown where the window shows one.
+    virtual void ShowCopying(const std::string& path) {}
     // Called now and then during long work on the window's thread: lets the system see the
     // window alive and repaint it, without handing input to the controls.
     virtual void KeepResponsive() = 0;

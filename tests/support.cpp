@@ -209,9 +209,15 @@ std::string UninstallValue(const char* name)
     return RegistryText(HKEY_LOCAL_MACHINE, kMyToolKey, name);
 }
 
-std::string ShellFolder(const char* name)
+std::string ShellFolderValue(const char* name, InstallScope scope)
 {
-    const std::string folder = RegistryText(HKEY_CURRENT_USER, kShellFoldersKey, name);
+    return scope == InstallScope::Machine ? std::string("Common ") + name : name;
+}
+
+std::string ShellFolder(const char* name, InstallScope scope)
+{
+    const std::string folder = RegistryText(scope == InstallScope::Machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,
+                                            kShellFoldersKey, ShellFolderValue(name, scope).c_str());
     return folder == "(missing)" ? "" : folder;
 }
 

@@ -10,7 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/install_scope.h"
+
 namespace zelph::test {
+
+using zelph::InstallScope;
 
 // An empty folder, made anew for each test; removed with everything in it at the end.
 class ScratchFolder {
@@ -73,8 +77,11 @@ std::string UninstallValue(const char* name);
 // The moves and removals the system will carry out at the next restart
 // (PendingFileRenameOperations), each path on a line of its own: "<from>\n<to or empty>\n...".
 std::string PendingAtRestart();
-// A folder the shell publishes for the user ("Desktop", "Programs").
-std::string ShellFolder(const char* name);
+// Where a scope's shortcuts go, as the shell publishes it ("Desktop", "Programs"): every user's
+// (HKLM's "Common Desktop", "Common Programs"), or the running user's own.
+std::string ShellFolder(const char* name, InstallScope scope = InstallScope::Machine);
+// The value of HKLM's or HKCU's Shell Folders that names that folder.
+std::string ShellFolderValue(const char* name, InstallScope scope = InstallScope::Machine);
 // Takes away everything an installation of the sample product leaves: its folders on E: and
 // S:, its shortcuts and its uninstall entry.
 void RemoveMyTool();

@@ -33,4 +33,8 @@ namespace uninstall_controls {
 enum : int { kStatus = 101, kGauge, kFrame };
 }  // namespace uninstall_controls
 
+namespace progress_controls {
+enum : int { kStatus = 101, kGauge, kFile, kFrame };
+}  // namespace progress_controls
+
 }  // namespace zelph::ui

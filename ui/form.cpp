@@ -15,7 +15,7 @@ namespace zelph::ui {
 namespace {
 
 // The window classes of the forms, named after the forms' classes.
-constexpr const char* kFormClasses[] = {"TMainForm", "TSetForm", "TUninstallForm"};
+constexpr const char* kFormClasses[] = {"TMainForm", "TSetForm", "TUninstallForm", "TProgressForm"};
 
 std::unique_ptr<Control> MakeControl(ControlKind kind)
 {

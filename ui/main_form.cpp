@@ -31,11 +31,9 @@ constexpr FormDesign kDesign{
 
 }  // namespace
 
-TMainForm::TMainForm(Installation& run, const Autopilot* autopilot)
-    : Form(kDesign, nullptr), run_(run), autopilot_(autopilot),
-      Install1([this, autopilot](Installation& setupRun) {
-          return std::make_unique<TSetForm>(Handle(), setupRun, autopilot);
-      })
+TMainForm::TMainForm(Installation& run)
+    : Form(kDesign, nullptr), run_(run),
+      Install1([this](Installation& setupRun) { return std::make_unique<TSetForm>(Handle(), setupRun); })
 {
     Install1.Unstaller = kUninstallerName;
     Install1.DefaultDrive = "C";
@@ -70,13 +68,8 @@ bool TMainForm::OnMessage(UINT message, WPARAM, LPARAM)
     try {
         FormActivate();
     } catch (const std::exception& error) {
+        // With a person at the screen the backdrop stays until they close it.
         Application::Current().ShowException(error);
-        // With a person at the screen the backdrop stays until they close it; a run that
-        // proceeds by itself must end, with its code.
-        if (autopilot_) {
-            *autopilot_->ending = EndingOf(error, run_.Installed);
-            Application::Current().Terminate();
-        }
     }
     return true;
 }

@@ -11,11 +11,9 @@ namespace zelph::ui {
 
 class TMainForm : public Form {
     Installation& run_;
-    const Autopilot* autopilot_;
 
 public:
-    // With an autopilot, the setup window installs by itself.
-    explicit TMainForm(Installation& run, const Autopilot* autopilot = nullptr);
+    explicit TMainForm(Installation& run);
     // Shows the backdrop maximised, or minimised when the program was started so.
     void Show(int showCommand);
 

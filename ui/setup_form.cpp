@@ -22,7 +22,6 @@ namespace {
 
 using namespace setup_controls;
 
-constexpr UINT kStartAutopilot = WM_APP + 2;
 // How often, in milliseconds, long work looks at the window's queue: often enough that the
 // gauge is seen to move and a question from the system is answered at once.
 constexpr unsigned long long kLookEvery = 25;
@@ -89,8 +88,8 @@ int LabelIdOf(LabelId label)
 
 }  // namespace
 
-TSetForm::TSetForm(HWND owner, Installation& run, const Autopilot* autopilot)
-    : Form(kDesign, owner), run_(run), autopilot_(autopilot)
+TSetForm::TSetForm(HWND owner, Installation& run)
+    : Form(kDesign, owner), run_(run)
 {
     // The run knows its window from the creation on: the creation handler already shows the
     // free space through it.
@@ -106,7 +105,7 @@ void TSetForm::FormCreate()
     // The chooser reports a drive set by the program as it reports a pick. An upgrade shows
     // where the product is installed.
     DriveChooser& chooser = Get<DriveChooser>(kDriveBox);
-    upgradeFolder_ = run_.Earlier ? run_.ChosenFolder : "";
+    upgradeFolder_ = run_.ChosenFolder;
     if (!run_.ChosenFolder.empty()) chooser.ShowFolder(run_.ChosenFolder);
     else chooser.SetDrive(run_.Earlier ? run_.Earlier->folder[0] : 'C');
     DriveBoxChange();
@@ -114,41 +113,7 @@ void TSetForm::FormCreate()
 
 void TSetForm::FormShow()
 {
-    if (autopilot_) PostMessageW(Handle(), kStartAutopilot, 0, 0);
     LoadManifest(run_);
-    manifestLoaded_ = true;
-}
-
-bool TSetForm::OnMessage(UINT message, WPARAM, LPARAM)
-{
-    if (message != kStartAutopilot) return false;
-    RunAutopilot();
-    return true;
-}
-
-// Does what a person would: picks the drive, presses Install if the files fit, closes.
-void TSetForm::RunAutopilot()
-{
-    Ending& outcome = *autopilot_->ending;
-    if (!manifestLoaded_) {
-        outcome = Ending::MediumUnreadable;
-    } else {
-        // A folder /DIR= named is shown as the place the files go; otherwise the drive.
-        if (run_.ChosenFolder.empty()) Get<DriveChooser>(kDriveBox).SetDrive(autopilot_->drive);
-        else Get<DriveChooser>(kDriveBox).ShowFolder(run_.ChosenFolder);
-        DriveBoxChange();
-        if (run_.TotalSize > run_.FreeSpace) {
-            outcome = Ending::NotEnoughSpace;
-        } else {
-            try {
-                InstallClick();
-            } catch (const std::exception& error) {
-                Application::Current().ShowException(error);
-                outcome = EndingOf(error, true);
-            }
-        }
-    }
-    CancleClick();
 }
 
 void TSetForm::InstallClick()
@@ -172,7 +137,7 @@ void TSetForm::CancleClick()
 void TSetForm::DriveBoxChange()
 {
     // A person who picks a drive instead of the installed folder installs the product there.
-    if (!upgradeFolder_.empty() && !autopilot_)
+    if (!upgradeFolder_.empty())
         run_.ChosenFolder = SameText(Get<DriveChooser>(kDriveBox).ShownText(), upgradeFolder_) ? upgradeFolder_ : "";
     ShowFreeSpace(run_);
 }

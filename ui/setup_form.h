@@ -20,15 +20,9 @@ class Label;
 class BitmapButton;
 class Gauge;
 
-// A run that proceeds by itself in the windows: install on `drive` once shown, then close.
-struct Autopilot {
-    char drive = 'C';
-    Ending* ending = nullptr;  // receives how the run ended
-};
-
 class TSetForm : public Form, public SetupView {
 public:
-    TSetForm(HWND owner, Installation& run, const Autopilot* autopilot = nullptr);
+    TSetForm(HWND owner, Installation& run);
 
     // Handlers, named after their control and event.
     void FormCreate();
@@ -62,7 +56,6 @@ protected:
     void OnCreate() override { FormCreate(); }
     void OnShow() override { FormShow(); }
     void OnCloseRequest() override { CancleClick(); }
-    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     ListBox& List(ListId list) const;
@@ -70,17 +63,16 @@ private:
 
     Installation& run_;
     TRegEdit RegEdit1;
-    void RunAutopilot();
 
     // The rows as they were given to the lists, which only this window fills: Install reads
     // every row several times, and asking the controls for each costs a message a row.
     std::map<ListId, std::vector<std::string>> rows_;
     // The gauge moves once per 151 bytes copied: it is found once, not looked up each time.
     Gauge* gauge_ = nullptr;
-    const Autopilot* autopilot_;
-    bool manifestLoaded_ = false;
     bool installing_ = false;
-    std::string upgradeFolder_;  // the installed folder an upgrade shows, when not a drive's default place
+    // The folder shown first when it is not a drive's default place: an upgrade's installed one,
+    // a user's own programs folder.
+    std::string upgradeFolder_;
     unsigned long long lastLook_ = 0;
 };
 

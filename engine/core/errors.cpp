@@ -61,4 +61,11 @@ EListError::EListError(long long index)
 {
 }
 
+std::optional<EInOutError> FullDiskWhileWriting(const EInOutError& error, const std::string& path)
+{
+    const bool full = error.Code() == kDiskFull || error.Code() == kHandleDiskFull || error.Code() == kShortWrite;
+    if (!full || std::string(error.what()) != InOutMessage(error.Code())) return std::nullopt;
+    return EInOutError(error.Code(), Message(Text::WhileWriting, {InOutSaid(error.Code()), ShownPath(path)}));
+}
+
 }  // namespace zelph

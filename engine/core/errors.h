@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <optional>
 #include <string>
 
 #include "engine/core/message.h"
@@ -114,6 +115,9 @@ std::string ShownPath(const std::string& path);
 // The text of a file error for a system error code, in English and as a message.
 std::string InOutMessage(unsigned long code);
 Message InOutSaid(unsigned long code);
+// A full disk met while writing `path`, said with the path as a failed copy names its file ("Disk
+// full while writing ..."); none for any other file error, which keeps its own words.
+std::optional<EInOutError> FullDiskWhileWriting(const EInOutError& error, const std::string& path);
 // The system's own words for an error code, with the code: "Access denied. (error 5)".
 std::string SystemMessage(unsigned long code);
 // The same for the calling thread's last error.

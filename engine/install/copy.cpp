@@ -30,7 +30,7 @@ constexpr std::int64_t kResponsiveEvery = 4 << 20;
 // block and the final empty read included; and keeps the window answering.
 class GaugeCounter : public CopyProgress {
 public:
-    explicit GaugeCounter(SetupView& form) : form_(form) {}
+    GaugeCounter(SetupView& form, const std::vector<CopyItem>& items) : form_(form), items_(items) {}
 
     // The blocks that start between byte `from` (included) and byte `to` (excluded).
     void BytesRead(std::int64_t from, std::int64_t to) override
@@ -40,6 +40,7 @@ public:
         if (sinceLook_ >= kResponsiveEvery) Waiting();
     }
     void EmptyRead() override { Steps(1); }
+    void Starting(std::size_t index) override { form_.ShowCopying(items_[index].destination); }
     void Waiting() override
     {
         form_.KeepResponsive();
@@ -61,6 +62,7 @@ private:
     }
 
     SetupView& form_;
+    const std::vector<CopyItem>& items_;
     std::int64_t sinceLook_ = 0;
 };
 
@@ -82,6 +84,15 @@ void RefuseLinksIn(const std::string& folder)
     if (const std::string link = FirstLinkIn(folder); !link.empty()) throw ELinkRefused(link);
 }
 
+// A folder of the product's that is there already when /DIR= or the drive names it.
+bool CreateFolder(const std::string& folder)
+{
+    RefuseLink(folder.substr(0, folder.find_last_of('\\')));
+    const bool created = CreateDirectoryAt(folder);
+    RefuseLink(folder);
+    return created;
+}
+
 // The product's folder holds programs that administrators run (the uninstaller among them, which
 // the program list starts elevated). Whoever owns a folder above it, up to the drive's root, could
 // move the product's folder away and put a link in its place: such a folder that is there
@@ -92,6 +103,7 @@ void TakeOverParent(Installation& run, const std::string& folder)
     if (cut == std::string::npos || cut < 3) return;
     TakeOverParent(run, folder.substr(0, cut));
     RefuseLink(folder);
+    if (run.Scope == InstallScope::User) return;  // the user's own folders, for the user's own programs
     const std::string owner = run.Security->OwnerOf(folder);
     if (IsTrustedOwner(owner, run.Security->RunningAccount())) return;
     TakeOver(folder, ProgramFolderAccessList(), false, *run.Security, run.Log);
@@ -109,9 +121,13 @@ void CreateParents(Installation& run, const std::string& folder)
         return;
     }
     CreateParents(run, parent);
-    const std::string list = ProgramFolderAccessList();
-    if (!CreateFolderWithAccessList(parent, list)) TakeOver(parent, list, false, *run.Security, run.Log);
-    RefuseLink(parent);
+    if (run.Scope == InstallScope::User) {
+        CreateFolder(parent);
+    } else {
+        const std::string list = ProgramFolderAccessList();
+        if (!CreateFolderWithAccessList(parent, list)) TakeOver(parent, list, false, *run.Security, run.Log);
+        RefuseLink(parent);
+    }
     run.Log.Note("Folder created: " + parent);
     run.Record.Add(RecordKind::Folder, parent);
 }
@@ -120,6 +136,14 @@ void CreateParents(Installation& run, const std::string& folder)
 // run, not change. Below Program Files it inherits that protection instead.
 bool CreateProductFolder(Installation& run, const std::string& folder)
 {
+    // A user's own installation runs with the user's rights only: what it makes is the user's,
+    // as the rest of their profile is, and nobody else's run ever starts it.
+    if (run.Scope == InstallScope::User) {
+        const bool existed = FolderExists(folder);
+        const bool created = CreateFolder(folder);
+        if (existed) RefuseLinksIn(folder);
+        return created;
+    }
     const std::string programFiles = ProgramFilesFolder();
     if (!programFiles.empty() && IsInside(folder, programFiles) && !SameText(folder, programFiles)) {
         const bool existed = FolderExists(folder);
@@ -136,15 +160,6 @@ bool CreateProductFolder(Installation& run, const std::string& folder)
         TakeOver(folder, list, true, *run.Security, run.Log);
     }
     run.Log.Note("Folder protected: " + folder + " " + list);
-    return created;
-}
-
-// A folder of the product's that is there already when /DIR= or the drive names it.
-bool CreateFolder(const std::string& folder)
-{
-    RefuseLink(folder.substr(0, folder.find_last_of('\\')));
-    const bool created = CreateDirectoryAt(folder);
-    RefuseLink(folder);
     return created;
 }
 
@@ -227,7 +242,7 @@ void CopyFiles(Installation& run)
     run.CopiedSize = 0;
     const std::vector<CopyItem> items = CheckedItems(run, form);
     NameWhatTheCopyMakes(run, items);
-    GaugeCounter gauge(form);
+    GaugeCounter gauge(form, items);
     // What is at a destination already is moved aside as its new file takes its place, so that a
     // failure can put it back: the earlier version's file, a file somebody else put there. One a
     // program holds stays, and is replaced at the restart.

@@ -272,6 +272,7 @@ private:
     void CopyAll()
     {
         for (std::size_t i = 0; i < slots_.size(); ++i) {
+            progress_.Starting(i);
             if (!WaitUntilReady(i)) return;
             try {
                 try {

@@ -28,6 +28,8 @@ public:
     virtual void BytesRead(std::int64_t from, std::int64_t to) = 0;
     // The read at a file's end that returns nothing.
     virtual void EmptyRead() = 0;
+    // The copy of the item at `index` starts (it may wait for the file to be opened first).
+    virtual void Starting(std::size_t index) {}
     // Between files, and while the copy waits for the other threads: time to let the window
     // answer the system.
     virtual void Waiting() = 0;

@@ -100,7 +100,7 @@ void RecoverInterruptedRuns(Installation& run)
     if (run.Earlier) recovered = RecoverInterruptedRun(run.Earlier->folder, run.Log);
     const std::string target = InstalledPath(run, run.ProductName);
     if (!run.Earlier || !SameText(target, run.Earlier->folder)) recovered = RecoverInterruptedRun(target, run.Log) || recovered;
-    if (recovered) run.Earlier = FindEarlierInstallation(run.SetForm->Registry(), run.ProductName);
+    if (recovered) run.Earlier = FindEarlierInstallation(run.SetForm->Registry(), run.ProductName, run.Scope);
 }
 
 bool MediumInstalls(const Installation& run, const std::string& path)
@@ -130,6 +130,7 @@ void WriteOwnUninstaller(Installation& run)
         WriteWholeFile(target, image, File::OpenRead(OwnProgramPath()).Stamp());
         run.Log.Note("Uninstaller written: " + target);
     } catch (const EInOutError& error) {
+        if (const std::optional<EInOutError> named = FullDiskWhileWriting(error, target)) throw *named;
         if (!existed || !IsInUse(error.Code()) || ReadWholeFile(target) != image) throw;
         run.Log.Note("Uninstaller in place already and running: " + target);
     }

@@ -9,6 +9,7 @@
 #include <vector>
 #include <string>
 
+#include "engine/core/install_scope.h"
 #include "engine/removal/backup.h"
 #include "engine/install/programs_in_use.h"
 #include "engine/install/upgrade.h"
@@ -57,6 +58,8 @@ public:
     std::optional<Medium> MediumRead;  // the medium as read once for this run
     bool MediumLoaded = false;         // the loading sequence read every list and size
     bool NoIcons = false;              // no Start-menu group, only the desktop shortcut
+    bool NoDesktopIcon = false;        // no desktop shortcut, only the group
+    InstallScope Scope = InstallScope::Machine;  // for every user, or for the one who runs it
     std::string Unstaller = kUninstallerName;  // the uninstaller's name in the installation folder
     bool OwnUninstaller = false;       // the uninstaller there is this program, not the medium's
     RecordWriter Record;               // what this installation created

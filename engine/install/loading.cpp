@@ -45,12 +45,14 @@ void LoadManifest(Installation& run)
         throw EMediumRefused(FewerSourcesText(form.RowCount(ListId::SourceFiles), form.RowCount(ListId::FileNames)));
     run.ProductName = form.Row(ListId::Folders, 0);
     run.LinkName = run.ProductName + ".lnk";
-    // An upgrade says so, and of what: the installed version, or its folder when it shows none.
+    // An upgrade says so, and of what: the installed version, or its folder when it shows none;
+    // a user's own installation says it is theirs alone.
+    const bool user = run.Scope == InstallScope::User;
     if (run.Earlier)
-        form.SetTitle(Message(Text::SetupUpgradeTitle,
+        form.SetTitle(Message(user ? Text::SetupUserUpgradeTitle : Text::SetupUpgradeTitle,
                               {run.ProductName, run.Earlier->version.empty() ? run.Earlier->folder : run.Earlier->version}));
     else
-        form.SetTitle(Message(Text::SetupTitle, {run.ProductName}));
+        form.SetTitle(Message(user ? Text::SetupUserTitle : Text::SetupTitle, {run.ProductName}));
     run.Log.Note("Medium " + run.SourceDir + ": product \"" + run.ProductName + "\", " +
          std::to_string(form.RowCount(ListId::FileNames)) + " files, " +
          std::to_string(form.RowCount(ListId::Folders)) + " folders");

@@ -113,7 +113,7 @@ void WriteEntry(Installation& run, TRegistry& registry, const std::string& unsta
     WriteInteger(run.Log, registry, "NoRepair", 1);
     WriteListValues(run, registry, uninstaller);
     // The record ends with the entry it belongs to; its hash is what the uninstaller trusts.
-    run.Record.Add(RecordKind::Key, "HKLM\\" + ProductKey(run));
+    run.Record.Add(RecordKind::Key, HivePath(RootOf(run.Scope), ProductKey(run)));
     run.Back.CopyAside(run.Record.Path());
     const std::string hash = run.Record.Close();
     if (hash.empty()) return;
@@ -162,7 +162,7 @@ std::string ProductProgram(Installation& run)
 std::string TrustedRecordHash(Installation& run)
 {
     TRegistry& registry = Registry(run);
-    registry.SetRootKey(RootKey::LocalMachine);
+    registry.SetRootKey(RootOf(run.Scope));
     if (!registry.OpenKey(ProductKey(run))) return "";
     std::string hash;
     try {
@@ -188,13 +188,13 @@ void ReadSystemInfo(Installation& run)
     run.SystemRoot.clear();
     registry.SetRootKey(RootKey::LocalMachine);
     ReadSystemRoot(run, registry);
-    if (!ReadShellFolders(registry, run.DesktopDir, run.ProgramsDir)) run.RegistryError = true;
+    if (!ReadShellFolders(registry, run.Scope, run.DesktopDir, run.ProgramsDir)) run.RegistryError = true;
 }
 
 void ProbeInstallation(Installation& run)
 {
     TRegistry& registry = Registry(run);
-    registry.SetRootKey(RootKey::LocalMachine);
+    registry.SetRootKey(RootOf(run.Scope));
     if (registry.OpenKey(ProductKey(run))) {
         run.InstallRoot = registry.ReadString(kDisplayNameValue);
         registry.CloseKey();
@@ -212,13 +212,12 @@ void RegisterUninstall(Installation& run, const std::string& unstaller)
 {
     if (!run.Installed || run.InstallDrive.empty()) return;
     TRegistry& registry = Registry(run);
-    registry.SetRootKey(RootKey::LocalMachine);
-    run.Back.KeepEntry(ProductKey(run));
+    registry.SetRootKey(RootOf(run.Scope));
+    run.Back.KeepEntry(HivePath(RootOf(run.Scope), ProductKey(run)));
     const bool existed = registry.OpenKey(ProductKey(run));
     registry.CloseKey();
-    registry.OpenKey(kUninstallKey);
-    registry.CreateKey(run.ProductName);
-    registry.CloseKey();
+    // From the root: a user's hive may have no Uninstall key before their first product.
+    registry.CreateKey("\\" + ProductKey(run));
     registry.OpenKey(ProductKey(run));
     try {
         WriteEntry(run, registry, unstaller);

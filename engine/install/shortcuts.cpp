@@ -18,14 +18,30 @@ void WriteShortcut(Installation& run, const std::string& path, const std::string
     try {
         WriteWholeFile(path, bytes);
     } catch (const EInOutError& error) {
-        // A full disk is said with the shortcut it met, as a failed copy names its file; a
-        // missing desktop folder keeps its own words.
-        const bool full = error.Code() == kDiskFull || error.Code() == kHandleDiskFull || error.Code() == kShortWrite;
-        if (!full || std::string(error.what()) != InOutMessage(error.Code())) throw;
-        throw EInOutError(error.Code(), Message(Text::WhileWriting, {InOutSaid(error.Code()), ShownPath(path)}));
+        if (const std::optional<EInOutError> named = FullDiskWhileWriting(error, path)) throw *named;
+        throw;
     }
     run.Record.Add(RecordKind::Shortcut, path);
     run.Log.Note("Shortcut written: " + path + ", " + std::to_string(bytes.size()) + " bytes");
+}
+
+// A shell folder that is not there (a new account's profile, SYSTEM's, a desktop a user deleted)
+// is made; where it cannot be, its shortcut is left out and the log says why.
+bool ShellFolderReady(Installation& run, const std::string& folder, const char* what)
+{
+    if (folder.empty()) {
+        run.Log.Note(std::string("Shortcut left out: the system names no ") + what + " folder");
+        return false;
+    }
+    if (FolderExists(folder)) return true;
+    try {
+        EnsureFolderTree(folder);
+        run.Log.Note(std::string("Folder created (the ") + what + " folder was not there): " + folder);
+        return true;
+    } catch (const SetupError& error) {
+        run.Log.Note(std::string("Shortcut left out: the ") + what + " folder " + folder + " cannot be made: " + error.what());
+        return false;
+    }
 }
 
 }  // namespace
@@ -43,8 +59,9 @@ std::string ShortcutFor(Installation& run)
 
 void CreateShortcuts(Installation& run, const std::string& link)
 {
-    WriteShortcut(run, run.DesktopDir + "\\" + run.LinkName, link);
-    if (run.NoIcons) return;
+    if (!run.NoDesktopIcon && ShellFolderReady(run, run.DesktopDir, "desktop"))
+        WriteShortcut(run, run.DesktopDir + "\\" + run.LinkName, link);
+    if (run.NoIcons || !ShellFolderReady(run, run.ProgramsDir, "Start-menu programs")) return;
     const std::string group = run.ProgramsDir + "\\" + run.ProductName;
     if (CreateDirectoryAt(group)) run.Record.Add(RecordKind::Group, group);
     WriteShortcut(run, group + "\\" + run.LinkName, link);

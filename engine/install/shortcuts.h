@@ -10,7 +10,8 @@ struct Installation;
 // The medium's shortcut template, retargeted to the chosen drive, or moved to the folder /DIR=
 // chose. Raises the file errors, or SetupError when a template to move is no shortcut.
 std::string ShortcutFor(Installation& run);
-// Writes it to the desktop and into a new program group of the Start menu.
+// Writes it to the scope's desktop and into a new program group of its Start menu, each unless the
+// run leaves it out.
 void CreateShortcuts(Installation& run, const std::string& link);
 
 }  // namespace zelph

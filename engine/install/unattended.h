@@ -35,6 +35,9 @@ public:
     void ShowModal() override;
     TRegistry& Registry() override { return regEdit_.Registry; }
 
+protected:
+    Installation& Run() const { return run_; }
+
 private:
     // Runs a step; a failure is reported and ends the run as `failure` says, or as the failure
     // itself says where none is given.

@@ -127,11 +127,14 @@ void RemoveObsoleteFolder(Installation& run, const std::string& folder)
 
 }  // namespace
 
-std::optional<EarlierInstallation> FindEarlierInstallation(TRegistry& registry, const std::string& product)
+namespace {
+
+std::optional<EarlierInstallation> EarlierIn(TRegistry& registry, InstallScope scope, const std::string& product)
 {
-    registry.SetRootKey(RootKey::LocalMachine);
-    if (product.empty() || !registry.OpenKey(std::string("\\") + kUninstallKey + "\\" + product)) return std::nullopt;
+    registry.SetRootKey(RootOf(scope));
+    if (!registry.OpenKey(std::string("\\") + kUninstallKey + "\\" + product)) return std::nullopt;
     EarlierInstallation earlier;
+    earlier.scope = scope;
     try {
         earlier.folder = registry.ReadString(kInstallRootValue);
         earlier.version = registry.ReadString(kDisplayVersionValue);
@@ -141,6 +144,17 @@ std::optional<EarlierInstallation> FindEarlierInstallation(TRegistry& registry, 
     registry.CloseKey();
     if (!IsPlainFullPath(earlier.folder)) return std::nullopt;
     return earlier;
+}
+
+}  // namespace
+
+std::optional<EarlierInstallation> FindEarlierInstallation(TRegistry& registry, const std::string& product,
+                                                           std::optional<InstallScope> scope)
+{
+    if (product.empty()) return std::nullopt;
+    if (scope) return EarlierIn(registry, *scope, product);
+    if (auto machine = EarlierIn(registry, InstallScope::Machine, product)) return machine;
+    return EarlierIn(registry, InstallScope::User, product);
 }
 
 std::string OfferedVersion(Installation& run)
@@ -203,9 +217,7 @@ void RemoveMovedInstallation(Installation& run)
     scope.root = folder;
     scope.windows = WindowsFolder();
     scope.uninstaller = folder + "\\" + run.Unstaller;
-    scope.desktopLink = run.DesktopDir + "\\" + run.LinkName;
-    scope.group = run.ProgramsDir + "\\" + run.ProductName;
-    scope.groupLink = scope.group + "\\" + run.LinkName;
+    scope.shortcuts = ShortcutScope(run.SetForm->Registry(), run.Earlier->scope, run.ProductName);
     const RemovalPlan plan = PlanRemoval(earlier, scope, run.Log);
     scope.above = plan.above;
     RemovalReport report =

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/install_scope.h"
 #include "engine/core/message.h"
 #include "engine/formats/record.h"
 
@@ -18,14 +19,17 @@ class TRegistry;
 struct EarlierInstallation {
     std::string folder;   // the installation's folder
     std::string version;  // the version the entry shows; "" when it shows none
+    InstallScope scope = InstallScope::Machine;  // the hive its entry is in
     // What its record names, read while its entry still vouched for it; none when it did not
     // (`untrusted` says why), or before Install.
     std::optional<std::vector<RecordLine>> record{};
     std::optional<Message> untrusted{};
 };
 
-// The product's entry, when there is one that names a folder.
-std::optional<EarlierInstallation> FindEarlierInstallation(TRegistry& registry, const std::string& product);
+// The product's entry, when there is one that names a folder: in the scope asked for, or, when
+// none is, every user's first, then the running user's own.
+std::optional<EarlierInstallation> FindEarlierInstallation(TRegistry& registry, const std::string& product,
+                                                           std::optional<InstallScope> scope);
 
 // The version of the product's program on the medium; "" when it shows none.
 std::string OfferedVersion(Installation& run);

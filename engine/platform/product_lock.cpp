@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/core/errors.h"
+#include "engine/platform/folder_ownership.h"
 #include "engine/platform/security_descriptor.h"
 #include "engine/platform/sha256.h"
 #include "engine/text/text_case.h"
@@ -15,14 +16,22 @@ namespace zelph {
 namespace {
 
 // Names are compared without regard to case, as the product's folder is; the hash keeps any
-// character of the name out of the object's name, where a backslash would mean a namespace.
-std::string LockName(const std::string& product)
+// character of the name out of the object's name, where a backslash would mean a namespace. A
+// user's own installation has a lock of its own, named after the account too.
+std::string LockName(const std::string& product, InstallScope scope)
 {
-    return "Global\\ZelphInstaller-" + Sha256Hex(ToUpper(product)).substr(0, 32);
+    const std::string name = "Global\\ZelphInstaller-" + Sha256Hex(ToUpper(product)).substr(0, 32);
+    if (scope == InstallScope::Machine) return name;
+    return name + "-" + Sha256Hex(SystemOwnerCalls().RunningAccount()).substr(0, 16);
 }
 
 // Full control for SYSTEM and Administrators; waiting and letting go for every signed-in account.
-constexpr char kLockAccess[] = "D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x100001;;;AU)";
+// A user's own lock: full control for that user, whose runs open it without elevation.
+std::string LockAccess(InstallScope scope)
+{
+    if (scope == InstallScope::Machine) return "D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x100001;;;AU)";
+    return "D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;GA;;;" + SystemOwnerCalls().RunningAccount() + ")";
+}
 
 }  // namespace
 
@@ -31,7 +40,8 @@ Message AlreadyRunningText(const std::string& product)
     return Message(Text::AlreadyRunning, {product});
 }
 
-ProductLock::ProductLock(const std::string& product) : product_(product), name_(LockName(product))
+ProductLock::ProductLock(const std::string& product, InstallScope scope)
+    : product_(product), name_(LockName(product, scope)), access_(LockAccess(scope))
 {
     Open();
 }
@@ -40,7 +50,7 @@ ProductLock::ProductLock(const std::string& product) : product_(product), name_(
 // name: the run waits for it as for a run that holds the lock, and gives up the same way.
 bool ProductLock::Open()
 {
-    SecurityDescriptor access(kLockAccess);
+    SecurityDescriptor access(access_.c_str());
     mutex_ = ScopedHandle(CreateMutexW(access.Attributes(), FALSE, Wide(name_).c_str()));
     if (mutex_) return true;
     const DWORD error = GetLastError();

@@ -1,12 +1,13 @@
 // One installation or removal of a product at a time, across every account and session: a
 // named mutex in the global namespace, named after the product (two products still install side
-// by side), held by the run from before it touches anything until it ends. The system lets it go
+// by side) and, for a user's own installation, after the account, held by the run from before it touches anything until it ends. The system lets it go
 // when the run ends however it ends, so a killed run never blocks the next one.
 #pragma once
 
 #include <chrono>
 #include <string>
 
+#include "engine/core/install_scope.h"
 #include "engine/core/message.h"
 #include "engine/platform/handle_owners.h"
 #include "engine/platform/run_log.h"
@@ -26,7 +27,7 @@ class ProductLock {
 public:
     // Opens the product's lock, or creates it with an access list that lets every account's
     // runs wait for it. Throws SetupError with the system's reason.
-    explicit ProductLock(const std::string& product);
+    ProductLock(const std::string& product, InstallScope scope);
     ~ProductLock();
     ProductLock(const ProductLock&) = delete;
     ProductLock& operator=(const ProductLock&) = delete;
@@ -44,6 +45,7 @@ private:
 
     std::string product_;
     std::string name_;
+    std::string access_;  // the lock's access list, in SDDL
     ScopedHandle mutex_;
     bool owned_ = false;
     bool abandoned_ = false;

@@ -130,12 +130,30 @@ void TRegistry::CloseKey()
     currentPath_.clear();
 }
 
-std::optional<std::vector<RegistryValue>> MachineKeyValues(const std::string& key)
+std::string HivePath(RootKey root, const std::string& key)
 {
+    return (root == RootKey::LocalMachine ? "HKLM\\" : "HKCU\\") + key;
+}
+
+namespace {
+
+// The hive and the key below it of a path HivePath wrote.
+std::pair<HKEY, std::wstring> HiveAndKey(const std::string& hivePath)
+{
+    if (hivePath.starts_with("HKCU\\")) return {HKEY_CURRENT_USER, Wide(hivePath.substr(5))};
+    if (hivePath.starts_with("HKLM\\")) return {HKEY_LOCAL_MACHINE, Wide(hivePath.substr(5))};
+    return {HKEY_LOCAL_MACHINE, Wide(hivePath)};
+}
+
+}  // namespace
+
+std::optional<std::vector<RegistryValue>> KeyValues(const std::string& hivePath)
+{
+    const auto [hive, key] = HiveAndKey(hivePath);
     RegistryKey opened;
-    const LSTATUS result = RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(key).c_str(), 0, KEY_QUERY_VALUE, opened.Out());
+    const LSTATUS result = RegOpenKeyExW(hive, key.c_str(), 0, KEY_QUERY_VALUE, opened.Out());
     if (result == ERROR_FILE_NOT_FOUND) return std::nullopt;
-    if (result != ERROR_SUCCESS) throw ERegistryException("Cannot read HKLM\\" + key + ": " + SystemMessage(result));
+    if (result != ERROR_SUCCESS) throw ERegistryException("Cannot read " + hivePath + ": " + SystemMessage(result));
     std::vector<RegistryValue> values;
     for (DWORD index = 0;; ++index) {
         std::wstring name(16384, L'\0');
@@ -148,35 +166,35 @@ std::optional<std::vector<RegistryValue>> MachineKeyValues(const std::string& ke
         if (found == ERROR_SUCCESS)
             found = RegEnumValueW(opened.Get(), index, name.data(), &nameLength, nullptr, &type,
                                   reinterpret_cast<BYTE*>(data.data()), &size);
-        if (found != ERROR_SUCCESS) throw ERegistryException("Cannot read HKLM\\" + key + ": " + SystemMessage(found));
+        if (found != ERROR_SUCCESS) throw ERegistryException("Cannot read " + hivePath + ": " + SystemMessage(found));
         name.resize(nameLength);
         data.resize(size);
         values.push_back({Utf8(name), type, data});
     }
 }
 
-void RestoreMachineKey(const std::string& key, const std::optional<std::vector<RegistryValue>>& values)
+void RestoreKey(const std::string& hivePath, const std::optional<std::vector<RegistryValue>>& values)
 {
-    const std::wstring path = Wide(key);
+    const auto [hive, path] = HiveAndKey(hivePath);
     if (!values) {
-        const LSTATUS result = RegDeleteTreeW(HKEY_LOCAL_MACHINE, path.c_str());
+        const LSTATUS result = RegDeleteTreeW(hive, path.c_str());
         if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)
-            throw ERegistryException("Cannot remove HKLM\\" + key + ": " + SystemMessage(result));
+            throw ERegistryException("Cannot remove " + hivePath + ": " + SystemMessage(result));
         return;
     }
     RegistryKey opened;
-    LSTATUS result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+    LSTATUS result = RegCreateKeyExW(hive, path.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
                                      nullptr, opened.Out(), nullptr);
-    if (result != ERROR_SUCCESS) throw ERegistryException("Cannot write HKLM\\" + key + ": " + SystemMessage(result));
+    if (result != ERROR_SUCCESS) throw ERegistryException("Cannot write " + hivePath + ": " + SystemMessage(result));
     // What the run wrote goes, then every value as it was.
-    const std::optional<std::vector<RegistryValue>> now = MachineKeyValues(key);
+    const std::optional<std::vector<RegistryValue>> now = KeyValues(hivePath);
     for (const RegistryValue& value : now.value_or(std::vector<RegistryValue>{}))
         RegDeleteValueW(opened.Get(), Wide(value.name).c_str());
     for (const RegistryValue& value : *values) {
         result = RegSetValueExW(opened.Get(), Wide(value.name).c_str(), 0, value.type,
                                 reinterpret_cast<const BYTE*>(value.data.data()), static_cast<DWORD>(value.data.size()));
         if (result != ERROR_SUCCESS)
-            throw ERegistryException("Cannot write " + value.name + " of HKLM\\" + key + ": " + SystemMessage(result));
+            throw ERegistryException("Cannot write " + value.name + " of " + hivePath + ": " + SystemMessage(result));
     }
 }
 

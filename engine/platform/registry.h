@@ -6,11 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/install_scope.h"
 #include "engine/platform/handle_owners.h"
 
 namespace zelph {
 
 enum class RootKey { CurrentUser, LocalMachine };
+
+// The hive a scope's entries and values live in.
+inline RootKey RootOf(InstallScope scope)
+{
+    return scope == InstallScope::Machine ? RootKey::LocalMachine : RootKey::CurrentUser;
+}
+// A key with its hive, as the record and the journal name it: "HKLM\<key>" or "HKCU\<key>".
+std::string HivePath(RootKey root, const std::string& key);
 
 // Keeps a root key and at most one open (current) key. Keys are opened with full access, so a
 // key the user may only read counts as not opened.
@@ -61,12 +70,13 @@ struct RegistryValue {
     bool operator==(const RegistryValue&) const = default;
 };
 
-// Every value of HKLM\<key> as stored; none when the key is not there. Raises ERegistryException
-// when it is there and cannot be read whole.
-std::optional<std::vector<RegistryValue>> MachineKeyValues(const std::string& key);
-// Makes HKLM\<key> hold exactly `values` (its subkeys aside), or takes it away for none. Raises
+// Every value of a key named with its hive (HivePath; a key without one is HKLM's) as stored;
+// none when the key is not there. Raises ERegistryException when it is there and cannot be read
+// whole.
+std::optional<std::vector<RegistryValue>> KeyValues(const std::string& hivePath);
+// Makes the key hold exactly `values` (its subkeys aside), or takes it away for none. Raises
 // ERegistryException.
-void RestoreMachineKey(const std::string& key, const std::optional<std::vector<RegistryValue>>& values);
+void RestoreKey(const std::string& hivePath, const std::optional<std::vector<RegistryValue>>& values);
 
 // The component that owns the run's registry object.
 class TRegEdit {

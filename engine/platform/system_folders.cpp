@@ -12,23 +12,35 @@ namespace {
 constexpr char kShellFoldersKey[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
+std::string Environment(const wchar_t* name)
+{
+    wchar_t folder[MAX_PATH] = L"";
+    const DWORD length = GetEnvironmentVariableW(name, folder, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? Utf8(std::wstring_view(folder, length)) : "";
+}
+
 }  // namespace
 
-bool ReadShellFolders(TRegistry& registry, std::string& desktop, std::string& programs)
+bool ReadShellFolders(TRegistry& registry, InstallScope scope, std::string& desktop, std::string& programs)
 {
-    registry.SetRootKey(RootKey::CurrentUser);
+    const bool machine = scope == InstallScope::Machine;
+    registry.SetRootKey(RootOf(scope));
     if (!registry.OpenKey(kShellFoldersKey)) return false;
-    desktop = registry.ReadString("Desktop");
-    programs = registry.ReadString("Programs");
+    desktop = registry.ReadString(machine ? "Common Desktop" : "Desktop");
+    programs = registry.ReadString(machine ? "Common Programs" : "Programs");
     registry.CloseKey();
     return true;
 }
 
 std::string ProgramFilesFolder()
 {
-    wchar_t folder[MAX_PATH] = L"";
-    const DWORD length = GetEnvironmentVariableW(L"ProgramFiles", folder, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? Utf8(std::wstring_view(folder, length)) : "";
+    return Environment(L"ProgramFiles");
+}
+
+std::string UserProgramsFolder()
+{
+    const std::string local = Environment(L"LOCALAPPDATA");
+    return local.empty() ? "" : local + "\\Programs";
 }
 
 }  // namespace zelph

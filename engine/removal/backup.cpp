@@ -90,9 +90,9 @@ void Undo(const std::vector<std::string>& step, const std::string& folder, RunLo
     } else if (kind == "folder-removed" && step.size() == 2 && IsPlainFullPath(step[1])) {
         if (!PathExists(step[1]) && CreateDirectoryAt(step[1])) log.Note("Put back: " + step[1]);
     } else if (kind == "entry" && step.size() == 3) {
-        if (step[2].empty()) RestoreMachineKey(step[1], std::nullopt);
-        else RestoreMachineKey(step[1], EntryValues(ReadWholeFile(folder + "\\" + step[2])));
-        log.Note("Put back: HKLM\\" + step[1]);
+        if (step[2].empty()) RestoreKey(step[1], std::nullopt);
+        else RestoreKey(step[1], EntryValues(ReadWholeFile(folder + "\\" + step[2])));
+        log.Note("Put back: " + step[1]);
     }
 }
 
@@ -232,7 +232,7 @@ void Backup::FolderRemoved(const std::string& path)
 void Backup::KeepEntry(const std::string& key)
 {
     if (!journal_) return;
-    const std::optional<std::vector<RegistryValue>> values = MachineKeyValues(key);
+    const std::optional<std::vector<RegistryValue>> values = KeyValues(key);
     if (!values) {
         Write("entry\t" + key + "\t");
         return;

@@ -44,7 +44,7 @@ public:
     void WillCreate(const std::vector<std::string>& paths);
     // Says that the empty folder at `path` is about to be removed.
     void FolderRemoved(const std::string& path);
-    // Keeps the values of HKLM\<key> before they are written.
+    // Keeps the values of a key (named with its hive, as HivePath names it) before they are written.
     void KeepEntry(const std::string& key);
     // Puts back everything kept, newest first, and ends the journal; what cannot be put back is
     // said in the log.

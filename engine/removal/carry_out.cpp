@@ -110,10 +110,10 @@ RemovalReport CarryOut(const RemovalPlan& plan, const InstalledEntry& installati
         step(++done, total);
     }
     if (plan.removeEntry) {
-        registry.SetRootKey(RootKey::LocalMachine);
+        registry.SetRootKey(installation.hive);
         report.entryRemoved = registry.DeleteKey("\\" + installation.key);
-        if (report.entryRemoved) log.Note("Removed: HKLM\\" + installation.key);
-        else report.failed.push_back(Message(Text::UninstallEntryStayed, {"HKLM\\" + installation.key}));
+        if (report.entryRemoved) log.Note("Removed: " + installation.EntryPath());
+        else report.failed.push_back(Message(Text::UninstallEntryStayed, {installation.EntryPath()}));
     }
     step(++done, total);
     return report;

@@ -6,6 +6,7 @@
 #include "engine/core/path_rules.h"
 #include "engine/formats/uninstall_entry.h"
 #include "engine/platform/sha256.h"
+#include "engine/platform/system_folders.h"
 #include "engine/text/language.h"
 #include "engine/text/text_case.h"
 
@@ -39,6 +40,14 @@ std::optional<Text> FileRefusal(const std::string& file, const std::vector<std::
     return Text::RecordOutsideFolders;
 }
 
+// Whether `path` is that place in any of the scope's desktops and Start menus.
+bool AnyPlace(const RemovalScope& scope, const std::string& path, std::string ShortcutPlaces::*place)
+{
+    return std::any_of(scope.shortcuts.begin(), scope.shortcuts.end(), [&](const ShortcutPlaces& places) {
+        return !(places.*place).empty() && SameText(path, places.*place);
+    });
+}
+
 void Refuse(RemovalPlan& plan, const RecordLine& line, Text why, RunLog& log)
 {
     plan.refused.push_back(Message(Text::RecordLineLeftAlone, {RecordText(line), why}));
@@ -47,9 +56,13 @@ void Refuse(RemovalPlan& plan, const RecordLine& line, Text why, RunLog& log)
 
 }  // namespace
 
-InstalledEntry FindInstallation(TRegistry& registry, const std::string& root)
+namespace {
+
+// The entry of a hive that names the folder, if one does; raises ENotRemovable for one that names
+// it but keeps no record.
+std::optional<InstalledEntry> FindInHive(TRegistry& registry, RootKey hive, const std::string& root)
 {
-    registry.SetRootKey(RootKey::LocalMachine);
+    registry.SetRootKey(hive);
     const std::string uninstall = std::string("\\") + kUninstallKey;
     std::vector<std::string> products;
     if (registry.OpenKey(uninstall)) products = registry.SubKeyNames();
@@ -59,6 +72,7 @@ InstalledEntry FindInstallation(TRegistry& registry, const std::string& root)
         InstalledEntry found;
         found.product = product;
         found.key = std::string(kUninstallKey) + "\\" + product;
+        found.hive = hive;
         try {
             found.root = registry.ReadString(kInstallRootValue);
             found.recordPath = registry.ReadString(kRecordValue);
@@ -73,6 +87,40 @@ InstalledEntry FindInstallation(TRegistry& registry, const std::string& root)
             throw ENotRemovable(Message(Text::UninstallNoRecordKept, {product}));
         return found;
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ShortcutPlaces ShortcutPlacesIn(const std::string& desktop, const std::string& programs, const std::string& product,
+                                const std::string& linkName)
+{
+    ShortcutPlaces places;
+    if (!desktop.empty()) places.desktopLink = desktop + "\\" + linkName;
+    if (!programs.empty()) {
+        places.group = programs + "\\" + product;
+        places.groupLink = places.group + "\\" + linkName;
+    }
+    return places;
+}
+
+std::vector<ShortcutPlaces> ShortcutScope(TRegistry& registry, InstallScope scope, const std::string& product)
+{
+    std::vector<ShortcutPlaces> places;
+    const std::string link = product + ".lnk";
+    std::string desktop, programs;
+    if (ReadShellFolders(registry, scope, desktop, programs)) places.push_back(ShortcutPlacesIn(desktop, programs, product, link));
+    desktop.clear();
+    programs.clear();
+    if (scope == InstallScope::Machine && ReadShellFolders(registry, InstallScope::User, desktop, programs))
+        places.push_back(ShortcutPlacesIn(desktop, programs, product, link));
+    return places;
+}
+
+InstalledEntry FindInstallation(TRegistry& registry, const std::string& root)
+{
+    if (auto machine = FindInHive(registry, RootKey::LocalMachine, root)) return *machine;
+    if (auto user = FindInHive(registry, RootKey::CurrentUser, root)) return *user;
     throw ENotRemovable(Message(Text::UninstallNoEntry, {root}));
 }
 
@@ -121,13 +169,13 @@ RemovalPlan PlanRemoval(const std::vector<RecordLine>& lines, const RemovalScope
             break;
         }
         case RecordKind::Shortcut:
-            if (SameText(line.path, scope.desktopLink) || SameText(line.path, scope.groupLink))
+            if (AnyPlace(scope, line.path, &ShortcutPlaces::desktopLink) || AnyPlace(scope, line.path, &ShortcutPlaces::groupLink))
                 plan.files.push_back(line.path);
             else
                 Refuse(plan, line, Text::RecordNotShortcut, log);
             break;
         case RecordKind::Group:
-            if (SameText(line.path, scope.group)) plan.folders.push_back(line.path);
+            if (AnyPlace(scope, line.path, &ShortcutPlaces::group)) plan.folders.push_back(line.path);
             else Refuse(plan, line, Text::RecordNotGroup, log);
             break;
         case RecordKind::Key:

@@ -24,25 +24,43 @@ public:
 // What the uninstall entry of the installation in a folder says.
 struct InstalledEntry {
     std::string product;     // the entry's name under the Uninstall key
-    std::string key;         // the entry's path below HKEY_LOCAL_MACHINE
+    std::string key;         // the entry's path below its hive
+    RootKey hive = RootKey::LocalMachine;  // every user's (HKLM) or the running user's (HKCU)
     std::string root;        // the installation folder
     std::string recordPath;  // the install record
     std::string recordHash;  // its SHA-256 as written when the entry was
     std::string language;    // the code of the language the setup spoke; empty before languages
+
+    InstallScope Scope() const { return hive == RootKey::LocalMachine ? InstallScope::Machine : InstallScope::User; }
+    std::string EntryPath() const { return HivePath(hive, key); }
 };
 
-// The installation whose folder is `root`, by the entry that names it; raises ENotRemovable.
+// The installation whose folder is `root`, by the entry that names it (every user's first, then
+// the running user's); raises ENotRemovable.
 InstalledEntry FindInstallation(TRegistry& registry, const std::string& root);
 // The record's lines when its SHA-256 is the one the entry keeps; raises ENotRemovable.
 std::vector<RecordLine> TrustedRecord(const InstalledEntry& installation);
 
-// The places a removal may touch besides the installation's own folders.
-struct RemovalScope {
-    std::string root;         // the installation folder
-    std::string key;          // the entry, as the record names it: HKLM\...
+// Where an installation's shortcuts may be, in one desktop and Start menu.
+struct ShortcutPlaces {
     std::string desktopLink;  // <Desktop>\<product>.lnk
     std::string group;        // <Programs>\<product>
     std::string groupLink;    // <Programs>\<product>\<product>.lnk
+};
+// The places in these folders; none for a folder that is not known ("").
+ShortcutPlaces ShortcutPlacesIn(const std::string& desktop, const std::string& programs, const std::string& product,
+                                const std::string& linkName);
+
+// Where a scope's shortcuts of the product may be: its desktop and Start menu, and, for every
+// user's installation, the running user's own too, where installations made before shortcuts went
+// to every user's folders put them.
+std::vector<ShortcutPlaces> ShortcutScope(TRegistry& registry, InstallScope scope, const std::string& product);
+
+// The places a removal may touch besides the installation's own folders.
+struct RemovalScope {
+    std::string root;         // the installation folder
+    std::string key;          // the entry, as the record names it: HKLM\... or HKCU\...
+    std::vector<ShortcutPlaces> shortcuts;  // see ShortcutScope
     std::string windows;      // the Windows folder: never touched
     std::string uninstaller;  // removed last, once the uninstaller has let go of it
     // Folders above the root that the installation created (/DIR= named a folder whose parents

@@ -54,9 +54,9 @@ void ChooseLanguage(Removal& removal, RemovalView& view, const std::string& setu
 
 // One setup or removal of a product at a time: a person is told at once and shown the run
 // that goes on; an unattended removal waits a while for it to end.
-bool TakeProductLock(Removal& removal, RemovalView& view, const std::string& product)
+bool TakeProductLock(Removal& removal, RemovalView& view, const std::string& product, InstallScope scope)
 {
-    removal.lock.emplace(product);
+    removal.lock.emplace(product, scope);
     const bool person = view.PersonAtTheScreen();
     if (removal.lock->TakeTurn(person ? std::chrono::seconds(0) : kWaitForOtherRun, removal.log)) return true;
     view.Error(AlreadyRunningText(product));
@@ -78,16 +78,9 @@ RemovalScope ScopeOf(TRegistry& registry, const InstalledEntry& installation, co
 {
     RemovalScope scope;
     scope.root = installation.root;
-    scope.key = "HKLM\\" + installation.key;
+    scope.key = installation.EntryPath();
     scope.uninstaller = uninstaller;
-    std::string desktop, programs;
-    ReadShellFolders(registry, desktop, programs);
-    const std::string link = installation.product + ".lnk";
-    if (!desktop.empty()) scope.desktopLink = desktop + "\\" + link;
-    if (!programs.empty()) {
-        scope.group = programs + "\\" + installation.product;
-        scope.groupLink = scope.group + "\\" + link;
-    }
+    scope.shortcuts = ShortcutScope(registry, installation.Scope(), installation.product);
     scope.windows = WindowsFolder();
     return scope;
 }
@@ -104,8 +97,8 @@ Ending RemoveInstallation(Removal& removal, RemovalView& view)
     const std::string product = found ? found->product : FileNameOf(root);
     view.SetProduct(product);
     ChooseLanguage(removal, view, found ? found->language : "");
-    removal.scope = ScopeOf(registry, found.value_or(InstalledEntry{product, "", root, "", "", ""}), removal.uninstaller);
-    if (!TakeProductLock(removal, view, product)) return Ending::OtherRunHeld;
+    removal.scope = ScopeOf(registry, found.value_or(InstalledEntry{.product = product, .root = root}), removal.uninstaller);
+    if (!TakeProductLock(removal, view, product, found ? found->Scope() : InstallScope::Machine)) return Ending::OtherRunHeld;
     // A setup of the product that was killed half-way is taken back first: what it replaced is
     // put back, and the entry and the record are the installation's again.
     RecoverInterruptedRun(root, removal.log);

@@ -101,6 +101,50 @@ TEST(ParseCommandLine, NoIconsIsHonoured)
     EXPECT_FALSE(ParseCommandLine({}).noIcons);
 }
 
+TEST(ParseCommandLine, DesktopIconSwitchesAndTasks)
+{
+    const struct {
+        std::vector<std::string> words;
+        bool desktopIcon;
+        const char* error;
+    } cases[] = {
+        {{}, true, ""},
+        {{"/NODESKTOPICON"}, false, ""},
+        {{"/MERGETASKS=!desktopicon"}, false, ""},
+        {{"/MERGETASKS=\"!DesktopIcon\""}, false, ""},
+        {{"/MERGETASKS=desktopicon"}, true, ""},
+        {{"/NODESKTOPICON", "/MERGETASKS=desktopicon"}, true, ""},
+        {{"/TASKS="}, false, ""},
+        {{"/TASKS=\"\""}, false, ""},
+        {{"/TASKS=desktopicon"}, true, ""},
+        {{"/TASKS=\" desktopicon , \""}, true, ""},
+        {{"/TASKS=quicklaunchicon"}, true, "Unknown task \"quicklaunchicon\" in /TASKS=quicklaunchicon (the one task is desktopicon)"},
+        {{"/MERGETASKS=!desktopicon,!x"}, true, "Unknown task \"x\" in /MERGETASKS=!desktopicon,!x (the one task is desktopicon)"},
+        {{"/TASKS=!desktopicon"}, true, "Unknown task \"!desktopicon\" in /TASKS=!desktopicon (the one task is desktopicon)"},
+        {{"/NODESKTOPICON=1"}, true, "Unknown switch: /NODESKTOPICON=1"},
+        {{"/TASKS"}, true, "Unknown switch: /TASKS"},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const std::string& word : c.words) joined += word + " ";
+        const CommandLine parsed = ParseCommandLine(SplitArguments(joined));
+        EXPECT_EQ(parsed.error, c.error) << testing::PrintToString(c.words);
+        if (*c.error) continue;
+        EXPECT_EQ(parsed.desktopIcon, c.desktopIcon) << testing::PrintToString(c.words);
+        EXPECT_FALSE(parsed.noIcons) << "the group stays";
+    }
+}
+
+TEST(ParseCommandLine, ScopeSwitches)
+{
+    EXPECT_FALSE(ParseCommandLine({}).scope) << "the installed product's, else every user's";
+    EXPECT_EQ(ParseCommandLine({"/ALLUSERS"}).scope, InstallScope::Machine);
+    EXPECT_EQ(ParseCommandLine({"-currentuser"}).scope, InstallScope::User);
+    EXPECT_EQ(ParseCommandLine({"/CURRENTUSER", "/CURRENTUSER"}).scope, InstallScope::User);
+    EXPECT_EQ(ParseCommandLine({"/ALLUSERS", "/CURRENTUSER"}).error, "/ALLUSERS and /CURRENTUSER do not go together");
+    EXPECT_EQ(ParseCommandLine({"/ALLUSERS=1"}).error, "Unknown switch: /ALLUSERS=1");
+}
+
 TEST(ParseCommandLine, AllowDowngradeTakesNoValue)
 {
     EXPECT_TRUE(ParseCommandLine({"/allowdowngrade"}).allowDowngrade);

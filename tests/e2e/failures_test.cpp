@@ -27,7 +27,7 @@ protected:
 TEST_F(FailuresTest, UnreadableRegistryShowsOnlyTheErrorAndEnds)
 {
     const test::DesktopKept desktop;
-    test::KeyAway away(false, test::kShellFoldersKey);
+    test::KeyAway away(true, test::kShellFoldersKey);
     SetupDriver setup(medium.Path());
     const test::MessageBoxSeen box = setup.AnswerMessageBox();
     EXPECT_EQ(box.caption, "Error");
@@ -95,8 +95,10 @@ TEST_F(FailuresTest, TooLittleSpaceWarnsOncePerPickAndAFailedCopyIsTakenBack)
     setup.Click(setup.Control(ui::setup_controls::kInstall));  // installing stays possible: it runs and fails
     const test::MessageBoxSeen failure = setup.AnswerMessageBox();
     EXPECT_EQ(failure.caption, "Zelph Installer");
-    EXPECT_TRUE(failure.text == "Disk full while copying D:\\medium\\files\\App.exe to S:\\My Tool\\App.exe." ||
-                failure.text == "I/O error 112 while copying D:\\medium\\files\\App.exe to S:\\My Tool\\App.exe.")
+    // The drive fills with the first large file written: the uninstaller (this program, about
+    // 1 MiB), written before the product's files.
+    EXPECT_TRUE(failure.text == "Disk full while writing S:\\My Tool\\Unset.exe." ||
+                failure.text == "I/O error 112 while writing S:\\My Tool\\Unset.exe.")
         << failure.text;
     EXPECT_TRUE(IsWindowVisible(setup.SetupWindow())) << "the window stays usable";
     EXPECT_FALSE(test::Exists("S:\\My Tool")) << "what the failed run wrote is taken back";

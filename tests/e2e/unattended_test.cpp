@@ -193,7 +193,7 @@ TEST_P(RunFailureTest, EndsWithItsCode)
     const test::DesktopKept kept;
     const std::string desktop = test::ShellFolder("Desktop");
     const DWORD number = 7;
-    RegSetKeyValueA(HKEY_CURRENT_USER, test::kShellFoldersKey, "Desktop", REG_DWORD, &number, 4);
+    RegSetKeyValueA(HKEY_LOCAL_MACHINE, test::kShellFoldersKey, "Common Desktop", REG_DWORD, &number, 4);
     SetupDriver setup(medium.Path(), c.switches);
     std::vector<std::string> boxes;
     int code = -1;
@@ -203,9 +203,9 @@ TEST_P(RunFailureTest, EndsWithItsCode)
             PostMessageA(setup.Backdrop(), WM_CLOSE, 0, 0);  // the person closes the backdrop
         return (code = setup.WaitForExit(std::chrono::milliseconds(0))) != -1;
     }, std::chrono::seconds(60));
-    RegSetKeyValueA(HKEY_CURRENT_USER, test::kShellFoldersKey, "Desktop", REG_SZ, desktop.c_str(),
+    RegSetKeyValueA(HKEY_LOCAL_MACHINE, test::kShellFoldersKey, "Common Desktop", REG_SZ, desktop.c_str(),
                     static_cast<DWORD>(desktop.size() + 1));
-    const std::string said = "Invalid data type for 'Desktop'";
+    const std::string said = "Invalid data type for 'Common Desktop'";
     EXPECT_EQ(code, *c.switches ? 1 : 0) << setup.Output();
     if (c.boxes) EXPECT_EQ(boxes, std::vector<std::string>{said});
     else EXPECT_NE(setup.Output().find("Error: " + said), std::string::npos) << setup.Output();
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UnattendedTest, UnreadableRegistryCannotStart)
 {
     const test::DesktopKept desktop;
-    test::KeyAway away(false, test::kShellFoldersKey);
+    test::KeyAway away(true, test::kShellFoldersKey);
     EXPECT_EQ(RunSetup("/VERYSILENT /DRIVE=E"), 1);
     EXPECT_NE(output.find("Error: Error reading the \"Windows Registry!!!\""), std::string::npos)
         << output;

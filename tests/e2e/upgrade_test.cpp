@@ -178,7 +178,7 @@ public:
 private:
     static void Set(const std::string& folder)
     {
-        RegSetKeyValueA(HKEY_CURRENT_USER, test::kShellFoldersKey, "Desktop", REG_SZ, folder.c_str(),
+        RegSetKeyValueA(HKEY_LOCAL_MACHINE, test::kShellFoldersKey, "Common Desktop", REG_SZ, folder.c_str(),
                         static_cast<DWORD>(folder.size() + 1));
     }
     std::string before_;

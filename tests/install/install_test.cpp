@@ -143,7 +143,7 @@ TEST_F(ExecuteTest, InstallStoppedBeforeTheFoldersRegistersNothing)
 
 TEST_F(ExecuteTest, UnreadableRegistryShowsOnlyTheErrorMessage)
 {
-    test::KeyAway away(false, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+    test::KeyAway away(true, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
     RunRecord record = Execute(Install());
     EXPECT_FALSE(record.shown);
     ASSERT_EQ(record.messages.size(), 1u);

@@ -94,11 +94,40 @@ TEST_F(ShortcutsTest, MissingTemplateWritesNothing)
     EXPECT_TRUE(test::FolderNames(programs.Path()).empty());
 }
 
-TEST_F(ShortcutsTest, MissingDesktopFolderIsAnInvalidFilename)
+// A new account's profile, SYSTEM's, a desktop a user deleted: the folder is made. One that cannot
+// be made leaves its shortcut out, and the log says why; the other shortcut is written.
+TEST_F(ShortcutsTest, AShellFolderThatIsNotThereIsMadeOrItsShortcutLeftOut)
 {
     test::WriteBytes(medium / "Icon.inf", "C:");
-    run.DesktopDir = "D:\\Nowhere";
-    EXPECT_EQ(Create(), "Invalid filename");
+    RunLog log;
+    const std::string logFile = desktop / "setup.log";
+    log.Open(logFile);
+    Installation logged{source, log};
+    logged.SetForm = &view;
+    logged.ProductName = run.ProductName;
+    logged.LinkName = run.LinkName;
+    logged.TemplateDrive = "C";
+    logged.DesktopDir = desktop / "New Profile\\Desktop";
+    logged.ProgramsDir = programs.Path();
+    ASSERT_NO_THROW(CreateShortcuts(logged, ShortcutFor(logged)));
+    EXPECT_TRUE(test::Exists(desktop / "New Profile\\Desktop\\My Tool.lnk")) << "made, with the folder above it";
+    test::WriteBytes(desktop / "a file", "");
+    logged.DesktopDir = desktop / "a file\\Desktop";
+    logged.ProgramsDir = programs / "Start";
+    ASSERT_NO_THROW(CreateShortcuts(logged, ShortcutFor(logged)));
+    EXPECT_TRUE(test::Exists(programs / "Start\\My Tool\\My Tool.lnk"));
+    log.Close();
+    EXPECT_NE(test::ReadBytes(logFile).find("Shortcut left out: the desktop folder " + desktop / "a file\\Desktop" + " cannot be made"),
+              std::string::npos) << test::ReadBytes(logFile);
+}
+
+TEST_F(ShortcutsTest, NoDesktopIconWritesOnlyTheGroup)
+{
+    test::WriteBytes(medium / "Icon.inf", "C:");
+    run.NoDesktopIcon = true;
+    ASSERT_EQ(Create(), "");
+    EXPECT_FALSE(test::Exists(desktop / "My Tool.lnk"));
+    EXPECT_TRUE(test::Exists(programs / "My Tool\\My Tool.lnk"));
 }
 
 }  // namespace

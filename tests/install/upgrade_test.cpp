@@ -46,7 +46,7 @@ protected:
         const FolderSource source(medium.Path());
         Installation run(source);
         TRegistry registry;
-        run.Earlier = FindEarlierInstallation(registry, "My Tool");
+        run.Earlier = FindEarlierInstallation(registry, "My Tool", InstallScope::Machine);
         run.AllowDowngrade = allowDowngrade;
         TInstall install([&](Installation& setupRun) {
             auto view = std::make_unique<test::FakeView>();
@@ -150,20 +150,49 @@ TEST(FindEarlierInstallation, ReadsTheEntryAndIgnoresOneThatNamesNoFolder)
 {
     test::DeleteKey(HKEY_LOCAL_MACHINE, test::kMyToolKey);
     TRegistry registry;
-    EXPECT_FALSE(FindEarlierInstallation(registry, "My Tool"));
+    EXPECT_FALSE(FindEarlierInstallation(registry, "My Tool", InstallScope::Machine));
     HKEY key;
     ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, test::kMyToolKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
     RegSetValueExA(key, "DisplayVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>("1.5"), 4);
-    EXPECT_FALSE(FindEarlierInstallation(registry, "My Tool")) << "no folder";
+    EXPECT_FALSE(FindEarlierInstallation(registry, "My Tool", InstallScope::Machine)) << "no folder";
     RegSetValueExA(key, "InstallRoot", 0, REG_SZ, reinterpret_cast<const BYTE*>("relative"), 9);
-    EXPECT_FALSE(FindEarlierInstallation(registry, "My Tool")) << "no full path";
+    EXPECT_FALSE(FindEarlierInstallation(registry, "My Tool", InstallScope::Machine)) << "no full path";
     RegSetValueExA(key, "InstallRoot", 0, REG_SZ, reinterpret_cast<const BYTE*>("E:\\Apps\\My Tool"), 16);
     RegCloseKey(key);
-    const auto found = FindEarlierInstallation(registry, "My Tool");
+    const auto found = FindEarlierInstallation(registry, "My Tool", InstallScope::Machine);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->folder, "E:\\Apps\\My Tool");
     EXPECT_EQ(found->version, "1.5");
     test::DeleteKey(HKEY_LOCAL_MACHINE, test::kMyToolKey);
+}
+
+// Without a scope switch the run takes the installed product's: every user's when both are there.
+TEST(FindEarlierInstallation, TakesTheScopeOfTheInstalledProduct)
+{
+    auto entry = [](HKEY hive, const char* folder) {
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExA(hive, test::kMyToolKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
+        RegSetValueExA(key, "InstallRoot", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder), static_cast<DWORD>(strlen(folder) + 1));
+        RegCloseKey(key);
+    };
+    test::DeleteKey(HKEY_LOCAL_MACHINE, test::kMyToolKey);
+    test::DeleteKey(HKEY_CURRENT_USER, test::kMyToolKey);
+    entry(HKEY_CURRENT_USER, "C:\\users\\me\\My Tool");
+    TRegistry registry;
+    auto found = FindEarlierInstallation(registry, "My Tool", std::nullopt);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->scope, InstallScope::User);
+    EXPECT_EQ(found->folder, "C:\\users\\me\\My Tool");
+    EXPECT_FALSE(FindEarlierInstallation(registry, "My Tool", InstallScope::Machine)) << "another scope is another product";
+    entry(HKEY_LOCAL_MACHINE, "E:\\My Tool");
+    found = FindEarlierInstallation(registry, "My Tool", std::nullopt);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->scope, InstallScope::Machine);
+    found = FindEarlierInstallation(registry, "My Tool", InstallScope::User);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->scope, InstallScope::User);
+    test::DeleteKey(HKEY_LOCAL_MACHINE, test::kMyToolKey);
+    test::DeleteKey(HKEY_CURRENT_USER, test::kMyToolKey);
 }
 
 }  // namespace

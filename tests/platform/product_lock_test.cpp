@@ -24,10 +24,10 @@ using std::chrono::milliseconds;
 // it is released.
 class OtherRun {
 public:
-    explicit OtherRun(const std::string& product)
-        : thread_([this, product] {
+    explicit OtherRun(const std::string& product, InstallScope scope = InstallScope::Machine)
+        : thread_([this, product, scope] {
               RunLog log;
-              ProductLock lock(product);
+              ProductLock lock(product, scope);
               taken_.set_value(lock.TakeTurn(milliseconds(0), log));
               released_.get_future().wait();
           })
@@ -56,12 +56,16 @@ TEST(ProductLock, ASecondRunOfTheProductWaitsAndAnotherProductDoesNot)
     OtherRun first("Zelph Lock Demo");
     ASSERT_TRUE(first.Holding());
     RunLog log;
-    ProductLock second("Zelph Lock Demo");
+    ProductLock second("Zelph Lock Demo", InstallScope::Machine);
     EXPECT_FALSE(second.TakeTurn(milliseconds(100), log));
     EXPECT_TRUE(second.Waited());
-    ProductLock other("Zelph Other Demo");
+    ProductLock other("Zelph Other Demo", InstallScope::Machine);
     EXPECT_TRUE(other.TakeTurn(milliseconds(0), log)) << "two products install side by side";
     EXPECT_FALSE(other.Waited());
+    OtherRun own("Zelph Lock Demo", InstallScope::User);
+    EXPECT_TRUE(own.Holding()) << "a user's own installation is another one";
+    ProductLock ownAgain("zelph lock demo", InstallScope::User);
+    EXPECT_FALSE(ownAgain.TakeTurn(milliseconds(0), log)) << "but one at a time too";
 }
 
 TEST(ProductLock, IsTakenOnceTheOtherRunHasEnded)
@@ -69,7 +73,7 @@ TEST(ProductLock, IsTakenOnceTheOtherRunHasEnded)
     OtherRun first("zelph lock demo");
     ASSERT_TRUE(first.Holding());
     RunLog log;
-    ProductLock second("ZELPH LOCK DEMO");  // the same product, whatever the case
+    ProductLock second("ZELPH LOCK DEMO", InstallScope::Machine);  // the same product, whatever the case
     EXPECT_FALSE(second.TakeTurn(milliseconds(0), log));
     first.Release();
     EXPECT_TRUE(second.TakeTurn(std::chrono::seconds(20), log));
@@ -83,7 +87,7 @@ TEST(ProductLock, ObjectOfAnotherKindUnderItsNameHoldsItLikeARun)
     HANDLE squatter = CreateEventW(nullptr, TRUE, FALSE, Wide(name).c_str());
     ASSERT_NE(squatter, nullptr) << SystemMessage(GetLastError());
     RunLog log;
-    ProductLock lock(product);
+    ProductLock lock(product, InstallScope::Machine);
     EXPECT_FALSE(lock.TakeTurn(milliseconds(300), log));
     CloseHandle(squatter);
 }

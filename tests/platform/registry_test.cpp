@@ -132,14 +132,22 @@ protected:
     Installation run{source};
 };
 
-TEST_F(SystemInfoTest, ReadsTheSystemFolders)
+// Every user's desktop and Start menu for an installation of the machine's; the user's own for one
+// of theirs.
+TEST_F(SystemInfoTest, ReadsTheScopesShellFolders)
 {
+    ReadSystemInfo(run);
+    EXPECT_FALSE(run.RegistryError);
+    EXPECT_EQ(run.DesktopDir, test::RegistryText(HKEY_LOCAL_MACHINE, kShellFolders, "Common Desktop"));
+    EXPECT_EQ(run.ProgramsDir, test::RegistryText(HKEY_LOCAL_MACHINE, kShellFolders, "Common Programs"));
+    EXPECT_EQ(run.DesktopDir, "C:\\users\\Public\\Desktop");
+    EXPECT_NE(run.SystemRoot, "");
+    run.Scope = InstallScope::User;
     ReadSystemInfo(run);
     EXPECT_FALSE(run.RegistryError);
     EXPECT_EQ(run.DesktopDir, test::RegistryText(HKEY_CURRENT_USER, kShellFolders, "Desktop"));
     EXPECT_EQ(run.ProgramsDir, test::RegistryText(HKEY_CURRENT_USER, kShellFolders, "Programs"));
-    EXPECT_NE(run.DesktopDir, "");
-    EXPECT_NE(run.SystemRoot, "");
+    EXPECT_NE(run.DesktopDir.find("\\users\\"), std::string::npos);
 }
 
 TEST_F(SystemInfoTest, FallsBackToTheWindowsNtKeyForSystemRoot)
@@ -156,7 +164,7 @@ TEST_F(SystemInfoTest, FallsBackToTheWindowsNtKeyForSystemRoot)
 TEST_F(SystemInfoTest, MissingShellFoldersIsARegistryError)
 {
     {
-        test::KeyAway away(false, kShellFolders);
+        test::KeyAway away(true, kShellFolders);
         ReadSystemInfo(run);
         EXPECT_TRUE(run.RegistryError);
     }

@@ -28,7 +28,7 @@ protected:
         test::WriteBytes(outside / "Product.lnk", "the old shortcut");
         test::SetLocalWriteTime(outside / "Product.lnk", 2026, 1, 2, 3, 4, 7);
         test::DeleteKey(HKEY_LOCAL_MACHINE, kKey);
-        RestoreMachineKey(kKey, std::vector<RegistryValue>{{"DisplayVersion", REG_SZ, std::string("1\0.\0" "0\0\0\0", 8)},
+        RestoreKey(kKey, std::vector<RegistryValue>{{"DisplayVersion", REG_SZ, std::string("1\0.\0" "0\0\0\0", 8)},
                                                            {"NoModify", REG_DWORD, std::string("\1\0\0\0", 4)}});
         before = State();
     }
@@ -38,7 +38,7 @@ protected:
     {
         std::vector<std::string> state = test::TreeOf(root.Path(), {kBackupFolder});
         for (const std::string& line : test::TreeOf(outside.Path())) state.push_back("outside " + line);
-        for (const RegistryValue& value : MachineKeyValues(kKey).value_or(std::vector<RegistryValue>{}))
+        for (const RegistryValue& value : KeyValues(kKey).value_or(std::vector<RegistryValue>{}))
             state.push_back("value " + value.name + " " + std::to_string(value.type) + " " + std::to_string(value.data.size()));
         return state;
     }
@@ -56,7 +56,7 @@ protected:
         backup.CopyAside(outside / "Product.lnk");
         test::WriteBytes(outside / "Product.lnk", "the new shortcut");
         backup.KeepEntry(kKey);
-        RestoreMachineKey(kKey, std::vector<RegistryValue>{{"DisplayVersion", REG_SZ, std::string("2\0\0\0", 4)}});
+        RestoreKey(kKey, std::vector<RegistryValue>{{"DisplayVersion", REG_SZ, std::string("2\0\0\0", 4)}});
         EXPECT_FALSE(backup.MoveAside(root / "Missing.txt")) << "nothing there to keep";
         ASSERT_NE(State(), before);
     }

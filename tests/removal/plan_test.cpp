@@ -175,9 +175,7 @@ RemovalScope Scope()
     RemovalScope scope;
     scope.root = "D:\\My Tool";
     scope.key = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\My Tool";
-    scope.desktopLink = "C:\\users\\me\\Desktop\\My Tool.lnk";
-    scope.group = "C:\\users\\me\\Programs\\My Tool";
-    scope.groupLink = scope.group + "\\My Tool.lnk";
+    scope.shortcuts = {ShortcutPlacesIn("C:\\users\\me\\Desktop", "C:\\users\\me\\Programs", "My Tool", "My Tool.lnk")};
     scope.windows = "C:\\windows";
     scope.uninstaller = "D:\\My Tool\\Unset.exe";
     return scope;
