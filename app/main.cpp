@@ -2,6 +2,7 @@
 // message loop; or, with /VERYSILENT or /CHECK, the same run without any window.
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 
 #include "app/command_line.h"
@@ -87,6 +88,7 @@ private:
         run_->NoDesktopIcon = !line_.desktopIcon;
         run_->InUse = InUsePolicyOf(line_);
         if (line_.talk == Talk::Windows) return RunInWindows();
+        if (line_.talk == Talk::Silent) return RunSilently();
         return RunWithoutWindows();
     }
 
@@ -107,7 +109,7 @@ private:
         const std::optional<EarlierInstallation> earlier = FindEarlierInstallation(registry, product, line_.scope);
         run_->Scope = line_.scope.value_or(earlier ? earlier->scope : InstallScope::Machine);
         const char* why = line_.scope ? "as asked" : earlier ? "as installed" : "the default";
-        log_.Note(std::string("Installs for ") + ScopeName(run_->Scope) + " (" + why + ")");
+        log_.Note(std::string("Installs for ") + ScopeName(run_->Scope) + " (" + why + "), run by " + RunningAccountName());
     }
 
     // A run for every user needs an administrator's rights: one without them starts itself again
@@ -336,36 +338,41 @@ private:
         return exitCode;
     }
 
-    // /VERYSILENT shows nothing; /SILENT a progress window, and its boxes unless suppressed.
-    int RunWithoutWindows()
+    // Installs through the view the factory makes; a failure is said by `fail`.
+    int Execute(SetupWindowFactory view, const std::function<void(const std::exception&)>& fail, Ending& ending)
     {
-        Ending ending = Ending::Finished;
-        std::optional<ui::Application> application;
-        if (line_.talk == Talk::Silent) {
-            application.emplace(instance_);
-            application->SetTitle(kTitle);
-            application->SetLanguage(*speaks_);
-            application->SetLog(log_);
-        }
-        auto report = [&](MessageKind kind, const Message& text) {
-            if (!BoxesWait()) return Report(kind, text);
-            log_.Note((kind == MessageKind::Warning ? "Warning: " : "Error: ") + English().Say(text));
-            application->MessageDlg(text, kind);
-        };
-        // A failure at the progress window's edge is reported as any other.
-        if (application && !BoxesWait()) application->SetMessageSink([this](MessageKind kind, const Message& text) { Report(kind, text); });
-        TInstall install([&](Installation& run) -> std::unique_ptr<SetupView> {
-            if (line_.talk == Talk::Silent) return std::make_unique<ui::SilentView>(run, drive_, report, CheckLogo, ending);
-            return std::make_unique<UnattendedView>(run, drive_, report, CheckLogo, ending);
-        });
+        TInstall install(std::move(view));
         install.DefaultDrive = kDefaultDrive;
         try {
             install.Execute(*run_);
         } catch (const std::exception& error) {
-            report(MessageKind::Error, SaidBy(error));
+            fail(error);
             ending = EndingOf(error, run_->Installed);
         }
         return Finish(ending);
+    }
+
+    // /VERYSILENT: no window at all.
+    int RunWithoutWindows()
+    {
+        Ending ending = Ending::Finished;
+        auto report = [this](MessageKind kind, const Message& text) { Report(kind, text); };
+        return Execute([&](Installation& run) { return std::make_unique<UnattendedView>(run, drive_, report, CheckLogo, ending); },
+                       [&](const std::exception& error) { Report(MessageKind::Error, SaidBy(error)); }, ending);
+    }
+
+    // /SILENT: a progress window, and the boxes the windows would show, unless they are suppressed.
+    int RunSilently()
+    {
+        ui::Application application(instance_);
+        application.SetTitle(kTitle);
+        application.SetLanguage(*speaks_);
+        application.SetLog(log_);
+        if (!BoxesWait()) application.SetMessageSink([this](MessageKind kind, const Message& text) { Report(kind, text); });
+        Ending ending = Ending::Finished;
+        auto report = [&](MessageKind kind, const Message& text) { application.MessageDlg(text, kind); };
+        return Execute([&](Installation& run) { return std::make_unique<ui::SilentView>(run, drive_, report, CheckLogo, ending); },
+                       [&](const std::exception& error) { application.ShowException(error); }, ending);
     }
 
     int RunInWindows()

@@ -42,7 +42,7 @@ constexpr FontStyle kNormal = FontStyle::Normal, kBold = FontStyle::Bold;
 const ControlDesign kControls[] = {
     {K::ListBox, kFolders, 688, 16, 97, 73, "", kNormal, {}, nullptr, kStorage},
     {K::Picture, kImage1, 16, 16, 265, 115},
-    {K::ListBox, kListBox1, 16, 152, 267, 169, Text::SetupLicenseList, kNormal, {}, nullptr, kSilver},
+    {K::ListBox, kListBox1, 16, 152, 267, 169, Text::SetupLicenseList, kNormal, {}, nullptr, kSilver | kRowDirection},
     {K::Label, kLabel1, 336, 24, 126, 13, Text::SetupFilesHeadingTop, kBold},
     {K::Label, kLabel3, 312, 40, 173, 13, Text::SetupFilesHeadingBottom, kBold},
     {K::CheckList, kFileNames, 304, 64, 193, 95, Text::SetupFilesList, kNormal, {}, nullptr, kFollowsGrowth},

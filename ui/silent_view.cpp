@@ -1,6 +1,7 @@
 #include "ui/silent_view.h"
 
 #include "engine/install/installation.h"
+#include "ui/application.h"
 
 namespace zelph::ui {
 
@@ -25,6 +26,11 @@ void SilentView::SetGaugePos(std::int64_t position)
 void SilentView::ShowCopying(const std::string& path)
 {
     if (window_) window_->ShowFile(path);
+}
+
+void SilentView::ReportFailure(const std::exception& error)
+{
+    Application::Current().ShowException(error);
 }
 
 void SilentView::KeepResponsive()

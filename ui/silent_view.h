@@ -21,6 +21,10 @@ public:
     void ShowCopying(const std::string& path) override;
     void KeepResponsive() override;
 
+protected:
+    // As the setup window says a failure: a box, or the sink of a run whose boxes are suppressed.
+    void ReportFailure(const std::exception& error) override;
+
 private:
     std::unique_ptr<TProgressForm> window_;
 };

@@ -19,10 +19,15 @@ bool UnattendedView::Attempt(Step step, std::optional<Ending> failure)
         step();
         return true;
     } catch (const std::exception& error) {
-        report_(MessageKind::Error, SaidBy(error));
+        ReportFailure(error);
         ending_ = failure.value_or(EndingOf(error, true));
         return false;
     }
+}
+
+void UnattendedView::ReportFailure(const std::exception& error)
+{
+    report_(MessageKind::Error, SaidBy(error));
 }
 
 void UnattendedView::ShowModal()

@@ -37,6 +37,8 @@ public:
 
 protected:
     Installation& Run() const { return run_; }
+    // A step's failure, said where the run says things.
+    virtual void ReportFailure(const std::exception& error);
 
 private:
     // Runs a step; a failure is reported and ends the run as `failure` says, or as the failure

@@ -39,6 +39,13 @@ ElevationStep ElevationFor(InstallScope scope, bool startedElevated, TokenQuery&
     return startedElevated ? ElevationStep::Refuse : ElevationStep::StartElevated;
 }
 
+std::string RunningAccountName()
+{
+    wchar_t name[257] = L"";
+    DWORD size = 257;
+    return GetUserNameW(name, &size) ? Utf8(name) : "(unknown: " + LastSystemMessage() + ")";
+}
+
 std::optional<unsigned long> RunElevated(const std::string& arguments, std::string& why)
 {
     const std::wstring program = Wide(OwnProgramPath());

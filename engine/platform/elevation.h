@@ -32,6 +32,9 @@ enum class ElevationStep {
 // rights started, so asking again would only ask for ever.
 ElevationStep ElevationFor(InstallScope scope, bool startedElevated, TokenQuery& token);
 
+// The name of the account the run runs as ("SYSTEM" for a fleet tool's), for the log.
+std::string RunningAccountName();
+
 // Starts this program again with the administrator's rights (the consent prompt), with
 // `arguments` and the same working folder, and waits for it: its exit code, or none when the
 // person said no or it could not start (`why` then says why).

@@ -102,12 +102,22 @@ std::string ReturnCodes()
     return text;
 }
 
+std::string ScopedInstaller(const WingetRequest& request, const PackageFacts& facts, const std::string& sha256,
+                            const char* scope, const char* scopeSwitch)
+{
+    return "- Architecture: " + facts.architecture + "\n"
+           "  Scope: " + scope + "\n"
+           "  InstallerUrl: " + Quoted(request.url) + "\n"
+           "  InstallerSha256: " + ToUpper(sha256) + "\n"
+           "  InstallerSwitches:\n"
+           "    Custom: " + scopeSwitch + "\n";
+}
+
 std::string InstallerFile(const WingetRequest& request, const PackageFacts& facts,
                           const std::string& sha256)
 {
     return Head(request, facts) +
            "InstallerType: exe\n"
-           "Scope: machine\n"
            "InstallModes:\n- interactive\n- silent\n- silentWithProgress\n"
            "InstallerSwitches:\n"
            "  Silent: '/VERYSILENT /SUPPRESSMSGBOXES /NORESTART'\n"
@@ -116,18 +126,16 @@ std::string InstallerFile(const WingetRequest& request, const PackageFacts& fact
            "  InstallLocation: '/DIR=\"<INSTALLPATH>\"'\n" +
            ReturnCodes() +
            "UpgradeBehavior: install\n"
-           // The program asks for administrator rights in its own manifest: started by the
-           // shell, as winget starts it, Windows asks for them.
-           "ElevationRequirement: elevatesSelf\n"
            "AppsAndFeaturesEntries:\n"
            "- DisplayName: " + Quoted(facts.name) + "\n"
            "  Publisher: " + Quoted(facts.version.company) + "\n"
            "  DisplayVersion: " + Quoted(facts.version.version) + "\n"
            "  ProductCode: " + Quoted(facts.name) + "\n"
-           "Installers:\n"
-           "- Architecture: " + facts.architecture + "\n"
-           "  InstallerUrl: " + Quoted(request.url) + "\n"
-           "  InstallerSha256: " + ToUpper(sha256) + "\n" +
+           "Installers:\n" +
+           // One file, two scopes: each passes its switch. A run for every user that lacks the
+           // rights starts itself again elevated; one for the user never asks for them.
+           ScopedInstaller(request, facts, sha256, "machine", "/ALLUSERS") + "  ElevationRequirement: elevatesSelf\n" +
+           ScopedInstaller(request, facts, sha256, "user", "/CURRENTUSER") +
            Tail("installer");
 }
 

@@ -123,4 +123,33 @@ std::string Utf8FromUtf16(std::string_view bytes, bool bigEndian)
     return Utf8FromUtf16Units(bytes, bigEndian, false);
 }
 
+namespace {
+
+bool IsRightToLeftLetter(char32_t c)
+{
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+           (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
+}
+
+// Digits, spaces, punctuation and symbols of the first blocks decide nothing; any other
+// character is taken for a letter of a left-to-right script.
+bool IsNeutral(char32_t c)
+{
+    if (c < 0x80) return !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+    return (c >= 0x80 && c <= 0xBF) || c == 0xD7 || c == 0xF7 || (c >= 0x2000 && c <= 0x2BFF) ||
+           (c >= 0x3000 && c <= 0x303F) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF20) ||
+           c == kReplacement;
+}
+
+}  // namespace
+
+bool ReadsRightToLeft(std::string_view line, bool otherwise)
+{
+    for (char32_t c : Characters(line)) {
+        if (IsRightToLeftLetter(c)) return true;
+        if (!IsNeutral(c)) return false;
+    }
+    return otherwise;
+}
+
 }  // namespace zelph

@@ -13,6 +13,11 @@ inline constexpr char32_t kReplacement = 0xFFFD;
 
 // The characters of `text`; each broken sequence is one U+FFFD.
 std::vector<char32_t> Characters(std::string_view text);
+// Whether a line of text reads from right to left: its first letter is of a script written so
+// (Hebrew, Arabic, Syriac, Thaana, N'Ko and their presentation forms), as the Unicode
+// bidirectional algorithm decides a paragraph's direction by its first strong character. A line
+// with no letter reads as the text around it: `otherwise`.
+bool ReadsRightToLeft(std::string_view line, bool otherwise);
 // Appends `c` to `text` in UTF-8.
 void AppendUtf8(std::string& text, char32_t c);
 // `text` in UTF-16 units, as the system and its file formats count and keep text; a broken

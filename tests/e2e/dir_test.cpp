@@ -157,9 +157,9 @@ TEST_P(DirTest, InstallsThereOrRefusesBeforeWriting)
     ExpectNothingThere();
 }
 
-// With /SILENT the windows show the folder as the place the files go, in the drive chooser. Read
-// while the window waits on a box: the copy meets a folder where a file must go.
-TEST(SilentDir, TheWindowsShowTheFolder)
+// With /SILENT the progress window names the file being copied in the folder. Read while the run
+// waits on a box: the copy meets a folder where a file must go.
+TEST(SilentDir, TheProgressWindowShowsTheFolder)
 {
     const std::string folder = "D:\\Apps\\Zelph Demo";
     test::RemoveTree("D:\\Apps");
@@ -167,8 +167,11 @@ TEST(SilentDir, TheWindowsShowTheFolder)
         test::MakeFolder(made);
     SetupDriver setup(test::BuildFolder() + "\\medium", "/SILENT \"/DIR=" + folder + "\"");
     ASSERT_TRUE(test::WaitUntil([&] { return setup.MessageBoxUp(); }, std::chrono::seconds(60))) << setup.Output();
-    ASSERT_TRUE(setup.WaitForSetupWindow());
-    EXPECT_EQ(setup.Text(setup.Control(ui::setup_controls::kDriveBox)), folder);
+    const HWND progress = FindWindowA("TProgressForm", nullptr);
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE(setup.Text(GetDlgItem(progress, ui::progress_controls::kFile)).starts_with(folder + "\\"))
+        << setup.Text(GetDlgItem(progress, ui::progress_controls::kFile));
+    EXPECT_FALSE(setup.WaitForSetupWindow(std::chrono::milliseconds(0))) << "no setup window";
     EXPECT_NE(setup.AnswerMessageBox().text.find("File access denied while copying"), std::string::npos);
     EXPECT_EQ(setup.WaitForExit(), 4);
     test::RemoveTree("D:\\Apps");

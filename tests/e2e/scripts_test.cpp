@@ -176,7 +176,8 @@ TEST(CodePage, IsTheOneThisRunIsFor)
     ASSERT_NE(expected, nullptr) << "CTest names the system code page of each run";
     EXPECT_EQ(GetACP(), static_cast<UINT>(std::atoi(expected)));
     if (const wchar_t* user = _wgetenv(L"ZELPH_WINE_USER")) {
-        EXPECT_NE(test::ShellFolder("Desktop").find(Utf8(user)), std::string::npos) << test::ShellFolder("Desktop");
+        const std::string own = test::ShellFolder("Desktop", InstallScope::User);
+        EXPECT_NE(own.find(Utf8(user)), std::string::npos) << own;
     }
 }
 

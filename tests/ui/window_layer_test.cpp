@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <set>
 
@@ -221,6 +223,66 @@ TEST_F(SetupWindowTest, StartsOnDriveCWithTheStoredCaptions)
     GetClientRect(form->Handle(), &client);
     EXPECT_EQ(client.right, 514);
     EXPECT_EQ(client.bottom, 339);
+}
+
+// The columns of a drawn row that hold ink (any pixel darker than the silver background), as the
+// screen shows them: left to right.
+std::pair<int, int> InkColumns(HWND form, HWND list, UINT row, bool mirrored)
+{
+    constexpr int kWidth = 260, kHeight = 13;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+    if (mirrored) SetLayout(dc, LAYOUT_RTL);
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_LISTBOX;
+    item.CtlID = static_cast<UINT>(GetDlgCtrlID(list));
+    item.itemID = row;
+    item.hwndItem = list;
+    item.hDC = dc;
+    item.rcItem = {0, 0, kWidth, kHeight};
+    SendMessageA(form, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+    GdiFlush();
+    int first = kWidth, last = -1;
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if ((pixels[y * kWidth + x] & 0xFF) < 0x80) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return {first, last};
+}
+
+// A licence row keeps its own direction: a left-to-right row starts at the left edge in a window
+// mirrored for a language read from right to left (where the system's list put it at the right
+// and cut its first words), a right-to-left row at the right in either.
+TEST_F(SetupWindowTest, ALicenceRowKeepsItsOwnDirection)
+{
+    form->SetRows(ListId::License, {"You may install this program on every computer you own, and more words than fit.",
+                                    "short", "\u05d0\u05ea\u05d4 \u05e8\u05e9\u05d0\u05d9"});
+    HWND list = GetDlgItem(form->Handle(), ui::setup_controls::kListBox1);
+    for (bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored ? "mirrored" : "plain");
+        const auto [longFirst, longLast] = InkColumns(form->Handle(), list, 0, mirrored);
+        EXPECT_LE(longFirst, 4) << "starts at the left edge";
+        EXPECT_GE(longLast, 250) << "and is cut at its end";
+        const auto [shortFirst, shortLast] = InkColumns(form->Handle(), list, 1, mirrored);
+        EXPECT_LE(shortFirst, 4);
+        EXPECT_LT(shortLast, 100);
+        const auto [hebrewFirst, hebrewLast] = InkColumns(form->Handle(), list, 2, mirrored);
+        EXPECT_GE(hebrewLast, 250) << "a right-to-left row ends at the right edge";
+        EXPECT_GT(hebrewFirst, 100);
+    }
 }
 
 // A control that fails while it draws (here a row the list does not hold) must not unwind

@@ -46,6 +46,7 @@ enum ControlOption : unsigned {
     kStorage = 16,      // list: holds rows for the program only; never shown, never focused
     kDecoration = 32,   // picture: the design's ornament, left out in high contrast
     kFollowsGrowth = 64,  // widens as the window grows for a text longer than its room
+    kRowDirection = 128,  // list: each row in its own direction, whatever the window's
 };
 
 using Handler = void (Form::*)();

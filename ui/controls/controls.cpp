@@ -5,6 +5,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/text/text_case.h"
+#include "engine/text/unicode.h"
 #include "ui/accessible_object.h"
 #include "ui/application.h"
 #include "ui/bitmap.h"
@@ -241,13 +242,40 @@ bool Picture::DrawItem(const DRAWITEMSTRUCT& item)
 DWORD ListBox::Style(const ControlDesign& design) const
 {
     return WS_VSCROLL | WS_BORDER | (design.options & kStorage ? 0 : WS_TABSTOP) | LBS_NOTIFY |
-           LBS_NOINTEGRALHEIGHT;
+           LBS_NOINTEGRALHEIGHT | (design.options & kRowDirection ? LBS_OWNERDRAWFIXED | LBS_HASSTRINGS : 0);
 }
 
 void ListBox::AfterCreate(const ControlDesign& design)
 {
     AfterLayout();
     if (design.options & kSilver) silver_ = Brush(CreateSolidBrush(RGB(192, 192, 192)));
+    rowDirection_ = design.options & kRowDirection;
+}
+
+// A row reads in its own direction: in a window mirrored for a language read from right to left,
+// a left-to-right row (an English licence) starts at the left edge and is cut at its end, as it
+// is in every other window; a right-to-left row starts at the right in either.
+bool ListBox::DrawItem(const DRAWITEMSTRUCT& item)
+{
+    if (!rowDirection_) return false;
+    if (item.itemID == static_cast<UINT>(-1)) return true;
+    RECT row = item.rcItem;
+    const bool selected = item.itemState & ODS_SELECTED;
+    if (selected) FillRect(item.hDC, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
+    else if (const HBRUSH brush = Background(item.hDC)) FillRect(item.hDC, &row, brush);
+    else FillRect(item.hDC, &row, GetSysColorBrush(COLOR_WINDOW));
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : (silver_ && !HighContrast() ? RGB(0, 0, 0) : GetSysColor(COLOR_WINDOWTEXT)));
+    const bool mirrored = GetLayout(item.hDC) & LAYOUT_RTL;
+    const std::string text = Row(item.itemID);
+    const bool rightToLeft = ReadsRightToLeft(text, mirrored);
+    // The mirrored device context's left is the window's right.
+    const UINT side = rightToLeft == mirrored ? DT_LEFT : DT_RIGHT;
+    row.left += 2;
+    row.right -= 2;
+    DrawUtf8(item.hDC, text, &row, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | side | (rightToLeft ? DT_RTLREADING : 0));
+    if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &item.rcItem);
+    return true;
 }
 
 void ListBox::AfterLayout()

@@ -82,6 +82,8 @@ public:
     // Raises EListError for an index outside the rows.
     std::string Row(std::size_t index) const;
     HBRUSH Background(HDC dc) override;
+    // Draws a row of a list that keeps each row's direction (kRowDirection).
+    bool DrawItem(const DRAWITEMSTRUCT& item) override;
 
     AccessibleFacts Accessible() const override;
     int AccessibleItemCount() const override;
@@ -98,6 +100,7 @@ protected:
 
 private:
     Brush silver_;
+    bool rowDirection_ = false;
 };
 
 // An owner-drawn BUTTON (BM_CLICK, Space and Enter press it) with a 16 x 16 glyph left of its
