@@ -167,7 +167,7 @@ std::string ArgumentsOf(const std::string& line)
 const char kUsage[] =
     "Usage: Setup.exe [switches]\n"
     "Without switches the setup window opens and you choose the drive.\n"
-    "  /SILENT             show the windows, but install by yourself, then close\n"
+    "  /SILENT             show only a small progress window; install by yourself, then close\n"
     "  /VERYSILENT         show no window at all\n"
     "  /SUPPRESSMSGBOXES   with either: no message box waits; messages go to the log and\n"
     "                      to standard error\n"

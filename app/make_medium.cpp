@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/errors.h"
+#include "engine/core/path_rules.h"
 #include "engine/formats/pe_image.h"
 #include "engine/medium/bitmap_file.h"
 #include "engine/platform/file_services.h"
@@ -39,6 +40,8 @@ std::string Usage(const std::string& programName)
            "  /LICENSETYPE=x      the licence it names (default: Proprietary), and\n"
            "  /DESCRIPTION=x      its description when the program's version resource has none\n"
            "  /QUIET              print errors only\n"
+           "  /? /HELP --help     this text\n"
+           "The folders above the medium, the one-file setup and the manifest are made where missing.\n"
            "Exit codes: 0 written and checked, 1 bad arguments, 2 the medium check failed, 3 a file\n"
            "could not be read or written.\n";
 }
@@ -48,6 +51,7 @@ struct Arguments {
     std::string oneFile;  // where the one-file setup goes, if one is asked for
     WingetRequest winget;  // its manifest, when a folder is given
     bool quiet = false;
+    bool help = false;
     std::string error;
 };
 
@@ -87,7 +91,8 @@ Arguments Read(const std::vector<std::string>& words, const BuilderHost& host)
         const std::string name = SwitchName(argument);
         const std::string value = equals == std::string::npos ? "" : argument.substr(equals + 1);
         const bool valued = equals != std::string::npos && !value.empty();
-        if (name == "/NAME" && valued) read.request.name = value;
+        if ((name == "/?" || name == "/HELP") && equals == std::string::npos) read.help = true;
+        else if (name == "/NAME" && valued) read.request.name = value;
         else if (name == "/PROGRAM" && valued) read.request.program = value;
         else if (name == "/LICENSE" && valued) read.request.license = FullPath(value);
         else if (name == "/LOGO" && valued) read.request.logo = FullPath(value);
@@ -101,6 +106,7 @@ Arguments Read(const std::vector<std::string>& words, const BuilderHost& host)
         else if (!argument.empty() && name.empty()) folders.push_back(argument);
         else read.error = "Unknown switch: " + argument;
     }
+    if (read.help) return read;
     if (read.error.empty() && folders.size() != 2)
         read.error = "Name the product folder and the medium folder";
     if (read.error.empty() && !read.winget.folder.empty() && read.oneFile.empty())
@@ -114,6 +120,18 @@ Arguments Read(const std::vector<std::string>& words, const BuilderHost& host)
         read.request.mediumFolder = FullPath(folders[1]);
     }
     return read;
+}
+
+// A step that writes `path`: a file error it meets names the path, whatever the system said.
+template <class Step>
+auto Writing(const std::string& path, Step step)
+{
+    try {
+        return step();
+    } catch (const EInOutError& error) {
+        if (std::string(error.what()).find(path) != std::string::npos) throw;
+        throw SetupError(std::string(error.what()) + " (writing " + path + ")");
+    }
 }
 
 class Builder {
@@ -133,7 +151,7 @@ public:
         services.checkLogo = CheckLogoFile;
         services.drawLogo = PlainLogoFile;
         services.setupProgram = host_.setupProgram();
-        const BuildResult result = BuildMedium(request, tree, services);
+        const BuildResult result = Writing(request.mediumFolder, [&] { return BuildMedium(request, tree, services); });
         if (!result.check.WouldInstall()) {
             for (const std::string& line : result.check.lines) host_.err(line + "\n");
             host_.err("Nothing was put in place.\n");
@@ -142,8 +160,8 @@ public:
         if (result.replaced) Say("The medium that stood in " + request.mediumFolder + " was replaced.");
         for (const std::string& line : result.check.lines) Say("  " + line);
         Say("Medium written to " + request.mediumFolder + ".");
-        if (!arguments_.oneFile.empty()) WriteOneFileOf(request, services.setupProgram);
-        if (manifest) WriteManifestOf(request, facts);
+        if (!arguments_.oneFile.empty()) Writing(arguments_.oneFile, [&] { WriteOneFileOf(request, services.setupProgram); });
+        if (manifest) Writing(arguments_.winget.folder, [&] { WriteManifestOf(request, facts); });
         return kWritten;
     }
 
@@ -155,6 +173,7 @@ private:
 
     void WriteOneFileOf(const BuildRequest& request, const std::string& program) const
     {
+        EnsureFolderTree(ParentFolderOf(arguments_.oneFile));
         const FolderSource medium(request.mediumFolder);
         const OneFileResult written = WriteOneFile(program, medium, MediumFileNames(ReadMedium(medium)),
                                                    arguments_.oneFile, request.stamp);
@@ -190,6 +209,10 @@ int MakeMedium(const std::vector<std::string>& words, const BuilderHost& host)
 {
     try {
         const Arguments arguments = Read(words, host);
+        if (arguments.help) {
+            host.out(Usage(host.programName));
+            return kWritten;
+        }
         if (!arguments.error.empty()) {
             host.err(arguments.error + "\n\n" + Usage(host.programName));
             return kBadArguments;

@@ -19,8 +19,8 @@ WINE_ROOT = BUILD / "wine"
 WORK = WINE_ROOT / "tests" / "builders_test"
 PREFIX = WORK / "prefix"
 NATIVE = BUILD / "native" / "prefix" / "bin" / "makemedium"
-# MakeMedium.exe beside the very Setup.exe makemedium takes, stamp and all, as each puts it on
-# the medium with its stamp.
+# MakeMedium.exe beside the very Setup.exe makemedium takes (the bytes: each puts it on the medium
+# with the medium's one stamp, whatever the file's own).
 WINDOWS = WORK / "windows-builder" / "MakeMedium.exe"
 DEMO = BUILD / "tools" / "Demo.exe"
 # A fixed moment for the product's files, so that failures read the same every run.
@@ -160,7 +160,7 @@ class BuildersTest(unittest.TestCase):
         shutil.rmtree(WORK, ignore_errors=True)
         WINDOWS.parent.mkdir(parents=True)
         shutil.copy2(BUILD / "MakeMedium.exe", WINDOWS)
-        shutil.copy2(NATIVE.parent.parent / "share" / "zelph" / "Setup.exe", WINDOWS.parent / "Setup.exe")
+        shutil.copyfile(NATIVE.parent.parent / "share" / "zelph" / "Setup.exe", WINDOWS.parent / "Setup.exe")
         script = f'source "{SOURCE}/tools/wine/wine-env"; copy_base_prefix "{PREFIX}"'
         code, said = run(["bash", "-c", script], wine_environment())
         if code != 0:
@@ -194,6 +194,8 @@ class BuildersTest(unittest.TestCase):
                     self.assertEqual(windows[path][1], native[path][1], f"{path}: bytes differ")
                     self.assertEqual(windows[path][2], native[path][2], f"{path}: stamps differ")
                 self.assertIn("medium/Logo.bmp", native)
+                self.assertEqual(native["medium/Setup.exe"][2], native["medium/Folders.inf"][2],
+                                 "Setup.exe has the medium's one stamp")
 
     def test_a_native_build_with_the_clock_an_hour_on_writes_the_same(self):
         source = self.fresh("clock-src")
@@ -288,7 +290,37 @@ REFUSALS = [
      "SOURCE_DATE_EPOCH must be a time from 1980 to 2107, in seconds since 1970: yesterday"),
     ("SourceDateEpochBefore1980", None, [], {"SOURCE_DATE_EPOCH": "315532799"}, 1,
      "SOURCE_DATE_EPOCH must be a time from 1980 to 2107"),
+    ("MediumBelowAFile", lambda f, p: write(f / "a file", "x"),
+     Whole(lambda f, p: [Path(p), Path(f / "a file" / "medium")]), {}, 3, "Error: {f}/a file is a file where a folder must be"),
 ]
+
+
+class ArgumentsTest(unittest.TestCase):
+    setUpClass = BuildersTest.setUpClass
+
+    def test_help_prints_the_usage_and_succeeds(self):
+        for builder in BUILDERS:
+            for word in ("/?", "-?", "/HELP", "--help"):
+                with self.subTest(builder=builder.name, word=word):
+                    code, said = builder.Build([word])
+                    self.assertEqual(code, 0, said)
+                    self.assertIn("Usage: ", said)
+                    self.assertNotIn("Unknown switch", said)
+
+    def test_the_outputs_parent_folders_are_made(self):
+        for builder in BUILDERS:
+            with self.subTest(builder=builder.name):
+                folder = WORK / ("parents-" + builder.key)
+                shutil.rmtree(folder, ignore_errors=True)
+                folder.mkdir(parents=True)
+                product = refusal_product(folder)
+                out = folder / "out"
+                code, said = builder.Build([Path(product), Path(out / "medium"), Path(out / "setup" / "Setup.exe", "/ONEFILE="),
+                                            Path(out / "manifests" / "winget", "/WINGET="), "/ID=Zelph.Test",
+                                            "/URL=https://downloads.zelph.test/Setup.exe"])
+                self.assertEqual(code, 0, said)
+                for written in ("medium/Setup.exe", "setup/Setup.exe", "manifests/winget/Zelph.Test.yaml"):
+                    self.assertTrue((out / written).is_file(), f"{written}: {said}")
 
 
 class RefusalsTest(unittest.TestCase):

@@ -74,4 +74,24 @@ std::string ReadWholeFile(const std::string& path)
     return bytes;
 }
 
+std::string ParentFolderOf(const std::string& path)
+{
+    const std::size_t parent = path.find_last_of("\\/");
+    return parent == std::string::npos ? "" : path.substr(0, parent);
+}
+
+void EnsureFolderTree(const std::string& path)
+{
+    // Said alike on every system, which name the failure each in its own way.
+    if (FileExists(path)) throw SetupError(path + " is a file where a folder must be");
+    const std::size_t parent = path.find_last_of("\\/");
+    // A drive's root ("C:\\", "\\\\server\\share\\") is there or not; it is never made.
+    if (FolderExists(path) || parent == std::string::npos || parent < 3) {
+        EnsureFolder(path);
+        return;
+    }
+    EnsureFolderTree(path.substr(0, parent));
+    EnsureFolder(path);
+}
+
 }  // namespace zelph

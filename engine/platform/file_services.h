@@ -165,6 +165,8 @@ bool PutFolderInPlace(const std::string& fresh, const std::string& target);
 // A folder that is there when this returns: created one level, or found; raises EInOutError with
 // the creation's reason otherwise, and ELinkRefused for one that is, or lies behind, a link.
 void EnsureFolder(const std::string& path);
+// The folder a path lies in, by either separator (the native builder's paths have both); "".
+std::string ParentFolderOf(const std::string& path);
 // The same with every folder above it that is missing.
 void EnsureFolderTree(const std::string& path);
 

@@ -531,18 +531,6 @@ void EnsureFolder(const std::string& path)
     if (!ReachedDirectly(path)) throw ELinkRefused(path);
 }
 
-void EnsureFolderTree(const std::string& path)
-{
-    const std::size_t parent = path.find_last_of('\\');
-    // A drive's root ("C:\\", "\\\\server\\share\\") is there or not; it is never made.
-    if (FolderExists(path) || parent == std::string::npos || parent < 3) {
-        EnsureFolder(path);
-        return;
-    }
-    EnsureFolderTree(path.substr(0, parent));
-    EnsureFolder(path);
-}
-
 bool ScheduleForRestart(const std::string& path, const std::string& into)
 {
     const std::wstring from = SystemPath(path);

@@ -151,7 +151,8 @@ void WriteContents(const std::string& folder, const BuildRequest& request,
     own("Logo.bmp", request.logo.empty() ? services.drawLogo(request.name) : ReadWholeFile(request.logo));
     const std::string root = TemplateRoot(request);
     own("Icon.inf", ShellLinkBytes(Join(root, request.program), root, request.name));
-    CopyFileAt(services.setupProgram, Join(folder, "Setup.exe"));
+    // With the medium's one stamp too, whichever build of the program each builder carries.
+    own("Setup.exe", ReadWholeFile(services.setupProgram));
 }
 
 // A logo the vendor names must be one Setup.exe can show.
@@ -229,6 +230,7 @@ BuildResult BuildMedium(const BuildRequest& request, const ProductTree& tree,
                         const BuildServices& services)
 {
     CheckLogo(request, services);
+    EnsureFolderTree(ParentFolderOf(request.mediumFolder));  // a fresh checkout's out\ is made
     const std::string fresh = request.mediumFolder + ".zelph-new";
     RemoveTreeAt(fresh);  // what a build that was stopped left behind
     BuildResult result;

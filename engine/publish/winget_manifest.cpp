@@ -178,7 +178,7 @@ std::string WingetRefusal(const WingetRequest& request, const PackageFacts& fact
 void WriteWingetManifest(const WingetRequest& request, const PackageFacts& facts,
                          const std::string& installerSha256, PackedStamp stamp)
 {
-    EnsureFolder(request.folder);
+    EnsureFolderTree(request.folder);
     const std::string base = request.folder + "\\" + request.identifier;
     WriteWholeFile(base + ".yaml", VersionFile(request, facts), stamp);
     WriteWholeFile(base + ".installer.yaml", InstallerFile(request, facts, installerSha256), stamp);

@@ -224,7 +224,7 @@ struct SilentLook {
     std::set<std::string> classes;
     bool maximised = false;
     std::set<LRESULT> gauge;  // the positions the progress window's gauge was seen at
-    std::string file;         // a file the window named
+    std::set<std::string> files;  // the files the window named
 };
 
 BOOL CALLBACK LookAt(HWND window, LPARAM into)
@@ -241,9 +241,12 @@ BOOL CALLBACK LookAt(HWND window, LPARAM into)
     DWORD_PTR position = 0;
     if (SendMessageTimeoutA(GetDlgItem(window, ui::progress_controls::kGauge), PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 2000, &position))
         look.gauge.insert(static_cast<LRESULT>(position));
+    // Read as the window goes on or goes away: only a whole answer counts.
     char file[MAX_PATH] = "";
-    GetWindowTextA(GetDlgItem(window, ui::progress_controls::kFile), file, sizeof file);
-    if (*file) look.file = file;
+    DWORD_PTR length = 0;
+    if (SendMessageTimeoutA(GetDlgItem(window, ui::progress_controls::kFile), WM_GETTEXT, sizeof file,
+                            reinterpret_cast<LPARAM>(file), SMTO_ABORTIFHUNG, 2000, &length) && length > 0 && length < sizeof file)
+        look.files.insert(std::string(file, length));
     return TRUE;
 }
 
@@ -269,7 +272,7 @@ TEST_F(ScopeRunsTest, SilentShowsOnlyAProgressWindowWhoseGaugeMoves)
     EXPECT_FALSE(look.maximised);
     look.gauge.erase(0);
     EXPECT_FALSE(look.gauge.empty()) << "the gauge was seen between empty and done";
-    EXPECT_TRUE(look.file == "E:\\My Tool\\Big.bin" || look.file == "E:\\My Tool\\App.exe") << look.file;
+    EXPECT_TRUE(look.files.contains("E:\\My Tool\\Big.bin")) << "the file being copied is named";
     EXPECT_TRUE(test::Exists("E:\\My Tool\\Big.bin"));
     test::RemoveMyTool();
 }
