@@ -39,6 +39,7 @@ std::string Usage(const std::string& programName)
            "  /URL=https://...    the address it will be downloaded from;\n"
            "  /LICENSETYPE=x      the licence it names (default: Proprietary), and\n"
            "  /DESCRIPTION=x      its description when the program's version resource has none\n"
+           "  /FAST               with /ONEFILE: compress for speed, not size (to try a build)\n"
            "  /QUIET              print errors only\n"
            "  /? /HELP --help     this text\n"
            "The folders above the medium, the one-file setup and the manifest are made where missing.\n"
@@ -51,6 +52,7 @@ struct Arguments {
     std::string oneFile;  // where the one-file setup goes, if one is asked for
     WingetRequest winget;  // its manifest, when a folder is given
     bool quiet = false;
+    bool fast = false;  // /FAST: the one-file setup compressed for speed
     bool help = false;
     std::string error;
 };
@@ -103,12 +105,15 @@ Arguments Read(const std::vector<std::string>& words, const BuilderHost& host)
         else if (name == "/LICENSETYPE" && valued) read.winget.licenseType = value;
         else if (name == "/DESCRIPTION" && valued) read.winget.description = value;
         else if (name == "/QUIET" && equals == std::string::npos) read.quiet = true;
+        else if (name == "/FAST" && equals == std::string::npos) read.fast = true;
         else if (!argument.empty() && name.empty()) folders.push_back(argument);
         else read.error = "Unknown switch: " + argument;
     }
     if (read.help) return read;
     if (read.error.empty() && folders.size() != 2)
         read.error = "Name the product folder and the medium folder";
+    if (read.error.empty() && read.fast && read.oneFile.empty())
+        read.error = "/FAST compresses the one-file setup: give /ONEFILE= with /FAST";
     if (read.error.empty() && !read.winget.folder.empty() && read.oneFile.empty())
         read.error = "winget's manifest describes a one-file setup: give /ONEFILE= with /WINGET=";
     if (read.error.empty() && !read.winget.folder.empty() &&
@@ -175,11 +180,12 @@ private:
     {
         EnsureFolderTree(ParentFolderOf(arguments_.oneFile));
         const FolderSource medium(request.mediumFolder);
-        const OneFileResult written = WriteOneFile(program, medium, MediumFileNames(ReadMedium(medium)),
-                                                   arguments_.oneFile, request.stamp);
+        const OneFileResult written = WriteOneFile(program, medium, MediumFileNames(ReadMedium(medium)), arguments_.oneFile,
+                                                   request.stamp, 0, arguments_.fast ? kFastOneFileLevel : kOneFileLevel);
         Say("One-file setup written to " + arguments_.oneFile + ": " + std::to_string(written.size) +
             " bytes (" + std::to_string(written.files) + " files, " + std::to_string(written.bytes) +
-            " bytes compressed to " + std::to_string(written.payload) + ").");
+            " bytes compressed to " + std::to_string(written.payload) + ")" +
+            (arguments_.fast ? ", a fast build: compressed for speed, not size; publish a build without /FAST." : "."));
     }
 
     // What the manifest will say of the package; raises EBuildRefused for what winget would refuse.

@@ -212,6 +212,18 @@ class BuildersTest(unittest.TestCase):
             self.assertEqual(data, seen[1][path][1], f"{path}: bytes differ")
             self.assertEqual(stamp, seen[1][path][2], f"{path}: stamps differ")
 
+    def test_a_fast_build_is_the_same_from_both_builders_and_a_setup_that_checks_intact(self):
+        def fast(p):
+            return ["/FAST"]
+        _, written = self.build_all("fast", sample_product, fast, {})
+        windows, native = written["MakeMedium.exe"], written["makemedium"]
+        self.assertEqual(windows["Setup one.exe"][1], native["Setup one.exe"][1], "the same bytes from both")
+        _, default = self.build_all("default", sample_product, lambda p: [], {})
+        self.assertNotEqual(default["makemedium"]["Setup one.exe"][1], native["Setup one.exe"][1], "another compression")
+        code, said = wine(WORK / "fast-native" / "Setup one.exe", ["/CHECK"])
+        self.assertEqual(code, 0, said)
+        self.assertIn("compressed bytes, intact", said)
+
     def test_the_native_one_file_setup_installs_under_wine(self):
         product, _ = self.build_all("install", generated_product,
                                     lambda p: ["/PROGRAM=bin\\App Main.exe", "/NAME=Généré Tool"], {})
@@ -290,6 +302,7 @@ REFUSALS = [
      "SOURCE_DATE_EPOCH must be a time from 1980 to 2107, in seconds since 1970: yesterday"),
     ("SourceDateEpochBefore1980", None, [], {"SOURCE_DATE_EPOCH": "315532799"}, 1,
      "SOURCE_DATE_EPOCH must be a time from 1980 to 2107"),
+    ("FastWithoutOneFile", None, ["/FAST"], {}, 1, "/FAST compresses the one-file setup: give /ONEFILE= with /FAST"),
     ("MediumBelowAFile", lambda f, p: write(f / "a file", "x"),
      Whole(lambda f, p: [Path(p), Path(f / "a file" / "medium")]), {}, 3, "Error: {f}/a file is a file where a folder must be"),
 ]

@@ -75,9 +75,9 @@ constexpr int kMostWorkers = 2;
 // frame headers; raises SetupError with the library's words for a failure.
 class Compressor {
 public:
-    Compressor() : context_(ZSTD_createCCtx())
+    explicit Compressor(int level) : context_(ZSTD_createCCtx())
     {
-        Set(ZSTD_c_compressionLevel, kOneFileLevel);
+        Set(ZSTD_c_compressionLevel, level);
         Set(ZSTD_c_enableLongDistanceMatching, 1);
         Set(ZSTD_c_windowLog, kLargestWindowLog);
         Set(ZSTD_c_contentSizeFlag, 1);
@@ -165,11 +165,11 @@ private:
 // The product's files as one frame, compressed by every processor while the next part is
 // read, and written as it comes; `bytes` is what they hold.
 void WriteStream(PayloadOut& out, PayloadIndex& index, StreamReader& reader, std::uint64_t start,
-                 std::uint64_t bytes, int workers)
+                 std::uint64_t bytes, int workers, int level)
 {
     std::string part = reader.Next(1 << 20);
     if (part.empty()) return;  // no product bytes: no frame
-    Compressor compressor;
+    Compressor compressor(level);
     compressor.ForTheStream(workers > 0 ? workers : static_cast<int>(std::thread::hardware_concurrency()), bytes);
     const std::uint64_t at = out.Written();
     while (!part.empty()) {
@@ -195,7 +195,7 @@ MediumFiles MediumFileNames(const Medium& medium)
 }
 
 OneFileResult WriteOneFile(const std::string& program, const MediumSource& medium, const MediumFiles& files,
-                           const std::string& target, PackedStamp stamp, int workers)
+                           const std::string& target, PackedStamp stamp, int workers, int level)
 {
     std::string image = ImageWithoutPayload(ReadWholeFile(program));
     const ResourceBytes slot = FindRawResource(image, kPayloadTableId);
@@ -213,11 +213,11 @@ OneFileResult WriteOneFile(const std::string& program, const MediumSource& mediu
         if (head.size() > kLargestIndex)
             throw SetupError("The medium's lists, licence, logo and shortcut template are larger than " +
                              std::to_string(kLargestIndex >> 20) + " MiB together");
-        out.Frame(index, 0, head.size(), Compressor().Frame(head));
+        out.Frame(index, 0, head.size(), Compressor(level).Frame(head));
         StreamReader product(medium, files.product, head.size());
         std::uint64_t productBytes = 0;
         for (const std::string& name : files.product) productBytes += static_cast<std::uint64_t>(medium.SizeOf(name));
-        WriteStream(out, index, product, head.size(), productBytes, workers);
+        WriteStream(out, index, product, head.size(), productBytes, workers, level);
         index.files = described.Files();
         for (const PayloadEntry& entry : product.Files()) index.files.push_back(entry);
 
@@ -229,7 +229,7 @@ OneFileResult WriteOneFile(const std::string& program, const MediumSource& mediu
         table.totalBytes = index.files.empty() ? 0 : index.files.back().at + index.files.back().size;
         table.indexBytes = rawIndex.size();
         const std::uint64_t framesEnd = out.Written();
-        out.Write(Compressor().Frame(rawIndex));
+        out.Write(Compressor(level).Frame(rawIndex));
         table.indexSize = out.Written() - framesEnd;
         table.size = out.Written();
         table.hash = out.Hash();

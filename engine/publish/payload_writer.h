@@ -21,6 +21,9 @@ struct OneFileResult {
 // Zstandard's level for the payload (with the stream's window, kLargestWindowLog). Chosen by
 // measurement: see "One file" in docs/vendors.md.
 inline constexpr int kOneFileLevel = 22;
+// The level of a fast build (/FAST), for a vendor's edit-build-try loop: the same window and the
+// same format, a fraction of the time, more bytes. Measured: see "One file" in docs/vendors.md.
+inline constexpr int kFastOneFileLevel = 3;
 
 // What a one-file setup carries of a medium, by name, in stream order.
 struct MediumFiles {
@@ -33,8 +36,9 @@ MediumFiles MediumFileNames(const Medium& medium);
 // to `target`: into a new file beside it first, put in place only when whole. Raises
 // EInOutError, or SetupError when `program` has no payload table or the description files are
 // larger than a decoder may hold. The setup gets `stamp`. The product's files are compressed by
-// `workers` threads, or one per processor for 0; the bytes are the same for any count.
+// `workers` threads, or one per processor for 0, at `level`; the bytes are the same for any count.
 OneFileResult WriteOneFile(const std::string& program, const MediumSource& medium, const MediumFiles& files,
-                           const std::string& target, PackedStamp stamp = kNoStamp, int workers = 0);
+                           const std::string& target, PackedStamp stamp = kNoStamp, int workers = 0,
+                           int level = kOneFileLevel);
 
 }  // namespace zelph
