@@ -289,5 +289,53 @@ TEST_F(ScreenReaderTest, TheGaugeTellsItsValueDuringTheCopy)
     EXPECT_EQ(setup.WaitForExit(), 0);
 }
 
+// What /SILENT shows a person is read as the setup window is: the window's words and the gauge's
+// value as it moves.
+TEST_F(ScreenReaderTest, TheSilentProgressWindowIsRead)
+{
+    test::WriteBytes(medium / "Target.inf", "My Tool\\Big.bin\r\n");
+    test::WriteBytes(medium / "Source.inf", "files\\Big.bin\r\n");
+    {
+        HANDLE big = CreateFileA((medium / "files\\Big.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(big, INVALID_HANDLE_VALUE) << SystemMessage(GetLastError());
+        LARGE_INTEGER size;
+        size.QuadPart = 768LL << 20;
+        SetFilePointerEx(big, size, nullptr, FILE_BEGIN);
+        SetEndOfFile(big);
+        CloseHandle(big);
+    }
+    SetupDriver setup(medium.Path(), "/SILENT /DRIVE=E");
+    HWND window = nullptr;
+    ASSERT_TRUE(test::WaitUntil([&] { return (window = FindWindowA("TProgressForm", nullptr)) != nullptr; },
+                                std::chrono::seconds(60), std::chrono::milliseconds(5)));
+    // The window answers while the run looks at its queue, as it does all through the copy.
+    std::unique_ptr<Reader> status;
+    ASSERT_TRUE(test::WaitUntil([&] {
+        try {
+            status = std::make_unique<Reader>(GetDlgItem(window, ui::progress_controls::kStatus));
+            return true;
+        } catch (const std::runtime_error&) {
+            return false;
+        }
+    }, std::chrono::seconds(30)));
+    EXPECT_EQ(status->Read().role, ROLE_SYSTEM_STATICTEXT);
+    EXPECT_EQ(status->Read().name, "Installing My Tool on your computer...");
+    const Reader gauge(GetDlgItem(window, ui::progress_controls::kGauge));
+    EXPECT_EQ(gauge.Read().role, ROLE_SYSTEM_PROGRESSBAR);
+    std::vector<std::string> values;
+    int code = -1;
+    test::WaitUntil([&] {
+        if (IsWindow(window)) {
+            const std::string value = gauge.Read().value;
+            if (!value.empty() && (values.empty() || values.back() != value)) values.push_back(value);
+        }
+        return (code = setup.WaitForExit(std::chrono::milliseconds(0))) != -1;
+    }, std::chrono::seconds(120), std::chrono::milliseconds(5));
+    EXPECT_EQ(code, 0) << setup.Output();
+    const bool midway = std::any_of(values.begin(), values.end(),
+                                    [](const std::string& v) { return v != "0%" && v.back() == '%'; });
+    EXPECT_TRUE(midway) << "values read: " << ::testing::PrintToString(values);
+}
+
 }  // namespace
 }  // namespace zelph
