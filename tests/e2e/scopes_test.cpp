@@ -99,8 +99,10 @@ struct ScopeCase {
 const ScopeCase kScopes[] = {
     {"Machine", "", InstallScope::Machine, true},
     {"MachineNoDesktopIcon", "/ALLUSERS /NODESKTOPICON", InstallScope::Machine, false},
+    {"MachineTasksWithoutDesktopIcon", "/MERGETASKS=\"!desktopicon\"", InstallScope::Machine, false},
     {"User", "/CURRENTUSER", InstallScope::User, true},
-    {"UserNoDesktopIcon", "/CURRENTUSER /MERGETASKS=\"!desktopicon\"", InstallScope::User, false},
+    {"UserNoDesktopIcon", "/CURRENTUSER /NODESKTOPICON", InstallScope::User, false},
+    {"UserTasksWithoutDesktopIcon", "/CURRENTUSER /TASKS=\"\"", InstallScope::User, false},
 };
 
 void PrintTo(const ScopeCase& scope, std::ostream* out) { *out << scope.name; }
