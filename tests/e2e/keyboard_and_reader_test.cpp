@@ -290,51 +290,37 @@ TEST_F(ScreenReaderTest, TheGaugeTellsItsValueDuringTheCopy)
 }
 
 // What /SILENT shows a person is read as the setup window is: the window's words and the gauge's
-// value as it moves.
+// value. Read while the run waits on a box, which answers the reader's questions in its own loop,
+// however fast the copy went: the large file is in place, the next one meets a folder where it
+// must go.
 TEST_F(ScreenReaderTest, TheSilentProgressWindowIsRead)
 {
-    test::WriteBytes(medium / "Target.inf", "My Tool\\Big.bin\r\n");
-    test::WriteBytes(medium / "Source.inf", "files\\Big.bin\r\n");
+    test::WriteBytes(medium / "Target.inf", "My Tool\\Big.bin\r\nMy Tool\\App.exe\r\n");
+    test::WriteBytes(medium / "Source.inf", "files\\Big.bin\r\nfiles\\App.exe\r\n");
     {
         HANDLE big = CreateFileA((medium / "files\\Big.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         ASSERT_NE(big, INVALID_HANDLE_VALUE) << SystemMessage(GetLastError());
         LARGE_INTEGER size;
-        size.QuadPart = 768LL << 20;
+        size.QuadPart = 256LL << 20;
         SetFilePointerEx(big, size, nullptr, FILE_BEGIN);
         SetEndOfFile(big);
         CloseHandle(big);
     }
+    test::MakeFolder("E:\\My Tool");
+    test::MakeFolder("E:\\My Tool\\App.exe");
     SetupDriver setup(medium.Path(), "/SILENT /DRIVE=E");
-    HWND window = nullptr;
-    ASSERT_TRUE(test::WaitUntil([&] { return (window = FindWindowA("TProgressForm", nullptr)) != nullptr; },
-                                std::chrono::seconds(60), std::chrono::milliseconds(5)));
-    // The window answers while the run looks at its queue, as it does all through the copy.
-    std::unique_ptr<Reader> status;
-    ASSERT_TRUE(test::WaitUntil([&] {
-        try {
-            status = std::make_unique<Reader>(GetDlgItem(window, ui::progress_controls::kStatus));
-            return true;
-        } catch (const std::runtime_error&) {
-            return false;
-        }
-    }, std::chrono::seconds(30)));
-    EXPECT_EQ(status->Read().role, ROLE_SYSTEM_STATICTEXT);
-    EXPECT_EQ(status->Read().name, "Installing My Tool on your computer...");
-    const Reader gauge(GetDlgItem(window, ui::progress_controls::kGauge));
-    EXPECT_EQ(gauge.Read().role, ROLE_SYSTEM_PROGRESSBAR);
-    std::vector<std::string> values;
-    int code = -1;
-    test::WaitUntil([&] {
-        if (IsWindow(window)) {
-            const std::string value = gauge.Read().value;
-            if (!value.empty() && (values.empty() || values.back() != value)) values.push_back(value);
-        }
-        return (code = setup.WaitForExit(std::chrono::milliseconds(0))) != -1;
-    }, std::chrono::seconds(120), std::chrono::milliseconds(5));
-    EXPECT_EQ(code, 0) << setup.Output();
-    const bool midway = std::any_of(values.begin(), values.end(),
-                                    [](const std::string& v) { return v != "0%" && v.back() == '%'; });
-    EXPECT_TRUE(midway) << "values read: " << ::testing::PrintToString(values);
+    ASSERT_TRUE(test::WaitUntil([&] { return setup.MessageBoxUp(); }, std::chrono::seconds(60))) << setup.Output();
+    const HWND window = FindWindowA("TProgressForm", nullptr);
+    ASSERT_TRUE(window);
+    const Seen status = Reader(GetDlgItem(window, ui::progress_controls::kStatus)).Read();
+    EXPECT_EQ(status.role, ROLE_SYSTEM_STATICTEXT);
+    EXPECT_EQ(status.name, "Installing My Tool on your computer...");
+    const Seen gauge = Reader(GetDlgItem(window, ui::progress_controls::kGauge)).Read();
+    EXPECT_EQ(gauge.role, ROLE_SYSTEM_PROGRESSBAR);
+    EXPECT_TRUE(gauge.value != "0%" && gauge.value.ends_with('%')) << "the large file's share of the bytes: " << gauge.value;
+    EXPECT_NE(setup.AnswerMessageBox().text.find("while copying"), std::string::npos);
+    EXPECT_EQ(setup.WaitForExit(), 4);
+    test::RemoveTree("E:\\My Tool");
 }
 
 }  // namespace
