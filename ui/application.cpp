@@ -209,6 +209,15 @@ void Application::ServeScreenReaders()
     while (PeekMessageW(&msg, comWindow_, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
 }
 
+void Application::RepaintDroppingInput()
+{
+    ServeScreenReaders();
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_PAINT || msg.message == WM_TIMER) DispatchMessageW(&msg);
+    }
+}
+
 void Application::Terminate()
 {
     PostQuitMessage(0);

@@ -68,6 +68,9 @@ public:
     // Answers the questions screen readers sent while long work keeps this thread busy: they
     // come as messages to COM's window of this thread.
     void ServeScreenReaders();
+    // During work on this thread that a window only watches: screen readers are answered, the
+    // windows repaint, and the input that came meanwhile is dropped.
+    void RepaintDroppingInput();
 
     // Whether the system's high-contrast setting is on: the windows then draw only in the
     // system's colours.

@@ -59,11 +59,7 @@ void TProgressForm::ShowFile(const std::string& path)
 
 void TProgressForm::KeepResponsive()
 {
-    Application::Current().ServeScreenReaders();
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_PAINT || msg.message == WM_TIMER) DispatchMessageW(&msg);
-    }
+    Application::Current().RepaintDroppingInput();
 }
 
 }  // namespace zelph::ui

@@ -45,11 +45,7 @@ void TUninstallForm::Step(std::size_t done, std::size_t total)
     Gauge& gauge = Get<Gauge>(kGauge);
     gauge.SetMaximum(static_cast<std::int64_t>(total));
     gauge.SetPosition(static_cast<std::int64_t>(done));
-    Application::Current().ServeScreenReaders();
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_PAINT || msg.message == WM_TIMER) DispatchMessageW(&msg);
-    }
+    Application::Current().RepaintDroppingInput();
 }
 
 }  // namespace zelph::ui

@@ -11,6 +11,8 @@
 #include <stdexcept>
 
 #include "engine/core/errors.h"
+#include "engine/platform/handle_owners.h"
+#include "engine/text/text_encoding.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/sample_medium_fixture.h"
 #include "tests/support.h"
@@ -163,6 +165,17 @@ private:
     IAccessible* object_ = nullptr;
 };
 
+// A large file of zeros that takes no disk (sparse): "" when written, else the system's words.
+std::string WriteSparse(const std::string& path, long long size)
+{
+    const ScopedHandle big(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!big) return SystemMessage(GetLastError());
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    if (!SetFilePointerEx(big.Get(), end, nullptr, FILE_BEGIN) || !SetEndOfFile(big.Get())) return SystemMessage(GetLastError());
+    return "";
+}
+
 class ScreenReaderTest : public test::SampleMediumTest {
 protected:
     void SetUp() override
@@ -260,15 +273,7 @@ TEST_F(ScreenReaderTest, TheGaugeTellsItsValueDuringTheCopy)
 {
     test::WriteBytes(medium / "Target.inf", "My Tool\\Big.bin\r\n");
     test::WriteBytes(medium / "Source.inf", "files\\Big.bin\r\n");
-    {
-        HANDLE big = CreateFileA((medium / "files\\Big.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(big, INVALID_HANDLE_VALUE) << SystemMessage(GetLastError());
-        LARGE_INTEGER size;
-        size.QuadPart = 768LL << 20;
-        SetFilePointerEx(big, size, nullptr, FILE_BEGIN);
-        SetEndOfFile(big);
-        CloseHandle(big);
-    }
+    ASSERT_EQ(WriteSparse(medium / "files\\Big.bin", 768LL << 20), "");
     SetupDriver setup(medium.Path());
     ASSERT_TRUE(setup.WaitForSetupWindow());
     setup.PickDrive('E');
@@ -297,15 +302,7 @@ TEST_F(ScreenReaderTest, TheSilentProgressWindowIsRead)
 {
     test::WriteBytes(medium / "Target.inf", "My Tool\\Big.bin\r\nMy Tool\\App.exe\r\n");
     test::WriteBytes(medium / "Source.inf", "files\\Big.bin\r\nfiles\\App.exe\r\n");
-    {
-        HANDLE big = CreateFileA((medium / "files\\Big.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(big, INVALID_HANDLE_VALUE) << SystemMessage(GetLastError());
-        LARGE_INTEGER size;
-        size.QuadPart = 256LL << 20;
-        SetFilePointerEx(big, size, nullptr, FILE_BEGIN);
-        SetEndOfFile(big);
-        CloseHandle(big);
-    }
+    ASSERT_EQ(WriteSparse(medium / "files\\Big.bin", 256LL << 20), "");
     test::MakeFolder("E:\\My Tool");
     test::MakeFolder("E:\\My Tool\\App.exe");
     SetupDriver setup(medium.Path(), "/SILENT /DRIVE=E");

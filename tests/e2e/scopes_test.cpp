@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/text/text_encoding.h"
 #include "tests/e2e/run_modes.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/sample_medium_fixture.h"
@@ -50,9 +51,9 @@ InstallScope Other(InstallScope scope)
 
 std::string LocalAppData()
 {
-    char folder[MAX_PATH] = "";
-    GetEnvironmentVariableA("LOCALAPPDATA", folder, MAX_PATH);
-    return folder;
+    wchar_t folder[MAX_PATH] = L"";
+    GetEnvironmentVariableW(L"LOCALAPPDATA", folder, MAX_PATH);
+    return Utf8(folder);
 }
 
 // Where the product goes: the drive a person or /DRIVE picks for every user; the user's own

@@ -247,5 +247,30 @@ TEST(RemovalPlan, NeverTouchesTheWindowsFolderOnTheInstallationsDrive)
                                 "file\tC:\\windows\\Fonts\\Mine\\a.ttf (lies in the Windows folder)"}));
 }
 
+// Every user's installation removes its shortcuts from every user's folders, and those that
+// installations made before put in the removing administrator's own; a user's own installation
+// only its user's.
+TEST(ShortcutScope, EveryUsersInstallationAlsoReachesTheAdministratorsOwnFolders)
+{
+    TRegistry registry;
+    const std::vector<ShortcutPlaces> machine = ShortcutScope(registry, InstallScope::Machine, "My Tool");
+    ASSERT_EQ(machine.size(), 2u);
+    EXPECT_EQ(machine[0].desktopLink, "C:\\users\\Public\\Desktop\\My Tool.lnk");
+    EXPECT_NE(machine[1].desktopLink.find("\\users\\"), std::string::npos);
+    EXPECT_NE(machine[1].desktopLink, machine[0].desktopLink);
+    const std::vector<ShortcutPlaces> user = ShortcutScope(registry, InstallScope::User, "My Tool");
+    ASSERT_EQ(user.size(), 1u);
+    EXPECT_EQ(user[0].desktopLink, machine[1].desktopLink);
+
+    RemovalScope scope = Scope();
+    scope.shortcuts = machine;
+    const RemovalPlan plan = Plan(ParseRecord("shortcut\t" + machine[0].desktopLink + "\r\nshortcut\t" + machine[1].groupLink +
+                                              "\r\ngroup\t" + machine[1].group + "\r\nshortcut\tC:\\users\\other\\Desktop\\My Tool.lnk\r\n"),
+                                  scope);
+    EXPECT_EQ(plan.files, (std::vector<std::string>{machine[0].desktopLink, machine[1].groupLink}));
+    EXPECT_EQ(plan.folders, std::vector<std::string>{machine[1].group});
+    EXPECT_EQ(plan.refused.size(), 1u) << "another account's desktop is no place of the scope";
+}
+
 }  // namespace
 }  // namespace zelph
