@@ -123,6 +123,8 @@ bool ReadArgument(CommandLine& line, const std::string& argument)
         line.startedElevated = true;
     } else if (name == "ALLOWDOWNGRADE" && !hasValue) {
         line.allowDowngrade = true;
+    } else if (name == "RUN" && !hasValue) {
+        line.startAfter = true;
     } else if ((name == "CLOSEAPPLICATIONS" || name == "FORCECLOSEAPPLICATIONS") && !hasValue) {
         if (line.closing != CommandLine::Closing::Never)
             line.closing = name[0] == 'F' ? CommandLine::Closing::Force : CommandLine::Closing::Close;
@@ -182,6 +184,8 @@ const char kUsage[] =
     "  /NODESKTOPICON      no desktop shortcut (the Start-menu group stays); so do\n"
     "                      /MERGETASKS=\"!desktopicon\" and /TASKS= without desktopicon\n"
     "  /ALLOWDOWNGRADE     install this version over a newer one that is installed\n"
+    "  /RUN                with /SILENT or /VERYSILENT: start the program the medium\n"
+    "                      offers at the end, as the windows offer it\n"
     "  /LOG[=\"file\"]       write a log (default: a file in the temporary folder)\n"
     "  /CHECK              check the medium (carried, or in the working directory),\n"
     "                      install nothing (whatever else is given)\n"

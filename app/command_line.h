@@ -29,6 +29,7 @@ struct CommandLine {
     std::optional<InstallScope> scope;
     bool startedElevated = false;  // kStartedElevatedSwitch: this run is the one started for the rights
     bool allowDowngrade = false;  // /ALLOWDOWNGRADE: an older version may replace a newer one
+    bool startAfter = false;      // /RUN: the program the medium offers starts at the end
     std::optional<std::string> language;  // /LANG=: a language code or an Inno Setup name
     // Programs that hold files to be replaced: /CLOSEAPPLICATIONS, /FORCECLOSEAPPLICATIONS,
     // /NOCLOSEAPPLICATIONS (which wins); restarted after unless /NORESTARTAPPLICATIONS.

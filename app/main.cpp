@@ -149,6 +149,7 @@ private:
         TRegistry registry;
         run_->Earlier = FindEarlierInstallation(registry, medium.ProductName(), run_->Scope);
         run_->AllowDowngrade = line_.allowDowngrade;
+        run_->StartAtEnd = line_.startAfter && line_.talk != Talk::Windows;
         if (run_->Earlier) log_.Note("Installed already: " + medium.ProductName() + " " + run_->Earlier->version + " in " + run_->Earlier->folder);
         if (line_.dir.empty() && !line_.drive && run_->Earlier) return UpgradeWhereInstalled(medium);
         if (line_.dir.empty() && !line_.drive && run_->Scope == InstallScope::User) return InstallForTheUser(medium);
@@ -330,7 +331,7 @@ private:
     int Finish(Ending ending)
     {
         const int exitCode = ExitCodeOf({.ending = ending,
-                                         .filesAtRestart = run_ && !run_->FilesAtRestart.empty(),
+                                         .filesAtRestart = run_ && run_->WaitsForRestart(),
                                          .registryUnreadable = run_ && run_->RegistryError,
                                          .restartExitCode = line_.restartExitCode});
         log_.Note("Exit code " + std::to_string(exitCode));
@@ -385,7 +386,7 @@ private:
         mainForm.Show(showCommand_);
         application.Run();
         // The windows said everything there was to say.
-        const int code = ExitCodeOf({.filesAtRestart = !run_->FilesAtRestart.empty(),
+        const int code = ExitCodeOf({.filesAtRestart = run_->WaitsForRestart(),
                                      .restartExitCode = line_.restartExitCode});
         log_.Note("Exit code " + std::to_string(code));
         return code;

@@ -1,6 +1,6 @@
 // MakeMedium's run, the same on every system:
 //   MakeMedium <product folder> <medium folder> [/NAME="My Tool"] [/PROGRAM=bin\App.exe]
-//              [/LICENSE=file] [/LOGO=file.bmp] [/ONEFILE=file] [/QUIET]
+//              [/LICENSE=file] [/LOGO=file.bmp] [/SETUP=file] [/ONEFILE=file] [/QUIET]
 //              [/WINGET=folder /ID=Publisher.Package /URL=https://... [/LICENSETYPE=x]
 //               [/DESCRIPTION=x]]
 // A switch may start with "/", "-" or "--"; a word that starts so and has a "/" in its name is a
@@ -33,6 +33,8 @@ std::string Usage(const std::string& programName)
            "  /PROGRAM=bin\\App.exe the program the shortcuts start (default: the only .exe at the top)\n"
            "  /LICENSE=file       the licence text (default: License.txt at the product folder's top)\n"
            "  /LOGO=file.bmp      the logo (default: a plain one with the product's name)\n"
+           "  /SETUP=Setup.inf    what the product needs besides its files: more shortcuts, a\n"
+           "                      folder on PATH, file types, registry values, prerequisites\n"
            "  /ONEFILE=Setup.exe  also write the medium as one program that installs from itself\n"
            "  /WINGET=folder      with /ONEFILE: also write winget's manifest of it there, with\n"
            "  /ID=Pub.Package     its identifier, and\n"
@@ -98,6 +100,7 @@ Arguments Read(const std::vector<std::string>& words, const BuilderHost& host)
         else if (name == "/PROGRAM" && valued) read.request.program = value;
         else if (name == "/LICENSE" && valued) read.request.license = FullPath(value);
         else if (name == "/LOGO" && valued) read.request.logo = FullPath(value);
+        else if (name == "/SETUP" && valued) read.request.setupScript = FullPath(value);
         else if (name == "/ONEFILE" && valued) read.oneFile = FullPath(value);
         else if (name == "/WINGET" && valued) read.winget.folder = FullPath(value);
         else if (name == "/ID" && valued) read.winget.identifier = value;

@@ -62,6 +62,11 @@ public:
     virtual InUseChoice AskAboutProgramsInUse(const std::string& programs) { return InUseChoice::Close; }
     // The file the copy writes now, shown where the window shows one.
     virtual void ShowCopying(const std::string& path) {}
+    // The installation is complete and has a program to offer: a window shows a box with
+    // `caption` that the person may tick; StartChosen says, once the window has closed, whether
+    // they did. A view without a person starts it only when the run was told to (/RUN).
+    virtual void OfferToStart(const Message& caption) {}
+    virtual bool StartChosen() const { return false; }
     // Called now and then during long work on the window's thread: lets the system see the
     // window alive and repaint it, without handing input to the controls.
     virtual void KeepResponsive() = 0;

@@ -21,6 +21,8 @@ constexpr KindWord kWords[] = {
     {RecordKind::Folder, "folder"},     {RecordKind::File, "file"},
     {RecordKind::Replaced, "replaced"}, {RecordKind::Shortcut, "shortcut"},
     {RecordKind::Group, "group"},       {RecordKind::Key, "key"},
+    {RecordKind::Values, "values"},     {RecordKind::FileType, "file-type"},
+    {RecordKind::OpenWith, "open-with"}, {RecordKind::PathEntry, "path"},
 };
 
 std::optional<std::int64_t> Number(const std::string& text)
@@ -64,6 +66,12 @@ RecordLine Parse(const std::string& text)
 }
 
 }  // namespace
+
+bool IsSettingLine(RecordKind kind)
+{
+    return kind == RecordKind::Key || kind == RecordKind::Values || kind == RecordKind::FileType ||
+           kind == RecordKind::OpenWith || kind == RecordKind::PathEntry;
+}
 
 std::string RecordText(const RecordLine& line)
 {

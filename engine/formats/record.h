@@ -29,8 +29,15 @@ enum class RecordKind {
     Shortcut,  // a shortcut file
     Group,     // the Start-menu group folder it created
     Key,       // the uninstall entry, as HKLM\<path>
+    Values,    // the product's own key of values it made, as HKLM\Software\<product>
+    FileType,  // a file type's ProgID key, as HKLM\Software\Classes\<ProgID>
+    OpenWith,  // a ProgID an extension offers, as HKLM\Software\Classes\<.ext>\OpenWithProgids\<ProgID>
+    PathEntry, // a folder added to PATH, as <the environment's key>|<folder>
     Unknown,   // a line that is none of these (kept whole in `path`)
 };
+
+// Whether a line names a registry key or value, or a PATH entry, rather than a file or folder.
+bool IsSettingLine(RecordKind kind);
 
 // What a file was when the installation put it there: an upgrade removes a file the new version
 // no longer has only when it is still so.

@@ -3,6 +3,8 @@
 #include "engine/core/errors.h"
 #include "engine/install/copy.h"
 #include "engine/install/destination.h"
+#include "engine/install/prerequisites.h"
+#include "engine/install/product_settings.h"
 #include "engine/install/programs_in_use.h"
 #include "engine/install/registration.h"
 #include "engine/install/shortcuts.h"
@@ -39,6 +41,8 @@ void RefuseBadMedium(Installation& run)
     if (refusals.empty())
         refusals = WindowsFolderRefusals(form.DriveLetter(), run.ChosenFolder, run.ProductName,
                                          rows(ListId::FileNames), rows(ListId::Folders));
+    if (refusals.empty())
+        run.Script = MediumScript(TheMedium(run), {run.ProductName, rows(ListId::FileNames), rows(ListId::Folders)}, refusals);
     if (!refusals.empty()) {
         run.Log.Note("Install refused: " + English().Say(refusals.front()));
         throw EMediumRefused(refusals.front());
@@ -76,6 +80,8 @@ void InstallProduct(Installation& run)
     // The template is read before anything is written; the shortcuts are written once the
     // product's folder and its record exist, so the record names them from the first.
     const std::string link = ShortcutFor(run);
+    // What the product needs first is there before any of it is written.
+    RunPrerequisites(run);
     try {
         CreateFolders(run);
         StartRecord(run);
@@ -86,6 +92,8 @@ void InstallProduct(Installation& run)
         CopyFiles(run);
         // What the version before had and this one has not goes too, kept aside with the rest.
         RemoveObsolete(run);
+        WriteProductSettings(run);
+        if (run.Script.runAfter) run.SetForm->OfferToStart(Message(Text::SetupStartProduct, {run.ProductName}));
     } catch (...) {
         TakeBackRun(run);
         throw;
@@ -165,6 +173,7 @@ void TInstall::Execute(Installation& run)
     }
     ApplyDefaultDrive(run);
     run.SetForm->ShowModal();
+    run.StartAtEnd = run.StartAtEnd || run.SetForm->StartChosen();
     try {
         RegisterUninstall(run, Unstaller);
     } catch (...) {
@@ -175,6 +184,7 @@ void TInstall::Execute(Installation& run)
     run.Back.Discard(run.Log);
     if (run.Installed && !run.InstallDrive.empty()) RemoveMovedInstallation(run);
     RemoveMarker(run);
+    if (run.Installed && !run.InstallDrive.empty()) StartProductAfterInstalling(run);
 }
 
 // Only a run that created the installation folder knows where the marker lies; before that,

@@ -15,6 +15,7 @@
 #include "engine/install/upgrade.h"
 #include "engine/medium/medium.h"
 #include "engine/medium/medium_source.h"
+#include "engine/medium/setup_script.h"
 #include "engine/platform/folder_ownership.h"
 #include "engine/platform/record_writer.h"
 #include "engine/platform/run_log.h"
@@ -56,6 +57,9 @@ public:
     std::int64_t CopiedSize = 0;  // bytes the last copy wrote, for the uninstall entry
     RunLog& Log;                       // the install log; says nothing until one is opened
     std::optional<Medium> MediumRead;  // the medium as read once for this run
+    SetupScript Script;                // what Setup.inf asks for besides the files, once checked
+    bool StartAtEnd = false;           // /RUN, or the finished window's box: the program starts after
+    bool RestartNeeded = false;        // a prerequisite asked for the restart that finishes it
     bool MediumLoaded = false;         // the loading sequence read every list and size
     bool NoIcons = false;              // no Start-menu group, only the desktop shortcut
     bool NoDesktopIcon = false;        // no desktop shortcut, only the group
@@ -68,6 +72,8 @@ public:
     InUsePolicy InUse;                 // what to do with programs that hold files to replace
     std::unique_ptr<ProgramsInUse> ClosedPrograms;  // what was closed, to start again
     std::vector<std::string> FilesAtRestart;  // in use: replaced when Windows restarts
+    // Something the run wrote waits for the restart: files in use, a prerequisite's own.
+    bool WaitsForRestart() const { return !FilesAtRestart.empty() || RestartNeeded; }
     std::optional<EarlierInstallation> Earlier;  // the product as its entry says it is installed
     bool AllowDowngrade = false;                 // /ALLOWDOWNGRADE: an older version may replace it
     const Language* Speaks = &English();       // the language of the windows and messages

@@ -35,8 +35,12 @@ void TakeBack(const RecordLine& line, RunLog& log)
         if (DeleteAnyFileAt(line.path + kPendingSuffix)) log.Note("Taken back: " + line.path + kPendingSuffix);
         return;
     case RecordKind::Key:
+    case RecordKind::Values:
+    case RecordKind::FileType:
+    case RecordKind::OpenWith:
+    case RecordKind::PathEntry:
     case RecordKind::Unknown:
-        return;
+        return;  // the journal puts the registry back as it was
     }
 }
 

@@ -215,6 +215,8 @@ void RemoveMovedInstallation(Installation& run)
         if (line.kind != RecordKind::Key && !now.contains(ToLower(line.path))) earlier.push_back(line);
     RemovalScope scope;
     scope.root = folder;
+    scope.product = run.ProductName;
+    scope.scope = run.Earlier->scope;
     scope.windows = WindowsFolder();
     scope.uninstaller = folder + "\\" + run.Unstaller;
     scope.shortcuts = ShortcutScope(run.SetForm->Registry(), run.Earlier->scope, run.ProductName);

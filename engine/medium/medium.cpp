@@ -7,6 +7,7 @@
 #include "engine/core/path_rules.h"
 #include "engine/formats/record.h"
 #include "engine/medium/medium_source.h"
+#include "engine/medium/setup_script.h"
 #include "engine/platform/file_services.h"
 #include "engine/text/language_files.h"
 #include "engine/text/text_case.h"
@@ -156,6 +157,13 @@ Medium ReadMedium(const MediumSource& source, const std::string& languageCode)
     medium.sources = list(kSourceFile);
     medium.folders = list(kFoldersFile);
     medium.shortcutTemplate = Attempt([&] { return source.ReadWhole(kIconFile); });
+    bool hasScript = true;
+    try {
+        source.SizeOf(kSetupScriptFile);
+    } catch (const SetupError&) {
+        hasScript = false;  // a medium without one installs its files only
+    }
+    if (hasScript) medium.setupScript = Attempt([&] { return source.ReadWhole(kSetupScriptFile); });
     const std::size_t rows = std::min(medium.targets.value.size(), medium.sources.value.size());
     medium.sizes.reserve(rows);
     for (std::size_t i = 0; i < rows; ++i)

@@ -56,11 +56,16 @@ struct Medium {
     std::vector<std::string> translatedLicenses;
     Outcome<Rows> license, targets, sources, folders;
     Outcome<std::string> shortcutTemplate;  // Icon.inf's bytes
+    // Setup.inf's bytes (see setup_script.h); empty when the medium has none, which installs its
+    // files and shortcuts only.
+    Outcome<std::string> setupScript;
     // For each row of Target.inf that Source.inf has a row for: its source's size.
     std::vector<Outcome<std::int64_t>> sizes;
 
     // The first row of Folders.inf, or "" when there is none.
     std::string ProductName() const;
+    // Whether the medium holds a Setup.inf.
+    bool HasSetupScript() const { return !setupScript.Ok() || !setupScript.value.empty(); }
 };
 
 // Reads the medium's lists from `source` and sizes every listed source; the licence is the one in

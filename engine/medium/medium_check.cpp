@@ -3,6 +3,7 @@
 #include <set>
 
 #include "engine/core/errors.h"
+#include "engine/medium/setup_script.h"
 #include "engine/medium/shortcut_template.h"
 #include "engine/platform/file_services.h"
 #include "engine/text/language.h"
@@ -84,6 +85,19 @@ public:
             Problem(std::string(kIconFile) + ": " + error.what());
         }
     }
+
+    void Script(const Medium& medium)
+    {
+        if (!medium.HasSetupScript()) return;
+        std::vector<Message> refusals;
+        const SetupScript script = MediumScript(medium, ListsOf(medium), refusals);
+        for (const Message& refusal : refusals) Problem(English().Say(refusal));
+        Info(std::string(kSetupScriptFile) + ": " + std::to_string(script.shortcuts.size()) + " more shortcuts, " +
+             std::to_string(script.pathFolders.size()) + " folders on PATH, " + std::to_string(script.fileTypes.size()) +
+             " file types, " + std::to_string(script.values.size()) + " registry values, " +
+             (script.runAfter ? "a program offered at the end, " : "") + std::to_string(script.prerequisites.size()) +
+             " prerequisites");
+    }
 };
 
 }  // namespace
@@ -109,6 +123,7 @@ MediumReport CheckMedium(const Medium& medium, const MediumSource& source, const
         if (!folders.empty() || refusal.Key() != Text::MediumNoProductName) check.Problem(English().Say(refusal));
     check.Files(medium, targets, sources);
     check.Template(medium.shortcutTemplate, templateDrive);
+    check.Script(medium);
     for (const Message& refusal : placeRefusals) check.Problem(English().Say(refusal));
     check.Info(check.report.WouldInstall()
                    ? "The medium would install."

@@ -10,25 +10,12 @@
 #include "engine/core/path_rules.h"
 #include "engine/platform/file_services.h"
 #include "engine/platform/folder_protection.h"
+#include "engine/platform/program_start.h"
 #include "engine/text/text_encoding.h"
 
 namespace zelph {
 
 namespace {
-
-// A new folder in the temporary folder for the copy, which runs elevated: only this account may
-// write there, so nobody can replace the copy or put a library beside it. A name that is taken
-// is never reused, since somebody else may have made that folder.
-std::string PrivateCopyFolder()
-{
-    const std::string list = PrivateFolderAccessList();
-    const std::string base = TemporaryFolder() + "\\zelph-unset-" + std::to_string(GetCurrentProcessId());
-    for (int attempt = 0;; ++attempt) {
-        const std::string folder = base + (attempt ? "-" + std::to_string(attempt) : "");
-        if (CreateFolderWithAccessList(folder, list)) return folder;
-        if (attempt == 99) throw SetupError("cannot make a folder for the copy: " + folder + " and 99 more are taken");
-    }
-}
 
 // Starts `command` in `folder` with this program's standard handles and the inheritable ones.
 PROCESS_INFORMATION Start(const std::string& command, const std::string& folder)
@@ -80,7 +67,8 @@ std::string HandleText(HANDLE handle)
 int RunPrivateCopy(const std::string& ownPath, const std::string& arguments,
                    const std::function<std::string(const std::string& pipe, const std::string& firstRun)>& handOver)
 {
-    const std::string folder = PrivateCopyFolder();
+    // Only this account may write there, so nobody can replace the copy or put a library beside it.
+    const std::string folder = NewPrivateFolder("zelph-unset");
     SetCurrentDirectoryAt(folder);  // the installation folder must not be held
     const std::string copy = folder + "\\" + FileNameOf(ownPath);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};

@@ -198,4 +198,72 @@ void RestoreKey(const std::string& hivePath, const std::optional<std::vector<Reg
     }
 }
 
+RegistryValue StringValue(const std::string& name, const std::string& text, bool expandable)
+{
+    const std::wstring wide = Wide(text);
+    std::string data(reinterpret_cast<const char*>(wide.c_str()), (wide.size() + 1) * sizeof(wchar_t));
+    return {name, static_cast<unsigned long>(expandable ? REG_EXPAND_SZ : REG_SZ), data};
+}
+
+bool IsExpandable(const RegistryValue& value)
+{
+    return value.type == REG_EXPAND_SZ;
+}
+
+std::string TextOf(const RegistryValue& value)
+{
+    if (value.type != REG_SZ && value.type != REG_EXPAND_SZ) return "";
+    std::wstring wide(value.data.size() / sizeof(wchar_t), L'\0');
+    std::copy(value.data.begin(), value.data.begin() + static_cast<std::ptrdiff_t>(wide.size() * sizeof(wchar_t)),
+              reinterpret_cast<char*>(wide.data()));
+    while (!wide.empty() && wide.back() == L'\0') wide.pop_back();
+    return Utf8(wide);
+}
+
+std::optional<RegistryValue> ValueOf(const std::string& hivePath, const std::string& name)
+{
+    const std::optional<std::vector<RegistryValue>> values = KeyValues(hivePath);
+    if (!values) return std::nullopt;
+    for (const RegistryValue& value : *values)
+        if (_wcsicmp(Wide(value.name).c_str(), Wide(name).c_str()) == 0) return value;
+    return std::nullopt;
+}
+
+void WriteValue(const std::string& hivePath, const RegistryValue& value)
+{
+    const auto [hive, path] = HiveAndKey(hivePath);
+    RegistryKey opened;
+    LSTATUS result = RegCreateKeyExW(hive, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, opened.Out(), nullptr);
+    if (result == ERROR_SUCCESS)
+        result = RegSetValueExW(opened.Get(), Wide(value.name).c_str(), 0, value.type,
+                                reinterpret_cast<const BYTE*>(value.data.data()), static_cast<DWORD>(value.data.size()));
+    if (result != ERROR_SUCCESS)
+        throw ERegistryException("Cannot write " + (value.name.empty() ? "the default value" : value.name) + " of " +
+                                 hivePath + ": " + SystemMessage(result));
+}
+
+void DeleteValue(const std::string& hivePath, const std::string& name)
+{
+    const auto [hive, path] = HiveAndKey(hivePath);
+    RegistryKey opened;
+    LSTATUS result = RegOpenKeyExW(hive, path.c_str(), 0, KEY_SET_VALUE, opened.Out());
+    if (result == ERROR_FILE_NOT_FOUND) return;
+    if (result == ERROR_SUCCESS) result = RegDeleteValueW(opened.Get(), Wide(name).c_str());
+    if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)
+        throw ERegistryException("Cannot remove " + name + " of " + hivePath + ": " + SystemMessage(result));
+}
+
+bool KeyIsEmpty(const std::string& hivePath)
+{
+    const auto [hive, path] = HiveAndKey(hivePath);
+    RegistryKey opened;
+    if (RegOpenKeyExW(hive, path.c_str(), 0, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, opened.Out()) != ERROR_SUCCESS)
+        return false;
+    DWORD keys = 0, values = 0;
+    if (RegQueryInfoKeyW(opened.Get(), nullptr, nullptr, nullptr, &keys, nullptr, nullptr, &values, nullptr, nullptr,
+                         nullptr, nullptr) != ERROR_SUCCESS)
+        return false;
+    return keys == 0 && values == 0;
+}
+
 }  // namespace zelph

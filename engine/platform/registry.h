@@ -78,6 +78,20 @@ std::optional<std::vector<RegistryValue>> KeyValues(const std::string& hivePath)
 // ERegistryException.
 void RestoreKey(const std::string& hivePath, const std::optional<std::vector<RegistryValue>>& values);
 
+// A string value as the registry stores it (UTF-16, ending in a zero), of type REG_SZ or, with
+// `expandable`, REG_EXPAND_SZ; and a string value's text ("" for a value of another type).
+RegistryValue StringValue(const std::string& name, const std::string& text, bool expandable = false);
+std::string TextOf(const RegistryValue& value);
+bool IsExpandable(const RegistryValue& value);
+// One value of a key named with its hive; none when the key or the value is not there.
+std::optional<RegistryValue> ValueOf(const std::string& hivePath, const std::string& name);
+// Writes one value, making the key and those above it where missing. Raises ERegistryException.
+void WriteValue(const std::string& hivePath, const RegistryValue& value);
+// Deletes one value where it is there. Raises ERegistryException when it is and cannot go.
+void DeleteValue(const std::string& hivePath, const std::string& name);
+// True when the key is there and holds no value and no key.
+bool KeyIsEmpty(const std::string& hivePath);
+
 // The component that owns the run's registry object.
 class TRegEdit {
 public:

@@ -6,6 +6,7 @@
 #include "engine/formats/shell_link.h"
 #include "engine/medium/medium.h"
 #include "engine/medium/medium_source.h"
+#include "engine/medium/setup_script.h"
 #include "engine/platform/file_services.h"
 #include "engine/text/language.h"
 #include "engine/text/text_case.h"
@@ -120,22 +121,42 @@ void RefuseLongPaths(const BuildRequest& request, const ProductTree& tree)
     }
 }
 
+// Folders.inf's and Target.inf's rows for the product.
+ProductLists ListsFor(const BuildRequest& request, const ProductTree& tree)
+{
+    ProductLists lists{request.name, {}, {request.name}};
+    for (const std::string& sub : tree.folders) lists.folders.push_back(Join(request.name, sub));
+    for (const std::string& file : tree.files) lists.targets.push_back(Join(request.name, file));
+    return lists;
+}
+
+// The vendor's Setup.inf is refused as the installation would refuse it, before anything is written.
+void CheckSetupScript(const BuildRequest& request, const ProductTree& tree)
+{
+    if (request.setupScript.empty()) return;
+    std::vector<Message> refusals;
+    ReadSetupScript(ReadWholeFile(request.setupScript), ListsFor(request, tree), refusals);
+    if (refusals.empty()) return;
+    std::string said = "The setup file " + request.setupScript + ":";
+    for (const Message& refusal : refusals) said += "\n  " + English().Say(refusal);
+    throw EBuildRefused(said);
+}
+
 void WriteContents(const std::string& folder, const BuildRequest& request,
                    const ProductTree& tree, const BuildServices& services)
 {
     EnsureFolder(folder);
     const std::string files = Join(folder, kFilesFolder);
     EnsureFolder(files);
-    std::vector<std::string> folders{request.name}, targets, sources;
-    for (const std::string& sub : tree.folders) {
-        folders.push_back(Join(request.name, sub));
-        EnsureFolder(Join(files, sub));
-    }
+    const ProductLists lists = ListsFor(request, tree);
+    std::vector<std::string> sources;
+    for (const std::string& sub : tree.folders) EnsureFolder(Join(files, sub));
     for (const std::string& file : tree.files) {
-        targets.push_back(Join(request.name, file));
         sources.push_back(Join(kFilesFolder, file));
         CopyFileAt(Join(request.productFolder, file), Join(files, file));  // with its stamp
     }
+    const std::vector<std::string>& folders = lists.folders;
+    const std::vector<std::string>& targets = lists.targets;
     // The medium's own files carry the request's stamp, not the time of the build.
     const auto own = [&](const char* name, const std::string& bytes) {
         WriteWholeFile(Join(folder, name), bytes, request.stamp);
@@ -151,6 +172,7 @@ void WriteContents(const std::string& folder, const BuildRequest& request,
     own("Logo.bmp", request.logo.empty() ? services.drawLogo(request.name) : ReadWholeFile(request.logo));
     const std::string root = TemplateRoot(request);
     own("Icon.inf", ShellLinkBytes(Join(root, request.program), root, request.name));
+    if (!request.setupScript.empty()) own(kSetupScriptFile, ReadWholeFile(request.setupScript));
     // With the medium's one stamp too, whichever build of the program each builder carries.
     own("Setup.exe", ReadWholeFile(services.setupProgram));
 }
@@ -223,6 +245,7 @@ BuildRequest Resolve(BuildRequest request, const ProductTree& tree)
         throw EBuildRefused("The medium folder " + request.mediumFolder +
                             " lies in the product folder; choose one outside it");
     RefuseLongPaths(request, tree);
+    CheckSetupScript(request, tree);
     return request;
 }
 

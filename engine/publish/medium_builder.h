@@ -22,6 +22,7 @@ struct BuildRequest {
     std::string program;  // below the product folder; default: its only .exe at the top
     std::string license;  // default: License.txt at the product folder's top, if any
     std::string logo;     // default: a plain logo with the product's name
+    std::string setupScript;  // the vendor's Setup.inf, if any
     // The stamp of the medium's own files (the lists, the licence, the logo, the shortcut
     // template), so that the same product gives the same medium on any day; default: the
     // newest of the product's files.

@@ -9,6 +9,7 @@
 #include "engine/formats/pe_image.h"
 #include "engine/medium/payload.h"
 #include "engine/medium/payload_image.h"
+#include "engine/medium/setup_script.h"
 #include "engine/text/text_case.h"
 
 namespace zelph {
@@ -187,6 +188,7 @@ MediumFiles MediumFileNames(const Medium& medium)
     MediumFiles files;
     files.description = {kLicenseFile, kLogoFile, kTargetFile, kSourceFile, kFoldersFile, kIconFile};
     for (const std::string& license : medium.translatedLicenses) files.description.push_back(license);
+    if (medium.HasSetupScript()) files.description.push_back(kSetupScriptFile);
     std::set<std::string> seen;
     for (const std::string& name : files.description) seen.insert(ToLower(name));
     for (const std::string& source : medium.sources.Get())

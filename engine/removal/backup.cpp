@@ -5,6 +5,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/path_rules.h"
 #include "engine/formats/record.h"
+#include "engine/platform/environment.h"
 #include "engine/platform/record_writer.h"
 #include "engine/removal/carry_out.h"
 #include "engine/text/text_encoding.h"
@@ -69,7 +70,7 @@ void TakeBackMade(const std::vector<RecordLine>& lines, std::size_t kept, Made w
     for (std::size_t i = lines.size(); i-- > std::min(kept, lines.size());) {
         const RecordLine& line = lines[i];
         const bool folder = line.kind == RecordKind::Folder || line.kind == RecordKind::Group;
-        if (folder != (what == Made::Folders) || line.kind == RecordKind::Key || line.kind == RecordKind::Unknown) continue;
+        if (folder != (what == Made::Folders) || IsSettingLine(line.kind) || line.kind == RecordKind::Unknown) continue;
         if (folder ? RemoveEmptyFolder(line.path) : DeleteAnyFileAt(line.path)) log.Note("Taken back: " + line.path);
     }
 }
@@ -89,6 +90,11 @@ void Undo(const std::vector<std::string>& step, const std::string& folder, RunLo
         if (DeleteAnyFileAt(step[1])) log.Note("Taken back: " + step[1]);
     } else if (kind == "folder-removed" && step.size() == 2 && IsPlainFullPath(step[1])) {
         if (!PathExists(step[1]) && CreateDirectoryAt(step[1])) log.Note("Put back: " + step[1]);
+    } else if (kind == "value-added" && step.size() == 3) {
+        DeleteValue(step[1], Unhex(step[2]));
+        log.Note("Taken back: " + step[1] + "\\" + Unhex(step[2]));
+    } else if (kind == "path-added" && step.size() == 3) {
+        if (RemoveFromPath(step[1], step[2])) log.Note("Taken back from PATH: " + step[2]);
     } else if (kind == "entry" && step.size() == 3) {
         if (step[2].empty()) RestoreKey(step[1], std::nullopt);
         else RestoreKey(step[1], EntryValues(ReadWholeFile(folder + "\\" + step[2])));
@@ -227,6 +233,16 @@ void Backup::WillCreate(const std::vector<std::string>& paths)
 void Backup::FolderRemoved(const std::string& path)
 {
     if (journal_) Write("folder-removed\t" + path);
+}
+
+void Backup::WillAddValue(const std::string& key, const std::string& name)
+{
+    if (journal_) Write("value-added\t" + key + "\t" + Hex(name));
+}
+
+void Backup::WillAddToPath(const std::string& environmentKey, const std::string& folder)
+{
+    if (journal_) Write("path-added\t" + environmentKey + "\t" + folder);
 }
 
 void Backup::KeepEntry(const std::string& key)

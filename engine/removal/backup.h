@@ -46,6 +46,11 @@ public:
     void FolderRemoved(const std::string& path);
     // Keeps the values of a key (named with its hive, as HivePath names it) before they are written.
     void KeepEntry(const std::string& key);
+    // Says that a value is about to be added to a key that is there: undone, only it goes.
+    void WillAddValue(const std::string& key, const std::string& name);
+    // Says that `folder` is about to be added to the PATH in `environmentKey`: undone, only that
+    // entry goes, whatever else changed the PATH meanwhile.
+    void WillAddToPath(const std::string& environmentKey, const std::string& folder);
     // Puts back everything kept, newest first, and ends the journal; what cannot be put back is
     // said in the log.
     void Restore(RunLog& log);

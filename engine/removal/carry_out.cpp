@@ -6,7 +6,9 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/path_rules.h"
+#include "engine/platform/environment.h"
 #include "engine/platform/file_services.h"
+#include "engine/platform/registry.h"
 #include "engine/text/text_case.h"
 
 namespace zelph {
@@ -94,6 +96,53 @@ void ListTree(const std::string& folder, const std::string& except, std::vector<
 
 }  // namespace
 
+namespace {
+
+void TakeAwaySetting(const RecordLine& line)
+{
+    switch (line.kind) {
+    case RecordKind::Values:
+    case RecordKind::FileType:
+        RestoreKey(line.path, std::nullopt);
+        return;
+    case RecordKind::OpenWith: {
+        // The ProgID goes from the extension; the extension's keys go too once nothing else is in them.
+        const std::string offered = FolderOf(line.path);
+        DeleteValue(offered, FileNameOf(line.path));
+        if (KeyIsEmpty(offered)) RestoreKey(offered, std::nullopt);
+        if (KeyIsEmpty(FolderOf(offered))) RestoreKey(FolderOf(offered), std::nullopt);
+        return;
+    }
+    case RecordKind::PathEntry: {
+        const std::size_t bar = line.path.find('|');
+        RemoveFromPath(line.path.substr(0, bar), line.path.substr(bar + 1));
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void TakeAwaySettings(const std::vector<RecordLine>& settings, RemovalReport& report, RunLog& log)
+{
+    bool path = false, types = false;
+    for (const RecordLine& line : settings) {
+        try {
+            TakeAwaySetting(line);
+            log.Note("Removed: " + line.path);
+            path = path || line.kind == RecordKind::PathEntry;
+            types = types || line.kind == RecordKind::OpenWith;
+        } catch (const SetupError& error) {
+            report.failed.push_back(Message(line.path + ": " + error.what()));
+            log.Note("Could not remove " + line.path + ": " + error.what());
+        }
+    }
+    if (path) AnnounceEnvironmentChange();
+    if (types) AnnounceAssociationChange();
+}
+
+}  // namespace
+
 RemovalReport CarryOut(const RemovalPlan& plan, const InstalledEntry& installation,
                        TRegistry& registry, const std::function<void(std::size_t, std::size_t)>& step,
                        RunLog& log)
@@ -109,6 +158,7 @@ RemovalReport CarryOut(const RemovalPlan& plan, const InstalledEntry& installati
         RemoveFolder(folder, report, log);
         step(++done, total);
     }
+    TakeAwaySettings(plan.settings, report, log);
     if (plan.removeEntry) {
         registry.SetRootKey(installation.hive);
         report.entryRemoved = registry.DeleteKey("\\" + installation.key);

@@ -5,6 +5,8 @@
 
 #include "engine/core/path_rules.h"
 #include "engine/formats/uninstall_entry.h"
+#include "engine/medium/setup_script.h"
+#include "engine/platform/environment.h"
 #include "engine/platform/sha256.h"
 #include "engine/platform/system_folders.h"
 #include "engine/text/language.h"
@@ -46,6 +48,13 @@ bool AnyPlace(const RemovalScope& scope, const std::string& path, std::string Sh
     return std::any_of(scope.shortcuts.begin(), scope.shortcuts.end(), [&](const ShortcutPlaces& places) {
         return !(places.*place).empty() && SameText(path, places.*place);
     });
+}
+
+// A shortcut of the product's own beside its main one in its Start-menu group.
+bool InGroup(const RemovalScope& scope, const std::string& path)
+{
+    const std::string folder = FolderOf(path);
+    return ToLower(path).ends_with(".lnk") && IsPlainFullPath(path) && AnyPlace(scope, folder, &ShortcutPlaces::group);
 }
 
 void Refuse(RemovalPlan& plan, const RecordLine& line, Text why, RunLog& log)
@@ -139,6 +148,45 @@ std::vector<RecordLine> TrustedRecord(const InstalledEntry& installation)
     return ParseRecord(bytes);
 }
 
+namespace {
+
+bool StartsWithText(const std::string& text, const std::string& start)
+{
+    return SameText(text.substr(0, start.size()), start);
+}
+
+// A line of the product's own settings, in its scope's registry: its values key, a ProgID of its
+// name, the ProgID it offered for an extension, an entry of a folder inside its own on PATH.
+bool OwnSetting(const RecordLine& line, const RemovalScope& scope)
+{
+    const std::string classes = HivePath(RootOf(scope.scope), "Software\\Classes\\");
+    const std::string stem = ProgIdStem(scope.product);
+    std::string rest;
+    switch (line.kind) {
+    case RecordKind::Values:
+        return !scope.product.empty() && SameText(line.path, HivePath(RootOf(scope.scope), "Software\\" + scope.product));
+    case RecordKind::FileType:
+        if (!RestBelow(line.path, classes.substr(0, classes.size() - 1), rest)) return false;
+        return rest.find('\\', 1) == std::string::npos && StartsWithText(rest.substr(1), stem);
+    case RecordKind::OpenWith: {
+        if (!RestBelow(line.path, classes.substr(0, classes.size() - 1), rest)) return false;
+        const std::size_t offered = rest.find("\\OpenWithProgids\\");
+        return rest.starts_with("\\.") && offered != std::string::npos && rest.find('\\', 2) == offered &&
+               StartsWithText(rest.substr(offered + 17), stem) && rest.find('\\', offered + 17) == std::string::npos;
+    }
+    case RecordKind::PathEntry: {
+        const std::size_t bar = line.path.find('|');
+        if (bar == std::string::npos || !SameText(line.path.substr(0, bar), EnvironmentKey(scope.scope))) return false;
+        const std::string folder = line.path.substr(bar + 1);
+        return IsPlainFullPath(folder) && IsInside(folder, scope.root);
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
 RemovalPlan PlanRemoval(const std::vector<RecordLine>& lines, const RemovalScope& scope,
                         RunLog& log)
 {
@@ -169,7 +217,8 @@ RemovalPlan PlanRemoval(const std::vector<RecordLine>& lines, const RemovalScope
             break;
         }
         case RecordKind::Shortcut:
-            if (AnyPlace(scope, line.path, &ShortcutPlaces::desktopLink) || AnyPlace(scope, line.path, &ShortcutPlaces::groupLink))
+            if (AnyPlace(scope, line.path, &ShortcutPlaces::desktopLink) || AnyPlace(scope, line.path, &ShortcutPlaces::groupLink) ||
+                InGroup(scope, line.path))
                 plan.files.push_back(line.path);
             else
                 Refuse(plan, line, Text::RecordNotShortcut, log);
@@ -181,6 +230,13 @@ RemovalPlan PlanRemoval(const std::vector<RecordLine>& lines, const RemovalScope
         case RecordKind::Key:
             if (SameText(line.path, scope.key)) plan.removeEntry = true;
             else Refuse(plan, line, Text::RecordNotEntry, log);
+            break;
+        case RecordKind::Values:
+        case RecordKind::FileType:
+        case RecordKind::OpenWith:
+        case RecordKind::PathEntry:
+            if (OwnSetting(line, scope)) plan.settings.push_back(line);
+            else Refuse(plan, line, Text::RecordNotSetting, log);
             break;
         case RecordKind::Unknown:
             Refuse(plan, line, Text::RecordNotALine, log);

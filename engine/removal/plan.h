@@ -60,6 +60,8 @@ std::vector<ShortcutPlaces> ShortcutScope(TRegistry& registry, InstallScope scop
 struct RemovalScope {
     std::string root;         // the installation folder
     std::string key;          // the entry, as the record names it: HKLM\... or HKCU\...
+    std::string product;      // the product's name: its own values and file types bear it
+    InstallScope scope = InstallScope::Machine;  // whose registry and PATH its settings are in
     std::vector<ShortcutPlaces> shortcuts;  // see ShortcutScope
     std::string windows;      // the Windows folder: never touched
     std::string uninstaller;  // removed last, once the uninstaller has let go of it
@@ -73,6 +75,7 @@ struct RemovalPlan {
     std::vector<std::string> files;    // files and shortcuts, in the record's order
     std::vector<std::string> folders;  // created folders, deepest first; the group among them
     std::vector<std::string> above;    // created folders above the root, deepest first
+    std::vector<RecordLine> settings;  // the product's own keys, file types and PATH entries
     bool removeEntry = false;
     std::vector<Message> refused;  // record lines, each with why
 };

@@ -79,6 +79,8 @@ RemovalScope ScopeOf(TRegistry& registry, const InstalledEntry& installation, co
     RemovalScope scope;
     scope.root = installation.root;
     scope.key = installation.EntryPath();
+    scope.product = installation.product;
+    scope.scope = installation.Scope();
     scope.uninstaller = uninstaller;
     scope.shortcuts = ShortcutScope(registry, installation.Scope(), installation.product);
     scope.windows = WindowsFolder();

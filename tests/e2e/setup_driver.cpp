@@ -278,18 +278,23 @@ std::map<std::string, std::string> ShortcutFieldsOwnReader(const std::string& li
     return fields;
 }
 
-std::map<std::string, std::string> ExportedValues(const std::string& key)
+std::string ExportedText(const std::string& key)
 {
     const std::string file = "C:\\exported.reg";
     RemoveTree(file);
     SetupDriver reg(OtherProgram{"reg.exe export \"" + key + "\" " + file + " /y"}, "C:\\");
     reg.WaitForExit();
-    std::map<std::string, std::string> values;
-    if (!Exists(file)) return values;
+    if (!Exists(file)) return "";
+    // reg.exe writes UTF-16 with its mark.
     const std::string bytes = ReadBytes(file);
-    // reg.exe writes UTF-16 with its mark; a string value is a line "name"="text", with "\\"
-    // and "\"" escaped.
-    const std::string text = Utf8(std::wstring_view(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2));
+    return Utf8(std::wstring_view(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2));
+}
+
+std::map<std::string, std::string> ExportedValues(const std::string& key)
+{
+    std::map<std::string, std::string> values;
+    // A string value is a line "name"="text", with "\\" and "\"" escaped.
+    const std::string text = ExportedText(key);
     for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
         end = std::min(text.find('\n', start), text.size());
         const std::string line = Trimmed(text.substr(start, end - start));

@@ -131,6 +131,8 @@ std::map<std::string, std::string> ShortcutFields(const std::string& link);
 // outside the Basic Multilingual Plane, such as an emoji) into another character.
 std::map<std::string, std::string> ShortcutFieldsOwnReader(const std::string& link);
 
+// A registry key and those below it as Windows' reg.exe exports them; "" when it is not there.
+std::string ExportedText(const std::string& key);
 // A registry key's string values as Windows' reg.exe exports them, by name.
 std::map<std::string, std::string> ExportedValues(const std::string& key);
 
