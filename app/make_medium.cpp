@@ -14,6 +14,7 @@
 #include "engine/core/path_rules.h"
 #include "engine/formats/pe_image.h"
 #include "engine/medium/bitmap_file.h"
+#include "engine/medium/setup_script.h"
 #include "engine/platform/file_services.h"
 #include "engine/platform/sha256.h"
 #include "engine/publish/medium_builder.h"
@@ -151,7 +152,7 @@ public:
         const ProductTree tree = ScanProduct(arguments_.request.productFolder);
         const BuildRequest request = Resolve(arguments_.request, tree);
         const bool manifest = !arguments_.winget.folder.empty();
-        const PackageFacts facts = manifest ? CheckedFacts(request) : PackageFacts{};
+        const PackageFacts facts = manifest ? CheckedFacts(request, tree) : PackageFacts{};
         Say("Product " + request.name + " from " + request.productFolder + ": " +
             std::to_string(tree.files.size()) + " files in " + std::to_string(tree.folders.size() + 1) +
             " folders, " + std::to_string(tree.bytes) + " bytes; the shortcut starts " + request.program);
@@ -192,13 +193,28 @@ private:
     }
 
     // What the manifest will say of the package; raises EBuildRefused for what winget would refuse.
-    PackageFacts CheckedFacts(const BuildRequest& request) const
+    PackageFacts CheckedFacts(const BuildRequest& request, const ProductTree& tree) const
     {
         const std::string program = request.productFolder + "\\" + request.program;
-        const PackageFacts facts{request.name, VersionOrNone(ReadWholeFile(program)), MachineOf(ReadWholeFile(program))};
+        PackageFacts facts{request.name, VersionOrNone(ReadWholeFile(program)), MachineOf(ReadWholeFile(program))};
+        AddSettings(request, tree, facts);
         const std::string refusal = WingetRefusal(arguments_.winget, facts);
         if (!refusal.empty()) throw EBuildRefused(refusal);
         return facts;
+    }
+
+    // The commands the product's PATH folders give and the file types it registers, from the
+    // Setup.inf that Resolve checked.
+    static void AddSettings(const BuildRequest& request, const ProductTree& tree, PackageFacts& facts)
+    {
+        if (request.setupScript.empty()) return;
+        std::vector<Message> refusals;
+        const SetupScript script = ReadSetupScript(ReadWholeFile(request.setupScript), ListsFor(request, tree), refusals);
+        for (const std::string& folder : script.pathFolders)
+            for (const std::string& file : tree.files)
+                if (SameText(FolderOf(file), folder) && ToLower(file).ends_with(".exe"))
+                    facts.commands.push_back(FileNameOf(file).substr(0, FileNameOf(file).size() - 4));
+        for (const FileType& type : script.fileTypes) facts.fileExtensions.push_back(type.extension.substr(1));
     }
 
     void WriteManifestOf(const BuildRequest& request, const PackageFacts& facts) const

@@ -123,6 +123,8 @@ def generated_product(folder):
     write(product / "License.txt", "Use it well.\r\n")
     write(product / "License.de.txt", "Gut benutzen.\r\n")
     (product / "Empty Folder" / "Nested Empty").mkdir(parents=True)
+    write(folder / "Setup.inf", "\ufeff[Shortcuts]\r\nRésumé=\"Docs\\Résumé 日本語.txt\"\r\n[Path]\r\nAdd=bin\r\n"
+          "[FileTypes]\r\n.gen=Généré Document|bin\\App Main.exe\r\n[Registry]\r\nHome={app}\r\n")
     return product
 
 
@@ -137,7 +139,8 @@ def plain_named_product(folder):
 PRODUCTS = [
     ("Sample", sample_product, lambda p: [Path(p / "Docs" / "License.txt", "/LICENSE="),
                                           Path(SOURCE / "examples" / "Logo.bmp", "/LOGO=")], {}),
-    ("Generated", generated_product, lambda p: ["/PROGRAM=bin\\App Main.exe", "/NAME=Généré Tool 日本語"],
+    ("Generated", generated_product, lambda p: ["/PROGRAM=bin\\App Main.exe", "/NAME=Généré Tool 日本語",
+                                                Path(p.parent / "Setup.inf", "/SETUP=")],
      {"SOURCE_DATE_EPOCH": "1700000000"}),
     ("RightToLeftNameWithMarks", plain_named_product,
      lambda p: ["/NAME=مرحبا שלום Ze\u0301lph Ca\u0300fe\u0301 Deluxe Professional Edition of the Year 2026"], {}),
@@ -194,6 +197,7 @@ class BuildersTest(unittest.TestCase):
                     self.assertEqual(windows[path][1], native[path][1], f"{path}: bytes differ")
                     self.assertEqual(windows[path][2], native[path][2], f"{path}: stamps differ")
                 self.assertIn("medium/Logo.bmp", native)
+                self.assertEqual("medium/Setup.inf" in native, name == "Generated", "the vendor's Setup.inf, and only that")
                 self.assertEqual(native["medium/Setup.exe"][2], native["medium/Folders.inf"][2],
                                  "Setup.exe has the medium's one stamp")
 
@@ -303,6 +307,20 @@ REFUSALS = [
     ("SourceDateEpochBefore1980", None, [], {"SOURCE_DATE_EPOCH": "315532799"}, 1,
      "SOURCE_DATE_EPOCH must be a time from 1980 to 2107"),
     ("FastWithoutOneFile", None, ["/FAST"], {}, 1, "/FAST compresses the one-file setup: give /ONEFILE= with /FAST"),
+    ("SetupFileProgramNotInTheProduct", lambda f, p: write(f / "Setup.inf", "[Shortcuts]\r\nNotes=Tools\\Notes.exe /new\r\n"),
+     lambda f, p: [Path(f / "Setup.inf", "/SETUP=")], {}, 1,
+     "The setup file {f}/Setup.inf:\n  Setup.inf row 2 (Notes=Tools/Notes.exe /new) names Tools/Notes.exe, which is not a file of the product"),
+    ("SetupFileFolderOutsideTheProduct", lambda f, p: write(f / "Setup.inf", "[Path]\r\nAdd=..\\Shared\r\n"),
+     lambda f, p: [Path(f / "Setup.inf", "--setup=")], {}, 1,
+     "Setup.inf row 2 (Add=../Shared) names ../Shared, which is not a folder of the product"),
+    ("SetupFileNotAnExtension", lambda f, p: write(f / "Setup.inf", "[FileTypes]\r\ncafe=Café Document|Demo.exe\r\n"),
+     lambda f, p: [Path(f / "Setup.inf", "/SETUP=")], {}, 1,
+     "Setup.inf row 2 (cafe=Café Document|Demo.exe) names cafe, which is not a file name extension"),
+    ("SetupFileNamesAValueTwice", lambda f, p: write(f / "Setup.inf", "[Registry]\r\nDir={app}\r\ndir=x\r\n[Bogus]\r\n"),
+     lambda f, p: [Path(f / "Setup.inf", "/SETUP=")], {}, 1,
+     "  Setup.inf row 3 (dir=x) names dir a second time\n  Setup.inf row 4 ([Bogus]) starts [Bogus], a section Setup does not know"),
+    ("SetupFileThatCannotBeRead", None, lambda f, p: [Path(f / "missing.inf", "/SETUP=")], {}, 3,
+     "Error: Cannot open file {f}/missing.inf"),
     ("MediumBelowAFile", lambda f, p: write(f / "a file", "x"),
      Whole(lambda f, p: [Path(p), Path(f / "a file" / "medium")]), {}, 3, "Error: {f}/a file is a file where a folder must be"),
 ]

@@ -121,15 +121,6 @@ void RefuseLongPaths(const BuildRequest& request, const ProductTree& tree)
     }
 }
 
-// Folders.inf's and Target.inf's rows for the product.
-ProductLists ListsFor(const BuildRequest& request, const ProductTree& tree)
-{
-    ProductLists lists{request.name, {}, {request.name}};
-    for (const std::string& sub : tree.folders) lists.folders.push_back(Join(request.name, sub));
-    for (const std::string& file : tree.files) lists.targets.push_back(Join(request.name, file));
-    return lists;
-}
-
 // The vendor's Setup.inf is refused as the installation would refuse it, before anything is written.
 void CheckSetupScript(const BuildRequest& request, const ProductTree& tree)
 {
@@ -201,6 +192,14 @@ void SayWhereItStands(MediumReport& report, const std::string& made, const std::
 }  // namespace
 
 
+
+ProductLists ListsFor(const BuildRequest& request, const ProductTree& tree)
+{
+    ProductLists lists{request.name, {}, {request.name}};
+    for (const std::string& sub : tree.folders) lists.folders.push_back(Join(request.name, sub));
+    for (const std::string& file : tree.files) lists.targets.push_back(Join(request.name, file));
+    return lists;
+}
 
 ProductTree ScanProduct(const std::string& productFolder)
 {

@@ -10,6 +10,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/medium/medium_check.h"
+#include "engine/medium/setup_script.h"
 #include "engine/platform/file_services.h"
 
 namespace zelph {
@@ -45,6 +46,9 @@ struct ProductTree {
 
 // Reads the product folder; raises EBuildRefused for what could not be installed.
 ProductTree ScanProduct(const std::string& productFolder);
+
+// Folders.inf's and Target.inf's rows for the product, as the medium will hold them.
+ProductLists ListsFor(const BuildRequest& request, const ProductTree& tree);
 
 // Fills the defaults and refuses what cannot be installed, before anything is written.
 BuildRequest Resolve(BuildRequest request, const ProductTree& tree);

@@ -102,6 +102,15 @@ std::string ReturnCodes()
     return text;
 }
 
+// What the product adds to the system that winget lists: the commands on PATH, the file types.
+std::string ListOf(const char* field, const std::vector<std::string>& items)
+{
+    if (items.empty()) return "";
+    std::string text = std::string(field) + ":\n";
+    for (const std::string& item : items) text += "- " + Quoted(item) + "\n";
+    return text;
+}
+
 std::string ScopedInstaller(const WingetRequest& request, const PackageFacts& facts, const std::string& sha256,
                             const char* scope, const char* scopeSwitch)
 {
@@ -125,6 +134,7 @@ std::string InstallerFile(const WingetRequest& request, const PackageFacts& fact
            "  Log: '/LOG=\"<LOGPATH>\"'\n"
            "  InstallLocation: '/DIR=\"<INSTALLPATH>\"'\n" +
            ReturnCodes() +
+           ListOf("Commands", facts.commands) + ListOf("FileExtensions", facts.fileExtensions) +
            "UpgradeBehavior: install\n"
            "AppsAndFeaturesEntries:\n"
            "- DisplayName: " + Quoted(facts.name) + "\n"

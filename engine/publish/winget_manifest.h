@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/formats/version_info.h"
 
@@ -23,6 +24,8 @@ struct PackageFacts {
     std::string name;          // the product: the uninstall entry's key and its DisplayName
     ProgramVersion version;    // of the product's program: DisplayVersion and Publisher
     std::string architecture;  // of the product's program
+    std::vector<std::string> commands;        // the programs its PATH folders hold, without ".exe"
+    std::vector<std::string> fileExtensions;  // the file types it registers, without their dot
 };
 
 // Why winget would reject the manifest, or the package would never upgrade; "" when nothing.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 
+#include "engine/medium/setup_script.h"
 #include "tests/e2e/crafted_payload.h"
 #include "tests/e2e/setup_driver.h"
 #include "tests/support.h"
@@ -121,6 +122,11 @@ std::vector<BadMedium> NameRuleCases()
          "This medium cannot be installed: The product's name (the first row of Folders.inf, NUL) is a device name Windows reserves", 3, false},
         {"ProductNameTooLong", [](auto& m) { Write(m, "Folders.inf", std::string(300, 'n') + "\r\n"); },
          kTooLongNameMessage.c_str(), 3, false},
+        // The vendor's Setup.inf is judged as the builder judges it.
+        {"SetupFileFolderNotInTheProduct", [](auto& m) { Write(m, "Setup.inf", Rows({"[Path]", "Add=..\\Shared"})); },
+         "This medium cannot be installed: Setup.inf row 2 (Add=..\\Shared) names ..\\Shared, which is not a folder of the product", 3, false},
+        {"SetupFilePrerequisiteNotInTheProduct", [](auto& m) { Write(m, "Setup.inf", Rows({"[Prerequisites]", "C:\\evil.exe=/quiet"})); },
+         "This medium cannot be installed: Setup.inf row 2 (C:\\evil.exe=/quiet) names C:\\evil.exe, which is not a file of the product", 3, false},
     };
 }
 
@@ -294,6 +300,8 @@ std::string OneFileOf(const std::string& medium)
     test::Parts parts;
     for (const char* name : {kLicenseFile, kLogoFile, kTargetFile, kSourceFile, kFoldersFile, kIconFile})
         parts.emplace_back(name, test::ReadBytes(medium + "\\" + name));
+    if (test::Exists(medium + "\\" + kSetupScriptFile))
+        parts.emplace_back(kSetupScriptFile, test::ReadBytes(medium + "\\" + kSetupScriptFile));
     for (const std::string& name : test::FolderNames(medium + "\\files"))
         parts.emplace_back("files\\" + name, test::ReadBytes(medium + "\\files\\" + name));
     return test::Crafted(test::ReadProgram(test::BuildFolder() + "\\Zelph Demo Setup.exe"), parts);

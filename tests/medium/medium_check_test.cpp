@@ -100,7 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"TargetClimbsOut", "Target.inf", "My Tool\\..\\..\\App.exe\r\n", "Target.inf row 1 (My Tool\\..\\..\\App.exe) climbs out of its folder with \"..\""},
         BrokenCase{"FolderOnADrive", "Folders.inf", "My Tool\r\nD:\\Other\r\n", "Folders.inf row 2 (D:\\Other) is not relative to the drive's root"},
         BrokenCase{"FolderClimbsOut", "Folders.inf", "My Tool\r\nMy Tool\\..\r\n", "Folders.inf row 2 (My Tool\\..) climbs out of its folder with \"..\""},
-        BrokenCase{"NoTemplate", "Icon.inf", nullptr, "Icon.inf: Cannot open file D:\\medium\\Icon.inf"}),
+        BrokenCase{"NoTemplate", "Icon.inf", nullptr, "Icon.inf: Cannot open file D:\\medium\\Icon.inf"},
+        BrokenCase{"SetupFileRowWrong", "Setup.inf", "[Path]\r\nAdd=Logs\r\n",
+                   "Setup.inf row 2 (Add=Logs) names Logs, which is not a folder of the product"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The installation writes such a template's shortcuts as they are (a fixed place may be meant),

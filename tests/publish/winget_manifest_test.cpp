@@ -77,5 +77,22 @@ TEST_F(WingetFilesTest, TheInstallerFileMapsEveryExitCodeAndQuotesWhatItQuotes)
               std::string::npos);
 }
 
+// The commands a product puts on PATH and the file types it registers are listed for winget; a
+// product without them lists neither.
+TEST_F(WingetFilesTest, TheCommandsAndFileTypesTheProductAddsAreListed)
+{
+    PackageFacts facts = Facts();
+    facts.commands = {"zelph", "zelph-admin"};
+    facts.fileExtensions = {"zdemo"};
+    WriteWingetManifest(Request(), facts, std::string(64, 'a'));
+    const std::string installer = test::ReadBytes("E:\\winget\\Zelph.MyTool.installer.yaml");
+    EXPECT_NE(installer.find("Commands:\n- 'zelph'\n- 'zelph-admin'\nFileExtensions:\n- 'zdemo'\nUpgradeBehavior:"), std::string::npos)
+        << installer;
+    WriteWingetManifest(Request(), Facts(), std::string(64, 'a'));
+    const std::string plain = test::ReadBytes("E:\\winget\\Zelph.MyTool.installer.yaml");
+    EXPECT_EQ(plain.find("Commands:"), std::string::npos);
+    EXPECT_EQ(plain.find("FileExtensions:"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zelph
