@@ -25,6 +25,7 @@ enum : int {
     kFileNames,      // the files to install, with their check marks (Target.inf)
     kDriveBox,       // the drive chooser
     kBevel1,         // the frame along the window's edge
+    kStartProduct,   // once installed: the box "Start <product>", where the medium offers one
 };
 }  // namespace setup_controls
 

@@ -26,6 +26,7 @@ std::unique_ptr<Control> MakeControl(ControlKind kind)
     case ControlKind::ListBox: return std::make_unique<ListBox>();
     case ControlKind::CheckList: return std::make_unique<CheckList>();
     case ControlKind::BitmapButton: return std::make_unique<BitmapButton>();
+    case ControlKind::CheckBox: return std::make_unique<CheckBox>();
     case ControlKind::Gauge: return std::make_unique<Gauge>();
     case ControlKind::DriveChooser: return std::make_unique<DriveChooser>();
     }
@@ -330,11 +331,14 @@ void Form::FocusControl(Control& control)
 
 namespace {
 
+// A push button: Enter presses it. A check box is a button too, but Enter presses the default
+// button there, as in the system's dialogs.
 bool IsButton(HWND window)
 {
     wchar_t name[16] = L"";
     GetClassNameW(window, name, 16);
-    return lstrcmpiW(name, L"Button") == 0;
+    const LONG_PTR type = GetWindowLongPtrW(window, GWL_STYLE) & BS_TYPEMASK;
+    return lstrcmpiW(name, L"Button") == 0 && type != BS_AUTOCHECKBOX && type != BS_CHECKBOX;
 }
 
 bool Usable(HWND window)

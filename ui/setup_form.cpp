@@ -57,6 +57,8 @@ const ControlDesign kControls[] = {
     {K::BitmapButton, kCancle, 407, 248, 81, 25, Text::SetupClose, kNormal, Text::SetupCloseHint,
      On(&TSetForm::CancleClick)},
     {K::Gauge, kGauge1, 304, 288, 193, 25, "", kBold, {}, nullptr, kFollowsGrowth},
+    // Where the gauge was, once the installation is complete.
+    {K::CheckBox, kStartProduct, 304, 292, 193, 17, "", kNormal, {}, nullptr, kHiddenAtFirst},
     {K::ListBox, kSourceFiles, 688, 104, 97, 73, "", kNormal, {}, nullptr, kStorage},
     {K::Bevel, kBevel2, 16, 16, 268, 118},
     {K::Bevel, kBevel1, 0, 0, 514, 339, "", kNormal, {}, nullptr, kLowered | kFollowsGrowth},
@@ -131,6 +133,9 @@ void TSetForm::InstallClick()
 
 void TSetForm::CancleClick()
 {
+    // Read while the window is shown: the box is the person's choice as they closed it.
+    const CheckBox& box = Get<CheckBox>(kStartProduct);
+    startChosen_ = (GetWindowLongPtrW(box.Handle(), GWL_STYLE) & WS_VISIBLE) && box.Checked();
     Close();
 }
 
@@ -199,6 +204,27 @@ void TSetForm::LoadLogo(const std::string& name, const std::string& bytes)
 void TSetForm::SetCaption(LabelId label, const Message& text)
 {
     Get<Label>(LabelIdOf(label)).SetCaption(Speaks().Say(text));
+}
+
+void TSetForm::OfferToStart(const Message& caption)
+{
+    CheckBox& box = Get<CheckBox>(kStartProduct);
+    box.SetText(Speaks().Say(caption));
+    // As wide as its caption needs, within the window.
+    RECT client{}, place{};
+    GetClientRect(Handle(), &client);
+    GetWindowRect(box.Handle(), &place);
+    MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&place), 2);
+    const int width = std::min<int>(box.NeededWidth(), client.right - place.left - Scaled(8));
+    SetWindowPos(box.Handle(), nullptr, 0, 0, std::max(width, 0), place.bottom - place.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(Get<Gauge>(kGauge1).Handle(), SW_HIDE);
+    ShowWindow(box.Handle(), SW_SHOW);
+}
+
+bool TSetForm::StartChosen() const
+{
+    return startChosen_;
 }
 
 void TSetForm::SetTitle(const Message& text)

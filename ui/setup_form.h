@@ -48,6 +48,8 @@ public:
     std::int64_t GaugePos() const override;
     void ShowMessage(MessageKind kind, const Message& text) override;
     InUseChoice AskAboutProgramsInUse(const std::string& programs) override;
+    void OfferToStart(const Message& caption) override;
+    bool StartChosen() const override;
     void KeepResponsive() override;
     void ShowModal() override { RunModal(); }
     TRegistry& Registry() override { return RegEdit1.Registry; }
@@ -70,6 +72,7 @@ private:
     // The gauge moves once per 151 bytes copied: it is found once, not looked up each time.
     Gauge* gauge_ = nullptr;
     bool installing_ = false;
+    bool startChosen_ = false;  // the box that offers the program was ticked when the window closed
     // The folder shown first when it is not a drive's default place: an upgrade's installed one,
     // a user's own programs folder.
     std::string upgradeFolder_;

@@ -64,6 +64,20 @@ std::vector<std::string> FilesItWrites(const Installation& run)
     return files;
 }
 
+namespace {
+
+// The program the medium offers at the end; a "&" in the product's name is shown, not taken for
+// the box's letter.
+void OfferTheProgram(Installation& run)
+{
+    if (!run.Script.runAfter) return;
+    std::string shown;
+    for (char c : run.ProductName) shown += c == '&' ? "&&" : std::string(1, c);
+    run.SetForm->OfferToStart(Message(Text::SetupStartProduct, {shown}));
+}
+
+}  // namespace
+
 void InstallProduct(Installation& run)
 {
     run.Installed = true;
@@ -93,7 +107,7 @@ void InstallProduct(Installation& run)
         // What the version before had and this one has not goes too, kept aside with the rest.
         RemoveObsolete(run);
         WriteProductSettings(run);
-        if (run.Script.runAfter) run.SetForm->OfferToStart(Message(Text::SetupStartProduct, {run.ProductName}));
+        OfferTheProgram(run);
     } catch (...) {
         TakeBackRun(run);
         throw;

@@ -271,10 +271,11 @@ TEST_P(ProductSettingsTest, EverySectionIsWrittenAndTheRemovalTakesExactlyItBack
     const std::string folder = FolderFor(c.scope);
     const std::string hive = HiveName(c.scope);
     const bool machine = c.scope == InstallScope::Machine;
-    const std::string setup = ProductSettings::SetupOf(source) + mode.switches + " " + c.switches + (mode.person ? "" : " /RUN") +
-                              " /LOG=C:\\settings.log";
-    const Outcome installed = test::Run(setup, mode, ProductSettings::WorkingFolderOf(source), machine);
+    const std::string plain = ProductSettings::SetupOf(source) + mode.switches + " " + c.switches + " /LOG=C:\\settings.log";
+    const std::string setup = plain + (mode.person ? "" : " /RUN");
+    const Outcome installed = test::Run(setup, mode, ProductSettings::WorkingFolderOf(source), machine, true);
     ASSERT_EQ(installed.code, 0) << installed.said;
+    if (mode.person) EXPECT_EQ(installed.offered, "&Start Settings Test") << "the finished window offers the program";
 
     const std::string prerequisite = Note("prereq");
     EXPECT_NE(prerequisite.find("/install /quiet /norestart"), std::string::npos) << prerequisite;
@@ -315,9 +316,11 @@ TEST_P(ProductSettingsTest, EverySectionIsWrittenAndTheRemovalTakesExactlyItBack
         started.WaitForExit(std::chrono::seconds(30));
     }
     EXPECT_NE(Note("Demo").find("letter.zdemo"), std::string::npos) << "opened through the file type: " << Note("Demo");
-    EXPECT_EQ(Note("Demo").find("/welcome") != std::string::npos, !mode.person) << "/RUN starts the program at the end: " << test::ReadBytes("C:\\settings.log");
+    EXPECT_NE(Note("Demo").find("/welcome"), std::string::npos)
+        << "the ticked box or /RUN starts the program at the end: " << test::ReadBytes("C:\\settings.log");
 
-    const Outcome again = test::Run(setup, mode, ProductSettings::WorkingFolderOf(source), machine);
+    const Outcome again = test::Run(plain, mode, ProductSettings::WorkingFolderOf(source), machine);
+    EXPECT_EQ(Note("Demo").find("/welcome"), Note("Demo").rfind("/welcome")) << "a box left alone starts nothing";
     EXPECT_EQ(again.code, 0) << again.said;
     EXPECT_EQ(ReadPath(c.scope), path) << "a second installation adds no second entry";
 

@@ -10,7 +10,7 @@
 
 namespace zelph::test {
 
-Outcome Run(const std::string& command, const Mode& mode, const std::string& folder, bool pickDrive)
+Outcome Run(const std::string& command, const Mode& mode, const std::string& folder, bool pickDrive, bool tickStart)
 {
     SetupDriver run(test::OtherProgram{command}, folder);
     Outcome outcome;
@@ -35,6 +35,11 @@ Outcome Run(const std::string& command, const Mode& mode, const std::string& fol
                        (answered || run.Text(run.Control(ui::setup_controls::kLabel2)).ends_with("Installation Finished."))) {
                 run.Settle();
                 if (!run.MessageBoxUp()) {
+                    if (tickStart) {
+                        const HWND box = run.Control(ui::setup_controls::kStartProduct);
+                        outcome.offered = run.Text(box);
+                        if (IsWindowVisible(box)) run.Click(box);
+                    }
                     run.Click(run.Control(ui::setup_controls::kCancle));
                     closed = true;
                 }

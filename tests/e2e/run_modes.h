@@ -35,12 +35,15 @@ struct Outcome {
     std::string said;  // the boxes' texts and the output
     bool person = false;
     std::string title;  // the setup window's, as a person saw it
+    std::string offered;  // the box that offers to start the program, as a person saw it
 };
 
 // A run of `command` in `folder` as the mode says. A person picks drive D (unless `pickDrive` is
 // false, when /DIR or the run itself decides), presses Install once, answers every box with Yes
-// or OK and closes the window once the installation finished or a box said why not.
-Outcome Run(const std::string& command, const Mode& mode, const std::string& folder = "C:\\", bool pickDrive = true);
+// or OK and closes the window once the installation finished or a box said why not; with
+// `tickStart`, after ticking the box that offers to start the program, where it is shown.
+Outcome Run(const std::string& command, const Mode& mode, const std::string& folder = "C:\\", bool pickDrive = true,
+            bool tickStart = false);
 
 // Test names say what each case is; gtest prints the parameters by these.
 inline void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.name; }

@@ -1,6 +1,7 @@
 // The window layer under Wine's null display driver: real windows, no screen.
 #include <windows.h>
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <gtest/gtest.h>
 
@@ -358,6 +359,35 @@ TEST_F(SetupWindowTest, CheckMarksStartClearAndToggleByClickAndSpace)
     form->SetRows(ListId::FileNames, {"again"});
     EXPECT_FALSE(form->Checked(0)) << "reloading drops the marks";
     EXPECT_THROW(form->Checked(1), EListError);
+}
+
+// The box that offers the product's program stays hidden until the installation offers it, then
+// takes the gauge's place; a screen reader hears it as a check box with its letter, and the
+// window keeps the person's choice as they close it.
+TEST_F(SetupWindowTest, TheStartBoxAppearsWhenOfferedAndKeepsTheChoiceTheWindowClosedWith)
+{
+    const HWND box = GetDlgItem(form->Handle(), ui::setup_controls::kStartProduct);
+    const HWND gauge = GetDlgItem(form->Handle(), ui::setup_controls::kGauge1);
+    ASSERT_NE(box, nullptr);
+    const auto shown = [](HWND window) { return (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) != 0; };
+    EXPECT_FALSE(shown(box));
+    form->OfferToStart(Message(Text::SetupStartProduct, {"Tom && Jerry"}));
+    EXPECT_TRUE(shown(box));
+    EXPECT_FALSE(shown(gauge)) << "the box takes the gauge's place";
+    char text[64];
+    GetWindowTextA(box, text, sizeof text);
+    EXPECT_STREQ(text, "&Start Tom && Jerry");
+    ui::Control* control = ui::Control::FromHandle(box);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->Accessible().role, ROLE_SYSTEM_CHECKBUTTON);
+    EXPECT_EQ(control->Accessible().shortcut, "Alt+S");
+    EXPECT_FALSE(control->Accessible().state & STATE_SYSTEM_CHECKED);
+    SendMessageW(box, BM_CLICK, 0, 0);
+    EXPECT_TRUE(control->Accessible().state & STATE_SYSTEM_CHECKED);
+    EXPECT_EQ(control->Accessible().defaultAction, "Uncheck");
+    EXPECT_FALSE(form->StartChosen()) << "chosen as the window closes";
+    form->CancleClick();
+    EXPECT_TRUE(form->StartChosen());
 }
 
 TEST_F(SetupWindowTest, GaugeCountsBytesAndShowsWholePercent)

@@ -15,7 +15,7 @@ namespace zelph::ui {
 
 class Form;
 
-enum class ControlKind { Label, Bevel, Picture, ListBox, CheckList, BitmapButton, Gauge, DriveChooser };
+enum class ControlKind { Label, Bevel, Picture, ListBox, CheckList, BitmapButton, CheckBox, Gauge, DriveChooser };
 
 // What a screen reader is told of a control or of one of its items (Active Accessibility).
 struct AccessibleFacts {
@@ -47,6 +47,7 @@ enum ControlOption : unsigned {
     kDecoration = 32,   // picture: the design's ornament, left out in high contrast
     kFollowsGrowth = 64,  // widens as the window grows for a text longer than its room
     kRowDirection = 128,  // list: each row in its own direction, whatever the window's
+    kHiddenAtFirst = 256,  // laid out with the others, shown only when the program shows it
 };
 
 using Handler = void (Form::*)();

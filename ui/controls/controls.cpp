@@ -29,7 +29,7 @@ void Control::Create(HWND parent, const ControlDesign& unscaled, HFONT font, Dpi
     handler_ = design.handler;
     fillsParent_ = design.options & kFillParent;
     handle_ = CreateWindowExW(0, Wide(ClassName()).c_str(), Wide(Caption()).c_str(),
-                              WS_CHILD | (design.options & kStorage ? 0 : WS_VISIBLE) |
+                              WS_CHILD | (design.options & (kStorage | kHiddenAtFirst) ? 0 : WS_VISIBLE) |
                                   WS_CLIPSIBLINGS | Style(design),
                               design.left,
                               design.top, design.width, design.height, parent,
@@ -402,15 +402,25 @@ void BitmapButton::OnLookChange()
     greyed_ = DrawGlyph(rows_, face, true);
 }
 
-std::string BitmapButton::Mnemonic() const
+namespace {
+
+// The upper-case letter after the caption's "&", as Alt presses a button with it.
+std::string MnemonicOf(const std::string& text)
 {
-    const std::wstring caption = Wide(Text());
+    const std::wstring caption = Wide(text);
     for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
         if (caption[i] != L'&') continue;
         if (caption[i + 1] != L'&') return ToUpper(Utf8(caption.substr(i + 1, 1)));
         ++i;  // "&&" shows one "&"
     }
     return "";
+}
+
+}  // namespace
+
+std::string BitmapButton::Mnemonic() const
+{
+    return MnemonicOf(Text());
 }
 
 // The glyph, the gap and the caption as DrawItem lays them out, with room for the frame and the
@@ -464,6 +474,39 @@ bool BitmapButton::DrawItem(const DRAWITEMSTRUCT& item)
         DrawFocusRect(item.hDC, &focus);
     }
     return true;
+}
+
+bool CheckBox::Checked() const
+{
+    return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void CheckBox::SetChecked(bool checked)
+{
+    SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+std::string CheckBox::Mnemonic() const
+{
+    return MnemonicOf(Text());
+}
+
+// The system's box, the gap it leaves and the caption.
+int CheckBox::NeededWidth() const
+{
+    return GetSystemMetrics(SM_CXMENUCHECK) + Scaled(6) + TextExtentIn(Handle(), Text()).cx + Scaled(4);
+}
+
+AccessibleFacts CheckBox::Accessible() const
+{
+    const std::string letter = Mnemonic();
+    return {ROLE_SYSTEM_CHECKBUTTON, SpokenText(), BaseState() | (Checked() ? STATE_SYSTEM_CHECKED : 0), "",
+            letter.empty() ? "" : "Alt+" + letter, Checked() ? "Uncheck" : "Check"};
+}
+
+void CheckBox::DoDefaultAction(int)
+{
+    if (IsWindowEnabled(Handle())) PostMessageW(Handle(), BM_CLICK, 0, 0);
 }
 
 }  // namespace zelph::ui

@@ -129,4 +129,20 @@ private:
     HWND tooltip_ = nullptr;
 };
 
+// The system's own check box (BS_AUTOCHECKBOX): Space and a click tick it, Alt and its letter
+// too; a screen reader hears its name and whether it is ticked.
+class CheckBox : public Control {
+public:
+    bool Checked() const;
+    void SetChecked(bool checked);
+    std::string Mnemonic() const override;
+    int NeededWidth() const override;
+    AccessibleFacts Accessible() const override;
+    void DoDefaultAction(int item) override;
+
+protected:
+    const char* ClassName() const override { return "BUTTON"; }
+    DWORD Style(const ControlDesign&) const override { return BS_AUTOCHECKBOX | WS_TABSTOP; }
+};
+
 }  // namespace zelph::ui
