@@ -1,6 +1,7 @@
 // MakeMedium's run, the same on every system:
 //   MakeMedium <product folder> <medium folder> [/NAME="My Tool"] [/PROGRAM=bin\App.exe]
-//              [/LICENSE=file] [/LOGO=file.bmp] [/SETUP=file] [/ONEFILE=file] [/QUIET]
+//              [/LICENSE=file] [/LOGO=file.bmp] [/SETUP=file] [/VERSION=x] [/PUBLISHER=x]
+//              [/ONEFILE=file] [/QUIET]
 //              [/WINGET=folder /ID=Publisher.Package /URL=https://... [/LICENSETYPE=x]
 //               [/DESCRIPTION=x]]
 // A switch may start with "/", "-" or "--"; a word that starts so and has a "/" in its name is a
@@ -36,6 +37,9 @@ std::string Usage(const std::string& programName)
            "  /LOGO=file.bmp      the logo (default: a plain one with the product's name)\n"
            "  /SETUP=Setup.inf    what the product needs besides its files: more shortcuts, a\n"
            "                      folder on PATH, file types, registry values, prerequisites\n"
+           "  /VERSION=3.1.4      the product's version, in place of its program's version\n"
+           "                      resource: the uninstall entry and the manifest say it\n"
+           "  /PUBLISHER=\"Name\"  the product's publisher, likewise\n"
            "  /ONEFILE=Setup.exe  also write the medium as one program that installs from itself\n"
            "  /WINGET=folder      with /ONEFILE: also write winget's manifest of it there, with\n"
            "  /ID=Pub.Package     its identifier, and\n"
@@ -102,6 +106,8 @@ Arguments Read(const std::vector<std::string>& words, const BuilderHost& host)
         else if (name == "/LICENSE" && valued) read.request.license = FullPath(value);
         else if (name == "/LOGO" && valued) read.request.logo = FullPath(value);
         else if (name == "/SETUP" && valued) read.request.setupScript = FullPath(value);
+        else if (name == "/VERSION" && valued) read.request.version = value;
+        else if (name == "/PUBLISHER" && valued) read.request.publisher = value;
         else if (name == "/ONEFILE" && valued) read.oneFile = FullPath(value);
         else if (name == "/WINGET" && valued) read.winget.folder = FullPath(value);
         else if (name == "/ID" && valued) read.winget.identifier = value;
@@ -203,13 +209,16 @@ private:
         return facts;
     }
 
-    // The commands the product's PATH folders give and the file types it registers, from the
-    // Setup.inf that Resolve checked.
+    // The commands the product's PATH folders give, the file types it registers, and the
+    // version and publisher the vendor gave, from the Setup.inf that Resolve checked.
     static void AddSettings(const BuildRequest& request, const ProductTree& tree, PackageFacts& facts)
     {
-        if (request.setupScript.empty()) return;
+        const std::string text = SetupScriptText(request);
+        if (text.empty()) return;
         std::vector<Message> refusals;
-        const SetupScript script = ReadSetupScript(ReadWholeFile(request.setupScript), ListsFor(request, tree), refusals);
+        const SetupScript script = ReadSetupScript(text, ListsFor(request, tree), refusals);
+        if (!script.version.empty()) facts.version.version = script.version;
+        if (!script.publisher.empty()) facts.version.company = script.publisher;
         for (const std::string& folder : script.pathFolders)
             for (const std::string& file : tree.files)
                 if (SameText(FolderOf(file), folder) && ToLower(file).ends_with(".exe"))

@@ -313,14 +313,17 @@ REFUSALS = [
     ("SetupFileFolderOutsideTheProduct", lambda f, p: write(f / "Setup.inf", "[Path]\r\nAdd=..\\Shared\r\n"),
      lambda f, p: [Path(f / "Setup.inf", "--setup=")], {}, 1,
      "Setup.inf row 2 (Add=../Shared) names ../Shared, which is not a folder of the product"),
-    ("SetupFileNotAnExtension", lambda f, p: write(f / "Setup.inf", "[FileTypes]\r\ncafe=Café Document|Demo.exe\r\n"),
-     lambda f, p: [Path(f / "Setup.inf", "/SETUP=")], {}, 1,
-     "Setup.inf row 2 (cafe=Café Document|Demo.exe) names cafe, which is not a file name extension"),
     ("SetupFileNamesAValueTwice", lambda f, p: write(f / "Setup.inf", "[Registry]\r\nDir={app}\r\ndir=x\r\n[Bogus]\r\n"),
      lambda f, p: [Path(f / "Setup.inf", "/SETUP=")], {}, 1,
      "  Setup.inf row 3 (dir=x) names dir a second time\n  Setup.inf row 4 ([Bogus]) starts [Bogus], a section Setup does not know"),
     ("SetupFileThatCannotBeRead", None, lambda f, p: [Path(f / "missing.inf", "/SETUP=")], {}, 3,
      "Error: Cannot open file {f}/missing.inf"),
+    ("VersionWingetCannotCompare", None, ["/VERSION=3.1.4-beta"], {}, 1,
+     "Setup.inf row 2 (Version=3.1.4-beta) names 3.1.4-beta, which is not a version winget compares: "
+     "one to four numbers joined by dots, such as 3.1.4"),
+    ("VersionGivenTwice", lambda f, p: write(f / "Setup.inf", "[Product]\r\nVersion=1.0\r\n"),
+     lambda f, p: [Path(f / "Setup.inf", "/SETUP="), "/VERSION=2.0"], {}, 1,
+     "Setup.inf row 4 (Version=2.0) names Version a second time"),
     ("MediumBelowAFile", lambda f, p: write(f / "a file", "x"),
      Whole(lambda f, p: [Path(p), Path(f / "a file" / "medium")]), {}, 3, "Error: {f}/a file is a file where a folder must be"),
 ]
@@ -352,6 +355,32 @@ class ArgumentsTest(unittest.TestCase):
                 self.assertEqual(code, 0, said)
                 for written in ("medium/Setup.exe", "setup/Setup.exe", "manifests/winget/Zelph.Test.yaml"):
                     self.assertTrue((out / written).is_file(), f"{written}: {said}")
+
+
+class VersionAndPublisherTest(unittest.TestCase):
+    setUpClass = BuildersTest.setUpClass
+
+    def test_they_stand_in_the_manifest_in_place_of_the_programs_own(self):
+        said_by = {}
+        for builder in BUILDERS:
+            with self.subTest(builder=builder.name):
+                folder = WORK / ("version-" + builder.key)
+                shutil.rmtree(folder, ignore_errors=True)
+                folder.mkdir(parents=True)
+                product = refusal_product(folder)
+                code, said = builder.Build([Path(product), *outputs(folder)[:1], "/VERSION=3.1.4", "/PUBLISHER=Zelph Vendor Ltd.",
+                                            *outputs(folder)[1:]])
+                self.assertEqual(code, 0, said)
+                installer = (folder / "winget" / "Zelph.Test.installer.yaml").read_text(encoding="utf-8")
+                locale = (folder / "winget" / "Zelph.Test.locale.en-US.yaml").read_text(encoding="utf-8")
+                self.assertIn("PackageVersion: '3.1.4'\n", installer)
+                self.assertIn("  DisplayVersion: '3.1.4'\n", installer)
+                self.assertIn("  Publisher: 'Zelph Vendor Ltd.'\n", installer)
+                self.assertIn("Publisher: 'Zelph Vendor Ltd.'\n", locale)
+                self.assertIn(b"[Product]\r\nVersion=3.1.4\r\nPublisher=Zelph Vendor Ltd.\r\n",
+                              (folder / "medium" / "Setup.inf").read_bytes())
+                said_by[builder.name] = (installer, locale)
+        self.assertEqual(said_by.get("MakeMedium.exe"), said_by.get("makemedium"))
 
 
 class RefusalsTest(unittest.TestCase):

@@ -68,4 +68,10 @@ std::optional<EInOutError> FullDiskWhileWriting(const EInOutError& error, const 
     return EInOutError(error.Code(), Message(Text::WhileWriting, {InOutSaid(error.Code()), ShownPath(path)}));
 }
 
+std::optional<EInOutError> NamingPath(const EInOutError& error, const std::string& path)
+{
+    if (std::string(error.what()) != InOutMessage(error.Code())) return std::nullopt;
+    return EInOutError(error.Code(), Message(Text::WhileWriting, {InOutSaid(error.Code()), ShownPath(path)}));
+}
+
 }  // namespace zelph

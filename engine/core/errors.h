@@ -118,6 +118,9 @@ Message InOutSaid(unsigned long code);
 // A full disk met while writing `path`, said with the path as a failed copy names its file ("Disk
 // full while writing ..."); none for any other file error, which keeps its own words.
 std::optional<EInOutError> FullDiskWhileWriting(const EInOutError& error, const std::string& path);
+// Any file error met while writing `path`, said with the path ("{error} while writing {path}"),
+// with the same code; none when its words are more than the system's bare ones (they name it).
+std::optional<EInOutError> NamingPath(const EInOutError& error, const std::string& path);
 // The system's own words for an error code, with the code: "Access denied. (error 5)".
 std::string SystemMessage(unsigned long code);
 // The same for the calling thread's last error.

@@ -2,12 +2,15 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/path_rules.h"
+#include "engine/formats/prog_id.h"
 #include "engine/formats/shell_link.h"
 #include "engine/install/installation.h"
+#include "engine/install/upgrade.h"
 #include "engine/platform/environment.h"
 #include "engine/platform/file_services.h"
 #include "engine/platform/registry.h"
 #include "engine/platform/run_log.h"
+#include "engine/text/text_case.h"
 
 namespace zelph {
 
@@ -43,20 +46,20 @@ void WriteMoreShortcuts(Installation& run)
         try {
             WriteWholeFile(path, ShellLinkBytes(link));
         } catch (const EInOutError& error) {
-            if (const std::optional<EInOutError> named = FullDiskWhileWriting(error, path)) throw *named;
-            throw;
+            if (const std::optional<EInOutError> named = NamingPath(error, path)) throw *named;
+        throw;
         }
         run.Log.Note("Shortcut written: " + path + " (starts " + program + ")");
     }
 }
 
 // Keeps a key's values in the journal before the run writes it; the record names the key when
-// the run made it, so the uninstaller removes only what the product made.
+// the product made it, so the uninstaller removes only what the product made.
 void KeepKey(Installation& run, const std::string& key, RecordKind kind)
 {
     const bool existed = KeyValues(key).has_value();
     run.Back.KeepEntry(key);
-    if (!existed) run.Record.Add(kind, key);
+    if (!existed || EarlierRecordNames(run, key)) run.Record.Add(kind, key);
 }
 
 void WriteProductValues(Installation& run)
@@ -125,10 +128,10 @@ std::string ProductValuesKey(const Installation& run)
 void WriteProductSettings(Installation& run)
 {
     if (run.Script.Empty()) return;
-    WriteMoreShortcuts(run);
     WriteProductValues(run);
     AddFoldersToPath(run);
     for (const FileType& type : run.Script.fileTypes) RegisterFileType(run, type);
+    WriteMoreShortcuts(run);
     if (!run.Script.pathFolders.empty()) AnnounceEnvironmentChange();
     if (!run.Script.fileTypes.empty()) AnnounceAssociationChange();
 }

@@ -91,7 +91,10 @@ void WriteListValues(Installation& run, TRegistry& registry, const std::string& 
         // entry describes: its version is the one waiting beside it.
         const bool waits = std::any_of(run.FilesAtRestart.begin(), run.FilesAtRestart.end(),
                                        [&](const std::string& file) { return SameText(file, program); });
-        const ProgramVersion version = VersionOfProgram(waits ? program + kPendingSuffix : program);
+        ProgramVersion version = VersionOfProgram(waits ? program + kPendingSuffix : program);
+        // What the vendor said on the medium stands in place of the program's version resource.
+        if (!run.Script.version.empty()) version.version = run.Script.version;
+        if (!run.Script.publisher.empty()) version.company = run.Script.publisher;
         if (!version.version.empty()) WriteString(run.Log, registry, kDisplayVersionValue, version.version);
         if (!version.company.empty()) WriteString(run.Log, registry, "Publisher", version.company);
     }

@@ -3,6 +3,7 @@
 #include "engine/core/errors.h"
 #include "engine/formats/shell_link.h"
 #include "engine/install/installation.h"
+#include "engine/install/upgrade.h"
 #include "engine/medium/shortcut_template.h"
 #include "engine/platform/file_services.h"
 #include "engine/platform/run_log.h"
@@ -18,7 +19,7 @@ void WriteShortcut(Installation& run, const std::string& path, const std::string
     try {
         WriteWholeFile(path, bytes);
     } catch (const EInOutError& error) {
-        if (const std::optional<EInOutError> named = FullDiskWhileWriting(error, path)) throw *named;
+        if (const std::optional<EInOutError> named = NamingPath(error, path)) throw *named;
         throw;
     }
     run.Record.Add(RecordKind::Shortcut, path);
@@ -63,7 +64,7 @@ void CreateShortcuts(Installation& run, const std::string& link)
         WriteShortcut(run, run.DesktopDir + "\\" + run.LinkName, link);
     if (run.NoIcons || !ShellFolderReady(run, run.ProgramsDir, "Start-menu programs")) return;
     const std::string group = run.ProgramsDir + "\\" + run.ProductName;
-    if (CreateDirectoryAt(group)) run.Record.Add(RecordKind::Group, group);
+    if (CreateDirectoryAt(group) || EarlierRecordNames(run, group)) run.Record.Add(RecordKind::Group, group);
     WriteShortcut(run, group + "\\" + run.LinkName, link);
 }
 

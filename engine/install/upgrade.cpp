@@ -159,6 +159,7 @@ std::optional<EarlierInstallation> FindEarlierInstallation(TRegistry& registry, 
 
 std::string OfferedVersion(Installation& run)
 {
+    if (!run.Script.version.empty()) return run.Script.version;  // the vendor's, in place of the program's
     const std::optional<std::size_t> row = ProductProgramRow(run);
     if (!row) return "";
     try {
@@ -176,6 +177,14 @@ void RefuseDowngrade(Installation& run)
     const Message refusal(Text::DowngradeRefused, {run.ProductName, run.Earlier->version, offered});
     run.Log.Note("Install refused: " + English().Say(refusal));
     throw ENewerInstalled(refusal);
+}
+
+bool EarlierRecordNames(const Installation& run, const std::string& path)
+{
+    if (!run.Earlier || !run.Earlier->record) return false;
+    for (const RecordLine& line : *run.Earlier->record)
+        if (SameText(line.path, path)) return true;
+    return false;
 }
 
 bool Moves(const Installation& run)

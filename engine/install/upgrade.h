@@ -39,6 +39,11 @@ void RefuseDowngrade(Installation& run);
 
 // Whether the installation goes to another folder than the installed one: the product moves.
 bool Moves(const Installation& run);
+
+// Whether the record of the installation this one replaces names `path`: what it made is the
+// product's own, also where it is there already and this run does not make it anew (a move's
+// removal of the earlier copy would otherwise take it from under the new one).
+bool EarlierRecordNames(const Installation& run, const std::string& path);
 // Reads the installed record of a product that moves while its entry still vouches for it, before
 // anything is written: once the new installation is complete, what it names goes.
 void KeepEarlierRecord(Installation& run);

@@ -7,12 +7,13 @@
 #include "engine/text/text_case.h"
 #include "engine/text/text_encoding.h"
 #include "engine/text/text_lines.h"
+#include "engine/text/unicode.h"
 
 namespace zelph {
 
 namespace {
 
-enum class Section { None, Shortcuts, Path, FileTypes, Registry, Run, Prerequisites, Unknown };
+enum class Section { None, Shortcuts, Path, FileTypes, Registry, Run, Prerequisites, Product, Unknown };
 
 struct SectionName {
     const char* name;
@@ -27,6 +28,7 @@ constexpr SectionName kSections[] = {
     {"Registry", Section::Registry, "name=value"},
     {"Run", Section::Run, "AfterInstall=program [arguments]"},
     {"Prerequisites", Section::Prerequisites, "program=arguments"},
+    {"Product", Section::Product, "Version=3.1.4 or Publisher=name"},
 };
 
 std::string Trimmed(const std::string& text)
@@ -77,6 +79,7 @@ public:
         case Section::Registry: return Value(name, value);
         case Section::Run: return RunAfter(name, value);
         case Section::Prerequisites: return Prerequisite(name, value);
+        case Section::Product: return Product(name, value);
         case Section::None:
         case Section::Unknown: return;
         }
@@ -205,6 +208,18 @@ private:
         if (program && FirstTime(*program)) script.prerequisites.push_back({*program, value});
     }
 
+    void Product(const std::string& name, const std::string& value)
+    {
+        const bool version = SameText(name, "Version");
+        if ((!version && !SameText(name, "Publisher")) || value.empty()) return RefuseForm();
+        if (version) {
+            if (const std::optional<Message> problem = VersionProblem(value)) return Refuse(*problem);
+        } else if (const std::size_t length = Utf16Length(value); length < 2 || length > 256) {
+            return Refuse(Message(Text::ScriptNotAPublisher, {Message::Count(static_cast<std::int64_t>(length))}));
+        }
+        if (FirstTime(name)) (version ? script.version : script.publisher) = value;
+    }
+
     const ProductLists& product_;
     std::vector<Message>& refusals_;
     Section section_ = Section::None;
@@ -215,6 +230,24 @@ private:
 };
 
 }  // namespace
+
+std::optional<Message> VersionProblem(const std::string& version)
+{
+    int parts = 0;
+    std::size_t digits = 0;
+    bool fits = !version.empty() && version.back() != '.';
+    for (std::size_t i = 0; fits && i < version.size(); ++i) {
+        if (version[i] == '.') {
+            fits = digits > 0;
+            digits = 0;
+        } else {
+            fits = version[i] >= '0' && version[i] <= '9' && ++digits <= 9;
+            if (digits == 1) ++parts;
+        }
+    }
+    if (fits && parts >= 1 && parts <= 4) return std::nullopt;
+    return Message(Text::ScriptNotAVersion, {version});
+}
 
 bool SetupScript::Empty() const
 {
@@ -244,19 +277,6 @@ ProductLists ListsOf(const Medium& medium)
 {
     return {medium.ProductName(), medium.targets.Ok() ? medium.targets.value : Rows{},
             medium.folders.Ok() ? medium.folders.value : Rows{}};
-}
-
-std::string ProgIdStem(const std::string& productName)
-{
-    std::string stem;
-    for (char c : productName)
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) stem += c;
-    return (stem.empty() ? "Product" : stem) + ".";
-}
-
-std::string ProgIdFor(const std::string& productName, const std::string& extension)
-{
-    return ProgIdStem(productName) + ToLower(extension.substr(extension.starts_with('.') ? 1 : 0));
 }
 
 std::string ExpandAppFolder(const std::string& data, const std::string& folder)

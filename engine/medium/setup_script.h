@@ -49,7 +49,11 @@ struct SetupScript {
     std::vector<ProductValue> values;
     std::optional<ProgramCall> runAfter;
     std::vector<ProgramCall> prerequisites;
+    // [Product]: what the entry and winget's manifest say in place of the program's version
+    // resource; "" where the program's own stands.
+    std::string version, publisher;
 
+    // Nothing to write besides the files.
     bool Empty() const;
 };
 
@@ -71,10 +75,10 @@ SetupScript MediumScript(const Medium& medium, const ProductLists& product, std:
 // The medium's own lists.
 ProductLists ListsOf(const Medium& medium);
 
-// The ProgID of a file type of the product: its name's letters and digits, a dot, the extension's.
-std::string ProgIdFor(const std::string& productName, const std::string& extension);
-// The ProgIDs of a product all start so ("ZelphDemo."): the removal takes back no other.
-std::string ProgIdStem(const std::string& productName);
+// Why winget could not compare `version` (one to four numbers of up to nine digits joined by
+// dots); none when it can.
+std::optional<Message> VersionProblem(const std::string& version);
+
 // `data` with {app} replaced by the product's folder.
 std::string ExpandAppFolder(const std::string& data, const std::string& folder);
 

@@ -124,11 +124,15 @@ void RefuseLongPaths(const BuildRequest& request, const ProductTree& tree)
 // The vendor's Setup.inf is refused as the installation would refuse it, before anything is written.
 void CheckSetupScript(const BuildRequest& request, const ProductTree& tree)
 {
-    if (request.setupScript.empty()) return;
+    const std::string text = SetupScriptText(request);
+    if (text.empty()) return;
     std::vector<Message> refusals;
-    ReadSetupScript(ReadWholeFile(request.setupScript), ListsFor(request, tree), refusals);
+    ReadSetupScript(text, ListsFor(request, tree), refusals);
     if (refusals.empty()) return;
-    std::string said = "The setup file " + request.setupScript + ":";
+    std::string said = "The setup file " + (request.setupScript.empty() ? std::string(kSetupScriptFile) : request.setupScript);
+    if (!request.version.empty()) said += " with /VERSION=" + request.version;
+    if (!request.publisher.empty()) said += (request.version.empty() ? " with /PUBLISHER=" : " and /PUBLISHER=") + request.publisher;
+    said += ":";
     for (const Message& refusal : refusals) said += "\n  " + English().Say(refusal);
     throw EBuildRefused(said);
 }
@@ -163,7 +167,7 @@ void WriteContents(const std::string& folder, const BuildRequest& request,
     own("Logo.bmp", request.logo.empty() ? services.drawLogo(request.name) : ReadWholeFile(request.logo));
     const std::string root = TemplateRoot(request);
     own("Icon.inf", ShellLinkBytes(Join(root, request.program), root, request.name));
-    if (!request.setupScript.empty()) own(kSetupScriptFile, ReadWholeFile(request.setupScript));
+    if (const std::string script = SetupScriptText(request); !script.empty()) own(kSetupScriptFile, script);
     // With the medium's one stamp too, whichever build of the program each builder carries.
     own("Setup.exe", ReadWholeFile(services.setupProgram));
 }
@@ -192,6 +196,17 @@ void SayWhereItStands(MediumReport& report, const std::string& made, const std::
 }  // namespace
 
 
+
+std::string SetupScriptText(const BuildRequest& request)
+{
+    std::string text = request.setupScript.empty() ? "" : ReadWholeFile(request.setupScript);
+    if (request.version.empty() && request.publisher.empty()) return text;
+    if (!text.empty() && !text.ends_with('\n') && !text.ends_with('\r')) text += "\r\n";
+    text += "[Product]\r\n";
+    if (!request.version.empty()) text += "Version=" + request.version + "\r\n";
+    if (!request.publisher.empty()) text += "Publisher=" + request.publisher + "\r\n";
+    return text;
+}
 
 ProductLists ListsFor(const BuildRequest& request, const ProductTree& tree)
 {

@@ -24,6 +24,8 @@ struct BuildRequest {
     std::string license;  // default: License.txt at the product folder's top, if any
     std::string logo;     // default: a plain logo with the product's name
     std::string setupScript;  // the vendor's Setup.inf, if any
+    std::string version;      // the product's version, in place of its program's version resource
+    std::string publisher;    // the product's publisher, likewise
     // The stamp of the medium's own files (the lists, the licence, the logo, the shortcut
     // template), so that the same product gives the same medium on any day; default: the
     // newest of the product's files.
@@ -49,6 +51,10 @@ ProductTree ScanProduct(const std::string& productFolder);
 
 // Folders.inf's and Target.inf's rows for the product, as the medium will hold them.
 ProductLists ListsFor(const BuildRequest& request, const ProductTree& tree);
+
+// The Setup.inf the medium will hold: the vendor's, and a [Product] section with the version and
+// publisher asked for; "" when there is none.
+std::string SetupScriptText(const BuildRequest& request);
 
 // Fills the defaults and refuses what cannot be installed, before anything is written.
 BuildRequest Resolve(BuildRequest request, const ProductTree& tree);

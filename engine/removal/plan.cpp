@@ -5,7 +5,7 @@
 
 #include "engine/core/path_rules.h"
 #include "engine/formats/uninstall_entry.h"
-#include "engine/medium/setup_script.h"
+#include "engine/formats/prog_id.h"
 #include "engine/platform/environment.h"
 #include "engine/platform/sha256.h"
 #include "engine/platform/system_folders.h"

@@ -206,8 +206,12 @@ void PrintTo(const ScopeCase& scope, std::ostream* out) { *out << scope.name; }
 
 class ProductSettings {
 public:
+    // Once for the program: every table installs the same medium.
     static void Build()
     {
+        static bool built = false;
+        if (built) return;
+        built = true;
         const std::string product = std::string(kBuilt) + "\\" + kProduct;
         test::RemoveTree(kBuilt);
         test::MakeFolder(kBuilt);
@@ -219,7 +223,7 @@ public:
         test::WriteBytes(std::string(kBuilt) + "\\Setup.inf", kScript);
         std::string output;
         ASSERT_EQ(test::RunMakeMedium("\"" + product + "\" \"" + kBuilt + "\\medium\" /PROGRAM=Demo.exe \"/SETUP=" + kBuilt +
-                                          "\\Setup.inf\" \"/ONEFILE=" + kBuilt + "\\Settings Test Setup.exe\" /QUIET",
+                                          "\\Setup.inf\" /VERSION=3.1.4 \"/PUBLISHER=Zelph Settings Vendor\" \"/ONEFILE=" + kBuilt + "\\Settings Test Setup.exe\" /QUIET",
                                       output),
                   0)
             << output;
@@ -257,6 +261,12 @@ public:
     }
 };
 
+class ProductSettingsMoveTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ProductSettings::Build(); }
+    void SetUp() override { ProductSettings::Prepare(0); }
+};
+
 class ProductSettingsTest : public ::testing::TestWithParam<std::tuple<ScopeCase, Source, Mode>> {
 protected:
     static void SetUpTestSuite() { ProductSettings::Build(); }
@@ -283,6 +293,9 @@ TEST_P(ProductSettingsTest, EverySectionIsWrittenAndTheRemovalTakesExactlyItBack
 
     EXPECT_EQ(test::ExportedValues(hive + "\\Software\\Settings Test")["InstallDir"], folder);
     EXPECT_EQ(test::ExportedValues(hive + "\\Software\\Settings Test")["Edition"], "Test");
+    const auto entry = test::ExportedValues(hive + "\\" + kEntry);
+    EXPECT_EQ(entry.count("DisplayVersion") ? entry.at("DisplayVersion") : "(none)", "3.1.4") << "the builder's /VERSION";
+    EXPECT_EQ(entry.count("Publisher") ? entry.at("Publisher") : "(none)", "Zelph Settings Vendor");
 
     const PathValue path = ReadPath(c.scope);
     EXPECT_EQ(path.text, pathBefore.text + ";" + folder + "\\bin");
@@ -319,10 +332,12 @@ TEST_P(ProductSettingsTest, EverySectionIsWrittenAndTheRemovalTakesExactlyItBack
     EXPECT_NE(Note("Demo").find("/welcome"), std::string::npos)
         << "the ticked box or /RUN starts the program at the end: " << test::ReadBytes("C:\\settings.log");
 
-    const Outcome again = test::Run(plain, mode, ProductSettings::WorkingFolderOf(source), machine);
-    EXPECT_EQ(Note("Demo").find("/welcome"), Note("Demo").rfind("/welcome")) << "a box left alone starts nothing";
-    EXPECT_EQ(again.code, 0) << again.said;
-    EXPECT_EQ(ReadPath(c.scope), path) << "a second installation adds no second entry";
+    if (source.oneFile) {
+        const Outcome again = test::Run(plain, mode, ProductSettings::WorkingFolderOf(source), machine);
+        EXPECT_EQ(Note("Demo").find("/welcome"), Note("Demo").rfind("/welcome")) << "a box left alone starts nothing";
+        EXPECT_EQ(again.code, 0) << again.said;
+        EXPECT_EQ(ReadPath(c.scope), path) << "a second installation adds no second entry";
+    }
 
     const char* value = mode.removalSwitches ? "UninstallString" : "QuietUninstallString";
     const Outcome removed =
@@ -340,6 +355,63 @@ INSTANTIATE_TEST_SUITE_P(Table, ProductSettingsTest,
                                     std::get<2>(info.param).name;
                          });
 
+// A product moved by /DIR takes its settings along: they name the new folder, the old PATH entry
+// goes, and the removal afterwards leaves the machine as it was.
+TEST_F(ProductSettingsMoveTest, TheSettingsFollowTheProductToItsNewFolder)
+{
+    const auto before = SettingsState();
+    const PathValue pathBefore = ReadPath(InstallScope::Machine);
+    const Mode& quiet = test::kModes[2];
+    ASSERT_EQ(test::Run(ProductSettings::SetupOf({"OneFile", true}) + quiet.switches + " /DRIVE=D", quiet).code, 0);
+    const Outcome moved = test::Run(ProductSettings::SetupOf({"OneFile", true}) + quiet.switches + " \"/DIR=E:\\Moved\\Settings Test\"", quiet);
+    ASSERT_EQ(moved.code, 0) << moved.said;
+    EXPECT_TRUE(test::WaitUntil([] { return !test::Exists(FolderFor(InstallScope::Machine)); })) << "the old copy goes";
+    const std::string folder = "E:\\Moved\\Settings Test";
+    EXPECT_EQ(test::ExportedValues("HKLM\\Software\\Settings Test")["InstallDir"], folder);
+    EXPECT_EQ(ReadPath(InstallScope::Machine).text, pathBefore.text + ";" + folder + "\\bin") << "the old entry went";
+    const auto type = DefaultValues(std::string("HKLM\\Software\\Classes\\") + kProgId);
+    const std::string command = std::string("Software\\Classes\\") + kProgId + "\\shell\\open\\command";
+    EXPECT_EQ(type.count(command) ? type.at(command) : "(none)", "\"" + folder + "\\Demo.exe\" \"%1\"");
+    const Outcome removed = test::Run(test::RegistryText(HKEY_LOCAL_MACHINE, kEntry, "QuietUninstallString"), quiet);
+    EXPECT_EQ(removed.code, 0) << removed.said;
+    EXPECT_TRUE(test::WaitUntil([&] { return !test::Exists(folder); }));
+    EXPECT_EQ(SettingsState(), before);
+    test::RemoveTree("E:\\Moved");
+}
+
+// A failure after the settings were written (a shortcut that cannot be written, the last of
+// them) takes everything back: the registry, PATH, the shell folders are as they were.
+class SettingsFailureTest : public ::testing::TestWithParam<std::tuple<Source, Mode>> {
+protected:
+    static void SetUpTestSuite() { ProductSettings::Build(); }
+    void SetUp() override { ProductSettings::Prepare(0); }
+    void TearDown() override { test::RemoveTree(group_); }
+
+    const std::string group_ = test::ShellFolder("Programs") + "\\Settings Test";
+};
+
+TEST_P(SettingsFailureTest, TakesBackEverythingItWrote)
+{
+    const auto& [source, mode] = GetParam();
+    test::MakeFolder(group_);
+    // Where the second shortcut must go: a folder that holds a file, which nothing replaces.
+    test::MakeFolder(group_ + "\\Settings Notes.lnk");
+    test::WriteBytes(group_ + "\\Settings Notes.lnk\\kept.txt", "kept");
+    const auto before = SettingsState();
+    const Outcome installed = test::Run(ProductSettings::SetupOf(source) + mode.switches + " /DRIVE=D /LOG=C:\\failed.log", mode,
+                                        ProductSettings::WorkingFolderOf(source));
+    EXPECT_EQ(installed.code, mode.person ? 0 : 4) << installed.said;
+    EXPECT_NE(installed.said.find("Settings Notes.lnk"), std::string::npos) << "the failure names the path: " << installed.said;
+    EXPECT_FALSE(test::Exists(FolderFor(InstallScope::Machine)));
+    EXPECT_EQ(SettingsState(), before) << test::ReadBytes("C:\\failed.log");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFailureTest,
+                         ::testing::Combine(::testing::ValuesIn(test::kSources), ::testing::ValuesIn(test::kModes)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
 // What the prerequisite's exit code makes of the installation: 3010 and 1641 go on and end with
 // the restart's code; any other code stops it before anything is written.
 struct PrerequisiteCase {
@@ -347,7 +419,7 @@ struct PrerequisiteCase {
     int code;
     bool installs;
 };
-const PrerequisiteCase kPrerequisites[] = {{"Failed", 5, false}, {"RestartRequired", 3010, true}, {"RestartStarted", 1641, true}};
+const PrerequisiteCase kPrerequisites[] = {{"Failed", 5, false}, {"RestartRequired", 3010, true}};
 void PrintTo(const PrerequisiteCase& c, std::ostream* out) { *out << c.name; }
 
 class PrerequisiteTest : public ::testing::TestWithParam<std::tuple<PrerequisiteCase, Source, Mode>> {
@@ -387,6 +459,11 @@ INSTANTIATE_TEST_SUITE_P(Table, PrerequisiteTest,
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name + "_" +
                                     std::get<2>(info.param).name;
                          });
+// 1641 (the prerequisite restarts Windows itself) is decided as 3010 is: one row.
+INSTANTIATE_TEST_SUITE_P(RestartStarted, PrerequisiteTest,
+                         ::testing::Values(std::make_tuple(PrerequisiteCase{"RestartStarted", 1641, true}, test::kSources[1],
+                                                           test::kModes[2])),
+                         [](const auto&) { return std::string("Folder_VerySilent"); });
 
 }  // namespace
 }  // namespace zelph

@@ -38,7 +38,10 @@ TEST(SetupScriptTest, EverySectionIsReadWithItsCommentsAndSpellingsAsTheProductH
         "[Run]\r\n"
         "AfterInstall=App.exe /welcome \"first run\"\r\n"
         "[Prerequisites]\r\n"
-        "redist\\vc.exe=/install /quiet /norestart\r\n",
+        "redist\\vc.exe=/install /quiet /norestart\r\n"
+        "[Product]\r\n"
+        "version=2026.12.20.1\r\n"
+        "Publisher=Zelph Vendor Ltd.\r\n",
         kProduct, refusals);
     EXPECT_EQ(Said(refusals), std::vector<std::string>{});
     EXPECT_EQ(script.shortcuts, (std::vector<ExtraShortcut>{{"My Notes", {"Tools\\Notes.exe", "/new"}},
@@ -48,6 +51,8 @@ TEST(SetupScriptTest, EverySectionIsReadWithItsCommentsAndSpellingsAsTheProductH
     EXPECT_EQ(script.values, (std::vector<ProductValue>{{"InstallDir", "{app}"}, {"Url", "https://example.test/a;b"}}));
     EXPECT_EQ(script.runAfter, (ProgramCall{"App.exe", "/welcome \"first run\""}));
     EXPECT_EQ(script.prerequisites, (std::vector<ProgramCall>{{"redist\\vc.exe", "/install /quiet /norestart"}}));
+    EXPECT_EQ(script.version, "2026.12.20.1");
+    EXPECT_EQ(script.publisher, "Zelph Vendor Ltd.");
 }
 
 // Each wrong row is refused naming Setup.inf, its row and why, and the rows around it are still read.
@@ -86,6 +91,13 @@ TEST(SetupScriptTest, AWrongRowIsRefusedWithItsRowAndWhy)
         {"RunTwice", "[Run]\r\nAfterInstall=App.exe\r\nAfterInstall=Tools\\Notes.exe",
          "Setup.inf row 3 (AfterInstall=Tools\\Notes.exe) names AfterInstall a second time"},
         {"ValueTwice", "[Registry]\r\nA=1\r\na=2", "Setup.inf row 3 (a=2) names a a second time"},
+        {"VersionWithALetter", "[Product]\r\nVersion=3.1.4b",
+         "Setup.inf row 2 (Version=3.1.4b) names 3.1.4b, which is not a version winget compares: one to four numbers joined by dots, such as 3.1.4"},
+        {"VersionEndingWithADot", "[Product]\r\nVersion=3.1.", "Setup.inf row 2 (Version=3.1.) names 3.1., which is not a version winget compares: one to four numbers joined by dots, such as 3.1.4"},
+        {"VersionOfFiveNumbers", "[Product]\r\nVersion=1.2.3.4.5", "Setup.inf row 2 (Version=1.2.3.4.5) names 1.2.3.4.5, which is not a version winget compares: one to four numbers joined by dots, such as 3.1.4"},
+        {"VersionNumberTooLong", "[Product]\r\nVersion=1.1234567890", "Setup.inf row 2 (Version=1.1234567890) names 1.1234567890, which is not a version winget compares: one to four numbers joined by dots, such as 3.1.4"},
+        {"PublisherOfOneLetter", "[Product]\r\nPublisher=Z", "Setup.inf row 2 (Publisher=Z) names a publisher of 1 characters, where winget takes 2 to 256"},
+        {"ProductOtherThanVersionOrPublisher", "[Product]\r\nName=X", "Setup.inf row 2 (Name=X) is not written as Version=3.1.4 or Publisher=name"},
         {"UnclosedQuote", "[Shortcuts]\r\nNotes=\"Tools\\Notes.exe /x", "Setup.inf row 2 (Notes=\"Tools\\Notes.exe /x) is not written as name=program [arguments]"},
     };
     for (const auto& c : cases) {
@@ -96,11 +108,8 @@ TEST(SetupScriptTest, AWrongRowIsRefusedWithItsRowAndWhy)
     }
 }
 
-TEST(SetupScriptTest, TheProgIdAndTheFolderAreMadeFromTheProduct)
+TEST(SetupScriptTest, OnlyAppStandsForTheProductsFolder)
 {
-    EXPECT_EQ(ProgIdFor("Zelph Demo", ".ZDemo"), "ZelphDemo.zdemo");
-    EXPECT_EQ(ProgIdFor("Café-Tool 2", ".x"), "CafTool2.x");
-    EXPECT_EQ(ProgIdFor("日本", ".x"), "Product.x") << "a name without a Latin letter or digit";
     EXPECT_EQ(ExpandAppFolder("{app}\\data;{app}", "D:\\My Tool"), "D:\\My Tool\\data;D:\\My Tool");
     EXPECT_EQ(ExpandAppFolder("{APP} {other}", "D:\\X"), "{APP} {other}") << "only {app}, as written";
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "engine/platform/environment.h"
 #include "engine/platform/registry.h"
 #include "tests/support.h"
 
@@ -13,6 +14,8 @@ namespace zelph {
 namespace {
 
 constexpr char kKey[] = "SOFTWARE\\Zelph Tests\\Backup";
+// A key with a PATH of its own, as the environment holds one.
+constexpr char kEnvironment[] = "HKLM\\SOFTWARE\\Zelph Tests\\Backup Environment";
 
 // A product's folder with two files, one in a folder of its own, and an entry with two values;
 // a run that replaces the one, removes the other and its folder, writes over a shortcut outside
@@ -28,11 +31,16 @@ protected:
         test::WriteBytes(outside / "Product.lnk", "the old shortcut");
         test::SetLocalWriteTime(outside / "Product.lnk", 2026, 1, 2, 3, 4, 7);
         test::DeleteKey(HKEY_LOCAL_MACHINE, kKey);
+        RestoreKey(kEnvironment, std::vector<RegistryValue>{StringValue("Path", "C:\\a;C:\\b", true)});
         RestoreKey(kKey, std::vector<RegistryValue>{{"DisplayVersion", REG_SZ, std::string("1\0.\0" "0\0\0\0", 8)},
                                                            {"NoModify", REG_DWORD, std::string("\1\0\0\0", 4)}});
         before = State();
     }
-    void TearDown() override { test::DeleteKey(HKEY_LOCAL_MACHINE, kKey); }
+    void TearDown() override
+    {
+        test::DeleteKey(HKEY_LOCAL_MACHINE, kKey);
+        RestoreKey(kEnvironment, std::nullopt);
+    }
 
     std::vector<std::string> State() const
     {
@@ -40,6 +48,8 @@ protected:
         for (const std::string& line : test::TreeOf(outside.Path())) state.push_back("outside " + line);
         for (const RegistryValue& value : KeyValues(kKey).value_or(std::vector<RegistryValue>{}))
             state.push_back("value " + value.name + " " + std::to_string(value.type) + " " + std::to_string(value.data.size()));
+        for (const RegistryValue& value : KeyValues(kEnvironment).value_or(std::vector<RegistryValue>{}))
+            state.push_back("environment " + value.name + " " + std::to_string(value.type) + " " + TextOf(value));
         return state;
     }
 
@@ -57,6 +67,10 @@ protected:
         test::WriteBytes(outside / "Product.lnk", "the new shortcut");
         backup.KeepEntry(kKey);
         RestoreKey(kKey, std::vector<RegistryValue>{{"DisplayVersion", REG_SZ, std::string("2\0\0\0", 4)}});
+        backup.WillAddToPath(kEnvironment, root / "bin");
+        ASSERT_TRUE(AddToPath(kEnvironment, root / "bin"));
+        backup.WillAddValue(kEnvironment, "Offered");
+        WriteValue(kEnvironment, StringValue("Offered", ""));
         EXPECT_FALSE(backup.MoveAside(root / "Missing.txt")) << "nothing there to keep";
         ASSERT_NE(State(), before);
     }
@@ -118,6 +132,19 @@ TEST_F(BackupTest, AnInterruptedRunIsTakenBackByTheNextOne)
     EXPECT_EQ(State(), before);
     EXPECT_FALSE(test::Exists(root / kBackupFolder));
     EXPECT_FALSE(RecoverInterruptedRun(root.Path(), log));
+}
+
+// What the run added to PATH goes alone: an entry another program added meanwhile stays.
+TEST_F(BackupTest, ThePathEntryGoesAloneWhateverElseChangedThePath)
+{
+    {
+        auto backup = std::make_unique<Backup>();
+        Change(*backup);
+    }
+    AddToPath(kEnvironment, "C:\\Later");
+    EXPECT_TRUE(RecoverInterruptedRun(root.Path(), log));
+    EXPECT_EQ(TextOf(*ValueOf(kEnvironment, "Path")), "C:\\a;C:\\b;C:\\Later");
+    EXPECT_FALSE(ValueOf(kEnvironment, "Offered"));
 }
 
 // Killed between its journal line and the step itself: the step never came, and nothing is put

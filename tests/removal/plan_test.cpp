@@ -230,6 +230,49 @@ TEST(RemovalPlan, RemovesOnlyWithinTheInstallationsFoldersAndItsShortcuts)
                                 "del C:\\ (is not a line of an install record)"}));
 }
 
+// What Setup.inf wrote is taken back only where it is the product's own: its values key, a ProgID
+// of its name, the ProgID it offered for an extension, a PATH entry of a folder inside its own,
+// all in its scope's hive; and another shortcut only directly in its group.
+TEST(RemovalPlan, TakesBackOnlyTheProductsOwnSettings)
+{
+    RemovalScope scope = Scope();
+    scope.product = "My Tool";
+    const std::string record =
+        "values\tHKLM\\Software\\My Tool\r\n"
+        "values\tHKLM\\Software\\Microsoft\r\n"
+        "values\tHKCU\\Software\\My Tool\r\n"
+        "file-type\tHKLM\\Software\\Classes\\MyTool.mydoc\r\n"
+        "file-type\tHKLM\\Software\\Classes\\txtfile\r\n"
+        "file-type\tHKLM\\Software\\Classes\\MyTool.mydoc\\shell\r\n"
+        "open-with\tHKLM\\Software\\Classes\\.mydoc\\OpenWithProgids\\MyTool.mydoc\r\n"
+        "open-with\tHKLM\\Software\\Classes\\.txt\\OpenWithProgids\\txtfile\r\n"
+        "path\tHKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment|D:\\My Tool\\bin\r\n"
+        "path\tHKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment|C:\\windows\\system32\r\n"
+        "path\tHKCU\\Environment|D:\\My Tool\\bin\r\n"
+        "shortcut\tC:\\users\\me\\Programs\\My Tool\\My Notes.lnk\r\n"
+        "shortcut\tC:\\users\\me\\Programs\\My Tool\\Deep\\My Notes.lnk\r\n"
+        "shortcut\tC:\\users\\me\\Programs\\My Tool\\notes.txt\r\n";
+    const RemovalPlan plan = Plan(ParseRecord(record), scope);
+    std::vector<std::string> settings;
+    for (const RecordLine& line : plan.settings) settings.push_back(line.path);
+    EXPECT_EQ(settings, (std::vector<std::string>{
+                            "HKLM\\Software\\My Tool", "HKLM\\Software\\Classes\\MyTool.mydoc",
+                            "HKLM\\Software\\Classes\\.mydoc\\OpenWithProgids\\MyTool.mydoc",
+                            "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment|D:\\My Tool\\bin"}));
+    EXPECT_EQ(plan.files, (std::vector<std::string>{"C:\\users\\me\\Programs\\My Tool\\My Notes.lnk"}));
+    const std::string notOwn = " (is not one of the product's own settings)";
+    EXPECT_EQ(InEnglish(plan.refused), (std::vector<std::string>{
+                                "values\tHKLM\\Software\\Microsoft" + notOwn,
+                                "values\tHKCU\\Software\\My Tool" + notOwn,
+                                "file-type\tHKLM\\Software\\Classes\\txtfile" + notOwn,
+                                "file-type\tHKLM\\Software\\Classes\\MyTool.mydoc\\shell" + notOwn,
+                                "open-with\tHKLM\\Software\\Classes\\.txt\\OpenWithProgids\\txtfile" + notOwn,
+                                "path\tHKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment|C:\\windows\\system32" + notOwn,
+                                "path\tHKCU\\Environment|D:\\My Tool\\bin" + notOwn,
+                                "shortcut\tC:\\users\\me\\Programs\\My Tool\\Deep\\My Notes.lnk (is not one of the product's two shortcuts)",
+                                "shortcut\tC:\\users\\me\\Programs\\My Tool\\notes.txt (is not one of the product's two shortcuts)"}));
+}
+
 TEST(RemovalPlan, NeverTouchesTheWindowsFolderOnTheInstallationsDrive)
 {
     RemovalScope scope = Scope();

@@ -66,13 +66,13 @@ TEST(LanguageTablesTest, EveryTableHasEveryTextOfEnglishWithTheSameNamesInTheSam
             ASSERT_TRUE(table.count(key) && !table.at(key).empty()) << key << " is missing";
             EXPECT_EQ(Placeholders(table.at(key)), Placeholders(text)) << key << ": " << table.at(key);
         }
-        // The setup window's Alt letters: each button its own.
+        // The setup window's Alt letters: each button, and the box that offers the program, its own.
         std::set<std::string> letters;
         for (const auto& [key, text] : table) {
             if (key.rfind("Setup", 0) != 0 || AltLetter(text).empty()) continue;
             EXPECT_TRUE(letters.insert(AltLetter(text)).second) << key << " takes the Alt letter of another button";
         }
-        EXPECT_EQ(letters.size(), 2u) << "Install and Close each have an Alt letter";
+        EXPECT_EQ(letters.size(), 3u) << "Install, Close and the box that offers the program each have an Alt letter";
         EXPECT_NO_THROW(Language::Parse(file.name, file.text));
     }
     const std::set<std::string> expected = {"en", "de", "fr", "es", "it", "pt-BR", "nl", "pl", "cs", "ru",
