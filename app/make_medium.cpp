@@ -15,6 +15,7 @@
 #include "engine/core/path_rules.h"
 #include "engine/formats/pe_image.h"
 #include "engine/medium/bitmap_file.h"
+#include "engine/medium/payload.h"
 #include "engine/medium/setup_script.h"
 #include "engine/platform/file_services.h"
 #include "engine/platform/sha256.h"
@@ -47,11 +48,14 @@ std::string Usage(const std::string& programName)
            "  /LICENSETYPE=x      the licence it names (default: Proprietary), and\n"
            "  /DESCRIPTION=x      its description when the program's version resource has none\n"
            "  /FAST               with /ONEFILE: compress for speed, not size (to try a build)\n"
+           "  /SIGN=\"command %1\"  sign with this command, %1 standing for the file: Setup.exe\n"
+           "                      before the medium takes it (so is every uninstaller), and the\n"
+           "                      one-file setup before winget's manifest takes its hash\n"
            "  /QUIET              print errors only\n"
            "  /? /HELP --help     this text\n"
            "The folders above the medium, the one-file setup and the manifest are made where missing.\n"
            "Exit codes: 0 written and checked, 1 bad arguments, 2 the medium check failed, 3 a file\n"
-           "could not be read or written.\n";
+           "could not be read or written, 4 the signing command failed.\n";
 }
 
 struct Arguments {
@@ -60,6 +64,7 @@ struct Arguments {
     WingetRequest winget;  // its manifest, when a folder is given
     bool quiet = false;
     bool fast = false;  // /FAST: the one-file setup compressed for speed
+    std::string sign;   // /SIGN=: the vendor's signing command, %1 for the file
     bool help = false;
     std::string error;
 };
@@ -116,12 +121,15 @@ Arguments Read(const std::vector<std::string>& words, const BuilderHost& host)
         else if (name == "/DESCRIPTION" && valued) read.winget.description = value;
         else if (name == "/QUIET" && equals == std::string::npos) read.quiet = true;
         else if (name == "/FAST" && equals == std::string::npos) read.fast = true;
+        else if (name == "/SIGN" && valued) read.sign = value;
         else if (!argument.empty() && name.empty()) folders.push_back(argument);
         else read.error = "Unknown switch: " + argument;
     }
     if (read.help) return read;
     if (read.error.empty() && folders.size() != 2)
         read.error = "Name the product folder and the medium folder";
+    if (read.error.empty() && !read.sign.empty() && read.sign.find("%1") == std::string::npos)
+        read.error = "/SIGN= names the file to sign with %1: /SIGN=\"signtool sign /a %1\"";
     if (read.error.empty() && read.fast && read.oneFile.empty())
         read.error = "/FAST compresses the one-file setup: give /ONEFILE= with /FAST";
     if (read.error.empty() && !read.winget.folder.empty() && read.oneFile.empty())
@@ -149,6 +157,30 @@ auto Writing(const std::string& path, Step step)
     }
 }
 
+// The vendor's signing command failed, or left a file the setup cannot read; nothing was put in
+// place.
+class ESignFailed : public SetupError {
+public:
+    using SetupError::SetupError;
+};
+
+// A file the build writes beside where it goes, taken away unless it is put in place.
+class Staged {
+public:
+    explicit Staged(std::string path) : path_(std::move(path)) {}
+    ~Staged()
+    {
+        if (!path_.empty()) DeleteFileAt(path_);
+    }
+    Staged(const Staged&) = delete;
+    Staged& operator=(const Staged&) = delete;
+    const std::string& Path() const { return path_; }
+    void PutInPlace(const std::string& target) { MovePath(path_, target, true); }
+
+private:
+    std::string path_;
+};
+
 class Builder {
 public:
     Builder(const Arguments& arguments, const BuilderHost& host) : arguments_(arguments), host_(host) {}
@@ -166,6 +198,23 @@ public:
         services.checkLogo = CheckLogoFile;
         services.drawLogo = PlainLogoFile;
         services.setupProgram = host_.setupProgram();
+        // Signed before the medium takes it: the loose Setup.exe, the one-file setup's image and
+        // every uninstaller written from either carry the vendor's signature.
+        Staged signedProgram(request.mediumFolder + ".zelph-setup.exe");
+        if (!arguments_.sign.empty()) {
+            EnsureFolderTree(ParentFolderOf(request.mediumFolder));
+            CopyFileAt(services.setupProgram, signedProgram.Path());
+            SignProgram(signedProgram.Path());
+            services.setupProgram = signedProgram.Path();
+        }
+        // The one-file setup is written, and signed, from the checked medium before either is put
+        // in place: a signing that fails leaves neither.
+        Staged oneFile(arguments_.oneFile.empty() ? "" : arguments_.oneFile + ".zelph-unplaced");
+        std::string oneFileSaid;
+        if (!arguments_.oneFile.empty())
+            services.beforePlacing = [&](const std::string& medium) {
+                oneFileSaid = Writing(arguments_.oneFile, [&] { return WriteOneFileOf(request, services.setupProgram, medium, oneFile.Path()); });
+            };
         const BuildResult result = Writing(request.mediumFolder, [&] { return BuildMedium(request, tree, services); });
         if (!result.check.WouldInstall()) {
             for (const std::string& line : result.check.lines) host_.err(line + "\n");
@@ -175,7 +224,10 @@ public:
         if (result.replaced) Say("The medium that stood in " + request.mediumFolder + " was replaced.");
         for (const std::string& line : result.check.lines) Say("  " + line);
         Say("Medium written to " + request.mediumFolder + ".");
-        if (!arguments_.oneFile.empty()) Writing(arguments_.oneFile, [&] { WriteOneFileOf(request, services.setupProgram); });
+        if (!arguments_.oneFile.empty()) {
+            Writing(arguments_.oneFile, [&] { oneFile.PutInPlace(arguments_.oneFile); });
+            Say(oneFileSaid);
+        }
         if (manifest) Writing(arguments_.winget.folder, [&] { WriteManifestOf(request, facts); });
         return kWritten;
     }
@@ -186,16 +238,60 @@ private:
         if (!arguments_.quiet) host_.out(text + "\n");
     }
 
-    void WriteOneFileOf(const BuildRequest& request, const std::string& program) const
+    // Writes the one-file setup of the medium in `medium` to `staged`, signs it where asked, and
+    // says what was written.
+    std::string WriteOneFileOf(const BuildRequest& request, const std::string& program, const std::string& medium,
+                               const std::string& staged) const
     {
         EnsureFolderTree(ParentFolderOf(arguments_.oneFile));
-        const FolderSource medium(request.mediumFolder);
-        const OneFileResult written = WriteOneFile(program, medium, MediumFileNames(ReadMedium(medium)), arguments_.oneFile,
+        const FolderSource source(medium);
+        const OneFileResult written = WriteOneFile(program, source, MediumFileNames(ReadMedium(source)), staged,
                                                    request.stamp, 0, arguments_.fast ? kFastOneFileLevel : kOneFileLevel);
-        Say("One-file setup written to " + arguments_.oneFile + ": " + std::to_string(written.size) +
-            " bytes (" + std::to_string(written.files) + " files, " + std::to_string(written.bytes) +
-            " bytes compressed to " + std::to_string(written.payload) + ")" +
-            (arguments_.fast ? ", a fast build: compressed for speed, not size; publish a build without /FAST." : "."));
+        if (!arguments_.sign.empty()) SignOneFile(staged, request.stamp);
+        return "One-file setup written to " + arguments_.oneFile + ": " + std::to_string(FileSize(staged)) +
+               " bytes (" + std::to_string(written.files) + " files, " + std::to_string(written.bytes) +
+               " bytes compressed to " + std::to_string(written.payload) + ")" +
+               (arguments_.sign.empty() ? "" : ", signed") +
+               (arguments_.fast ? ", a fast build: compressed for speed, not size; publish a build without /FAST." : ".");
+    }
+
+    // Runs the vendor's command on `path`; raises ESignFailed with what it said and its code.
+    void Sign(const std::string& path) const
+    {
+        std::string command = arguments_.sign;
+        const std::string quoted = "\"" + path + "\"";
+        for (std::size_t at = command.find("%1"); at != std::string::npos; at = command.find("%1", at + quoted.size()))
+            command.replace(at, 2, quoted);
+        std::string output;
+        const int code = host_.runCommand(command, output);
+        if (code != 0)
+            throw ESignFailed("The signing command ended with exit code " + std::to_string(code) + " on " + path + ": " +
+                              command + (output.empty() ? "" : "\n" + output));
+    }
+
+    void SignProgram(const std::string& path) const
+    {
+        Sign(path);
+        try {
+            const std::string image = ReadWholeFile(path);
+            const ResourceBytes slot = FindRawResource(image, kPayloadTableId);
+            if (DecodeTable(image.substr(slot.offset, slot.size)).Present()) throw SetupError("it carries a payload");
+        } catch (const SetupError& error) {
+            throw ESignFailed("The signing command left " + path + " no Setup program the builder can use: " + error.what());
+        }
+        Say("Signed Setup.exe with: " + arguments_.sign);
+    }
+
+    // Signed, the one-file setup must still find its whole payload; it keeps the build's stamp.
+    void SignOneFile(const std::string& path, PackedStamp stamp) const
+    {
+        Sign(path);
+        try {
+            CheckOneFile(path);
+        } catch (const SetupError& error) {
+            throw ESignFailed("The signing command left the one-file setup " + path + " damaged: " + error.what());
+        }
+        WriteWholeFile(path, ReadWholeFile(path), stamp);
     }
 
     // What the manifest will say of the package; raises EBuildRefused for what winget would refuse.
@@ -255,6 +351,9 @@ int MakeMedium(const std::vector<std::string>& words, const BuilderHost& host)
     } catch (const EBuildRefused& refusal) {
         host.err(std::string("Refused: ") + refusal.what() + ". Nothing was written.\n");
         return kBadArguments;
+    } catch (const ESignFailed& failure) {
+        host.err(std::string("Error: ") + failure.what() + "\nNothing was put in place.\n");
+        return kSignFailed;
     } catch (const std::exception& error) {
         host.err(std::string("Error: ") + error.what() + "\n");
         return kFileFailed;

@@ -1,5 +1,6 @@
 // makemedium: the builder's run as a program of a POSIX system, for the vendor's build machine.
 // The Setup.exe it puts on the medium lies beside it, or, installed, in ../share/zelph.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,6 +32,17 @@ std::string SetupProgram()
     throw SetupError("Setup.exe is neither beside this program nor in " + FullPath(folder + "/../share/zelph"));
 }
 
+// Through /bin/sh, as a build machine's scripts run their commands; the error stream with the output.
+int RunCommand(const std::string& command, std::string& output)
+{
+    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) throw SetupError("Cannot run " + command + ": " + LastSystemMessage());
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
 void Write(std::FILE* stream, const std::string& text)
 {
     std::fwrite(text.data(), 1, text.size(), stream);
@@ -49,5 +61,6 @@ int main(int argc, char** argv)
     host.err = [](const std::string& text) { Write(stderr, text); };
     if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) host.sourceDateEpoch = epoch;
     host.setupProgram = SetupProgram;
+    host.runCommand = RunCommand;
     return MakeMedium(std::vector<std::string>(argv + 1, argv + argc), host);
 }

@@ -307,6 +307,7 @@ REFUSALS = [
     ("SourceDateEpochBefore1980", None, [], {"SOURCE_DATE_EPOCH": "315532799"}, 1,
      "SOURCE_DATE_EPOCH must be a time from 1980 to 2107"),
     ("FastWithoutOneFile", None, ["/FAST"], {}, 1, "/FAST compresses the one-file setup: give /ONEFILE= with /FAST"),
+    ("SignWithoutTheFile", None, ["/SIGN=signtool sign /a"], {}, 1, "/SIGN= names the file to sign with %1"),
     ("SetupFileProgramNotInTheProduct", lambda f, p: write(f / "Setup.inf", "[Shortcuts]\r\nNotes=Tools\\Notes.exe /new\r\n"),
      lambda f, p: [Path(f / "Setup.inf", "/SETUP=")], {}, 1,
      "The setup file {f}/Setup.inf:\n  Setup.inf row 2 (Notes=Tools/Notes.exe /new) names Tools/Notes.exe, which is not a file of the product"),
@@ -355,6 +356,86 @@ class ArgumentsTest(unittest.TestCase):
                 self.assertEqual(code, 0, said)
                 for written in ("medium/Setup.exe", "setup/Setup.exe", "manifests/winget/Zelph.Test.yaml"):
                     self.assertTrue((out / written).is_file(), f"{written}: {said}")
+
+
+SIGNER = BUILD / "tests" / "unix_signer.exe"
+SIGNING_TIME = "1700000000"  # a fixed signing time: the signature, and so the setup, the same each build
+
+
+def signing_keys(folder):
+    folder.mkdir(parents=True, exist_ok=True)
+    cert, key = folder / "cert.pem", folder / "key.pem"
+    if not cert.exists():
+        code, said = run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", str(key), "-out", str(cert),
+                          "-days", "2", "-subj", "/CN=Zelph Test Signer"])
+        assert code == 0, said
+    return cert, key
+
+
+def sign_switch(builder, cert, key, failing=False):
+    """The vendor's /SIGN= as each builder's system writes it: osslsigncode itself natively; from
+    Wine, through the program that runs it there."""
+    if builder.windows:
+        return f'/SIGN="{winpath(SIGNER)}" "{cert}" "{key if not failing else key.parent / "none.pem"}" {SIGNING_TIME} %1'
+    if failing:
+        return f"/SIGN=osslsigncode sign -certs {cert} -key {key.parent / 'none.pem'} -in %1 -out %1.signed"
+    return (f"/SIGN=osslsigncode sign -certs {cert} -key {key} -n Zelph -time {SIGNING_TIME} -in %1 -out %1.signed "
+            "&& mv %1.signed %1")
+
+
+def verified(cert, path):
+    code, said = run(["osslsigncode", "verify", "-CAfile", str(cert), "-in", str(path)])
+    return code == 0 and "Signature verification: ok" in said, said
+
+
+class SignTest(unittest.TestCase):
+    setUpClass = BuildersTest.setUpClass
+
+    def test_both_builders_sign_the_setups_and_the_uninstaller_and_the_manifest_names_the_signed_file(self):
+        cert, key = signing_keys(WORK / "signing")
+        written = {}
+        for builder in BUILDERS:
+            with self.subTest(builder=builder.name):
+                folder = WORK / ("signed-" + builder.key)
+                shutil.rmtree(folder, ignore_errors=True)
+                folder.mkdir(parents=True)
+                product = refusal_product(folder)
+                code, said = builder.Build([Path(product), *outputs(folder)[:1], sign_switch(builder, cert, key), *outputs(folder)[1:]],
+                                           {"SOURCE_DATE_EPOCH": "1700000000"})
+                self.assertEqual(code, 0, said)
+                for setup in ("medium/Setup.exe", "Setup one.exe"):
+                    ok, why = verified(cert, folder / setup)
+                    self.assertTrue(ok, f"{setup}: {why}")
+                manifest = (folder / "winget" / "Zelph.Test.installer.yaml").read_text(encoding="utf-8")
+                digest = run(["sha256sum", str(folder / "Setup one.exe")])[1].split()[0].upper()
+                self.assertIn("InstallerSha256: " + digest + "\n", manifest, "the manifest names the shipped, signed file")
+                written[builder.name] = {k: v for part in ("medium", "Setup one.exe", "winget")
+                                         for k, v in files_of(folder / part).items()}
+        with self.subTest(said="alike"):
+            self.assertEqual(written.get("MakeMedium.exe"), written.get("makemedium"), "the same bytes and stamps from both")
+        installed = WORK / "signed-installed"
+        shutil.rmtree(installed, ignore_errors=True)
+        code, said = wine(WORK / "signed-native" / "Setup one.exe", ["/VERYSILENT", "/SUPPRESSMSGBOXES", "/CURRENTUSER",
+                                                                     "/NODESKTOPICON", "/NOICONS", "/DIR=" + winpath(installed)])
+        self.assertEqual(code, 0, said)
+        ok, why = verified(cert, installed / "Unset.exe")
+        self.assertTrue(ok, "the installed uninstaller carries the vendor's signature: " + why)
+        self.assertEqual((installed / "Unset.exe").read_bytes(), (WORK / "signed-native" / "medium" / "Setup.exe").read_bytes())
+
+    def test_a_signing_command_that_fails_puts_nothing_in_place(self):
+        cert, key = signing_keys(WORK / "signing")
+        for builder in BUILDERS:
+            with self.subTest(builder=builder.name):
+                folder = WORK / ("sign-fails-" + builder.key)
+                shutil.rmtree(folder, ignore_errors=True)
+                folder.mkdir(parents=True)
+                product = refusal_product(folder)
+                code, said = builder.Build([Path(product), *outputs(folder)[:1], sign_switch(builder, cert, key, failing=True),
+                                            *outputs(folder)[1:]])
+                self.assertEqual(code, 4, said)
+                self.assertIn("The signing command ended with exit code", said)
+                self.assertIn("Nothing was put in place.", said)
+                self.assertEqual(sorted(p.name for p in folder.iterdir()), ["Café Tool"], "no medium, no setup, no manifest")
 
 
 class VersionAndPublisherTest(unittest.TestCase):

@@ -139,6 +139,47 @@ void DropCertificateEntry(std::string& image)
     image.replace(entry, 8, 8, '\0');
 }
 
+namespace {
+
+void Put32(std::string& image, std::size_t offset, std::uint32_t value)
+{
+    Need(image, offset, 4);
+    for (int i = 0; i < 4; ++i) image[offset + i] = static_cast<char>(value >> (8 * i));
+}
+
+// The checksum lies at the same place in either optional header.
+std::size_t ChecksumAt(const Headers& headers)
+{
+    return headers.nt + kOptionalHeader + 64;
+}
+
+}  // namespace
+
+ProgramSignature TakeSignature(std::string& image)
+{
+    const Headers headers = ReadHeaders(image);
+    const std::size_t entry = headers.DataDirectory(kSecurityDirectory);
+    const std::uint32_t at = U32(image, entry), size = U32(image, entry + 4);
+    if (size == 0 || at == 0 || at > image.size() || image.size() - at != size) return {};
+    ProgramSignature signature{image.substr(at), U32(image, ChecksumAt(headers))};
+    image.resize(at);
+    Put32(image, entry, 0);
+    Put32(image, entry + 4, 0);
+    Put32(image, ChecksumAt(headers), 0);
+    return signature;
+}
+
+void PutSignatureBack(std::string& image, const ProgramSignature& signature)
+{
+    if (signature.table.empty()) return;
+    const Headers headers = ReadHeaders(image);
+    const std::size_t entry = headers.DataDirectory(kSecurityDirectory);
+    Put32(image, entry, static_cast<std::uint32_t>(image.size()));
+    Put32(image, entry + 4, static_cast<std::uint32_t>(signature.table.size()));
+    Put32(image, ChecksumAt(headers), signature.checksum);
+    image += signature.table;
+}
+
 ResourceBytes FindRawResource(const std::string& image, unsigned id)
 {
     const Headers headers = ReadHeaders(image);

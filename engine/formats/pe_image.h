@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -30,5 +31,18 @@ std::string MachineOf(const std::string& image);
 // Empties the entry that points at a signature appended to the file, for a copy of the program
 // without what followed its image.
 void DropCertificateEntry(std::string& image);
+
+// A program's Authenticode signature as its file holds it: the certificate table at the file's
+// end, where the security directory points, and the header's checksum that the signing tool set.
+struct ProgramSignature {
+    std::string table;       // the certificate table's bytes; empty for a program not signed
+    std::uint32_t checksum = 0;
+};
+// Takes the signature out of a program's bytes, which then end where it started, with the entry
+// and the checksum emptied; none is taken from a program whose signature is not at its end.
+ProgramSignature TakeSignature(std::string& image);
+// Puts a signature TakeSignature took back at the end of the bytes it left: the same bytes as
+// before, so the signature holds again.
+void PutSignatureBack(std::string& image, const ProgramSignature& signature);
 
 }  // namespace zelph

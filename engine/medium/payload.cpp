@@ -73,7 +73,7 @@ std::string EncodeTable(const PayloadTable& table)
 {
     std::string bytes(kMagic, sizeof kMagic);
     for (std::uint64_t value : {table.offset, table.size, table.hash, table.indexSize, table.indexBytes,
-                                table.frameCount, table.fileCount, table.totalBytes})
+                                table.frameCount, table.fileCount, table.totalBytes, table.signatureSize, table.checksum})
         Put(bytes, value);
     bytes.resize(kPayloadTableSize, '\0');
     return bytes;
@@ -88,7 +88,7 @@ PayloadTable DecodeTable(const std::string& bytes)
     PayloadTable table;
     for (std::uint64_t* value : {&table.offset, &table.size, &table.hash, &table.indexSize,
                                  &table.indexBytes, &table.frameCount, &table.fileCount,
-                                 &table.totalBytes})
+                                 &table.totalBytes, &table.signatureSize, &table.checksum})
         *value = reader.Number();
     return table;
 }

@@ -49,6 +49,12 @@ struct PayloadTable {
     std::uint64_t frameCount = 0;
     std::uint64_t fileCount = 0;
     std::uint64_t totalBytes = 0;  // every file's bytes
+    // The signature the program carried before its payload was added (the vendor's, on the
+    // image the builder was given): its certificate table lies just before the payload, outside
+    // the program's image, and goes back at the image's end for the uninstaller and the next
+    // one-file setup. 0 for a program that was not signed.
+    std::uint64_t signatureSize = 0;
+    std::uint64_t checksum = 0;  // the header's checksum the signing tool set
 
     bool Present() const { return size != 0; }
 };

@@ -207,6 +207,7 @@ PayloadSource::PayloadSource(std::string program, const PayloadTable& table)
                               std::to_string(table_.offset + table_.size));
     if (table_.indexSize == 0 || table_.indexSize > table_.size || table_.indexBytes > kLargestIndex)
         throw EPayloadDamaged("the table's index cannot be");
+    if (table_.signatureSize > table_.offset) throw EPayloadDamaged("the table's signature cannot be");
     PayloadHash hash;
     std::string chunk(kInputChunk, '\0');
     for (std::uint64_t done = 0; done < table_.size;) {

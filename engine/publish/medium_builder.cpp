@@ -284,6 +284,12 @@ BuildResult BuildMedium(const BuildRequest& request, const ProductTree& tree,
         RemoveTreeAt(fresh);
         return result;
     }
+    try {
+        if (services.beforePlacing) services.beforePlacing(fresh);
+    } catch (...) {
+        RemoveTreeAt(fresh);
+        throw;
+    }
     result.replaced = PutFolderInPlace(fresh, request.mediumFolder);
     return result;
 }

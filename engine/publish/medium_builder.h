@@ -64,6 +64,9 @@ struct BuildServices {
     LogoCheck checkLogo;
     std::function<std::string(const std::string& name)> drawLogo;  // a bitmap file's bytes
     std::string setupProgram;  // the Setup.exe to put on the medium
+    // Called with the new medium's folder once it is checked, before it is put in place: what is
+    // made of it (the one-file setup) is made, and where that fails, nothing is put in place.
+    std::function<void(const std::string& medium)> beforePlacing;
 };
 
 struct BuildResult {

@@ -200,6 +200,9 @@ OneFileResult WriteOneFile(const std::string& program, const MediumSource& mediu
                            const std::string& target, PackedStamp stamp, int workers, int level)
 {
     std::string image = ImageWithoutPayload(ReadWholeFile(program));
+    // A signed program's signature is kept before the payload, where the signature of the one-file
+    // setup does not cover it as its own, and put back on the uninstaller written from it.
+    const ProgramSignature signature = TakeSignature(image);
     const ResourceBytes slot = FindRawResource(image, kPayloadTableId);
     if (slot.size < kPayloadTableSize) throw SetupError("The program's payload table is too small");
     const std::string fresh = target + ".zelph-new";
@@ -207,6 +210,7 @@ OneFileResult WriteOneFile(const std::string& program, const MediumSource& mediu
     try {
         File file = File::Create(fresh);
         file.WriteAll(image.data(), image.size());
+        file.WriteAll(signature.table.data(), signature.table.size());
         PayloadOut out(file);
         PayloadIndex index;
 
@@ -225,7 +229,9 @@ OneFileResult WriteOneFile(const std::string& program, const MediumSource& mediu
 
         const std::string rawIndex = EncodeIndex(index);
         PayloadTable table;
-        table.offset = image.size();
+        table.offset = image.size() + signature.table.size();
+        table.signatureSize = signature.table.size();
+        table.checksum = signature.checksum;
         table.frameCount = index.frames.size();
         table.fileCount = index.files.size();
         table.totalBytes = index.files.empty() ? 0 : index.files.back().at + index.files.back().size;
@@ -250,6 +256,20 @@ OneFileResult WriteOneFile(const std::string& program, const MediumSource& mediu
         throw;
     }
     return result;
+}
+
+void CheckOneFile(const std::string& path)
+{
+    const std::string bytes = ReadWholeFile(path);
+    const ResourceBytes slot = FindRawResource(bytes, kPayloadTableId);
+    const PayloadTable table = DecodeTable(bytes.substr(slot.offset, slot.size));
+    if (!table.Present()) throw SetupError("it carries no payload table");
+    if (table.offset > bytes.size() || table.size > bytes.size() - table.offset)
+        throw SetupError("the file is " + std::to_string(bytes.size()) + " bytes, the payload ends at " +
+                         std::to_string(table.offset + table.size));
+    PayloadHash hash;
+    hash.Add(bytes.data() + table.offset, static_cast<std::size_t>(table.size));
+    if (hash.Value() != table.hash) throw SetupError("the payload's hash differs from the table's");
 }
 
 }  // namespace zelph

@@ -41,4 +41,8 @@ OneFileResult WriteOneFile(const std::string& program, const MediumSource& mediu
                            const std::string& target, PackedStamp stamp = kNoStamp, int workers = 0,
                            int level = kOneFileLevel);
 
+// Checks that the one-file setup at `path` finds its whole payload as it will when it runs: its
+// table, the payload's length and hash. Raises SetupError with what is wrong.
+void CheckOneFile(const std::string& path);
+
 }  // namespace zelph
