@@ -438,6 +438,41 @@ class SignTest(unittest.TestCase):
                 self.assertEqual(sorted(p.name for p in folder.iterdir()), ["Café Tool"], "no medium, no setup, no manifest")
 
 
+def readme_release_step():
+    """The README's CI step for a release, without its first line (the install of makemedium, which
+    the build has done under its own prefix)."""
+    text = (SOURCE / "README.md").read_text(encoding="utf-8")
+    section = text[text.index("## Publishing a release"):]
+    block = section[section.index("```sh\n") + 6:section.index("\n```", section.index("```sh"))]
+    first, rest = block.split("\n", 1)
+    assert first.startswith("make -C zelph install"), first
+    return rest
+
+
+class ReadmeReleaseTest(unittest.TestCase):
+    setUpClass = BuildersTest.setUpClass
+
+    def test_the_readmes_release_step_runs_as_written_from_an_empty_folder(self):
+        folder = WORK / "readme-release"
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir(parents=True)
+        shutil.copytree(BUILD / "product" / "Zelph Demo", folder / "product", copy_function=shutil.copy2)
+        env = dict(os.environ, PATH=f"{NATIVE.parent}:{os.environ['PATH']}")
+        env.pop("SOURCE_DATE_EPOCH", None)
+        done = subprocess.run(["bash", "-euo", "pipefail", "-c", readme_release_step()], cwd=folder, env=env,
+                              capture_output=True, timeout=600)
+        said = (done.stdout + done.stderr).decode("utf-8", "replace")
+        self.assertEqual(done.returncode, 0, said)
+        self.assertIn("Signature verification: ok", said)
+        ok, why = verified(folder / "cert.pem", folder / "out" / "medium" / "Setup.exe")
+        self.assertTrue(ok, why)
+        manifest = (folder / "out" / "winget" / "ExampleVendor.ExampleTool.installer.yaml").read_text(encoding="utf-8")
+        digest = run(["sha256sum", str(folder / "out" / "ExampleToolSetup.exe")])[1].split()[0].upper()
+        self.assertIn("InstallerSha256: " + digest + "\n", manifest)
+        self.assertIn("PackageVersion: '3.1.4'\n", manifest)
+        self.assertIn("  Publisher: 'Example Vendor'\n", manifest)
+
+
 class VersionAndPublisherTest(unittest.TestCase):
     setUpClass = BuildersTest.setUpClass
 

@@ -1,6 +1,7 @@
 // The one-file setup's payload: the whole medium, compressed, after the program's own image.
 //
-// Layout: [program image][frame 0][stream frames...][index frame][what a signing tool appends].
+// Layout: [program image][its own signature, if it had one][frame 0][stream frames...][index
+// frame][what a signing tool appends].
 // The program's image carries a table (a raw-data resource) that says where the payload lies,
 // how long it is, its hash, and the counts and sizes it must have. The files' bytes follow each
 // other in one uncompressed stream: first the medium's description files (the lists, licence,

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "engine/formats/pe_image.h"
+#include "engine/medium/payload_image.h"
 #include "engine/install/copy_pipeline.h"
 #include "engine/publish/payload_writer.h"
 #include "engine/text/text_encoding.h"
@@ -71,6 +72,44 @@ protected:
     static inline test::ScratchFolder* folder = nullptr;
     std::unique_ptr<PayloadSource> payload;
 };
+
+// A program signed as a signing tool signs it: a certificate table at its end, the security
+// directory (entry 4 of a 64-bit program's optional header) naming it, the checksum set.
+std::string Signed(std::string program, const std::string& table, std::uint32_t checksum)
+{
+    const auto put = [&](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) program[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    const std::size_t nt = static_cast<unsigned char>(program[0x3C]) | static_cast<unsigned char>(program[0x3D]) << 8;
+    const std::size_t entry = nt + 24 + 112 + 4 * 8;
+    put(entry, static_cast<std::uint32_t>(program.size()));
+    put(entry + 4, static_cast<std::uint32_t>(table.size()));
+    put(nt + 24 + 64, checksum);
+    return program + table;
+}
+
+// The one-file setup made of a signed Setup.exe gives the uninstaller the signed program back,
+// byte for byte, also once the one-file setup is signed itself; its payload reads as before.
+TEST_F(PayloadTest, ASignedProgramGetsItsSignatureBackByteForByte)
+{
+    const std::string program = Signed(test::ReadBytes(test::BuildFolder() + "\\Setup.exe"), std::string(24, 's'), 0xABCDEF);
+    test::WriteBytes("E:\\Signed Setup.exe", program);
+    const FolderSource source(folder->Path());
+    MediumFiles files;
+    files.description = {"License.txt", "Logo.bmp", "Target.inf", "Source.inf", "Folders.inf", "Icon.inf"};
+    files.product = kProduct;
+    WriteOneFile("E:\\Signed Setup.exe", source, files, "E:\\Signed One.exe");
+    const std::string oneFile = test::ReadBytes("E:\\Signed One.exe");
+    EXPECT_EQ(ImageWithoutPayload(oneFile), program);
+    EXPECT_EQ(ImageWithoutPayload(Signed(oneFile, std::string(40, 'o'), 0x12345)), program) << "signed again as a whole";
+    EXPECT_NO_THROW(CheckOneFile("E:\\Signed One.exe"));
+    const ResourceBytes slot = FindRawResource(oneFile, kPayloadTableId);
+    const PayloadSource signedPayload("E:\\Signed One.exe", DecodeTable(oneFile.substr(slot.offset, slot.size)));
+    EXPECT_EQ(signedPayload.ReadWhole(kProduct[4]), "last small file");
+    EXPECT_EQ(ImageWithoutPayload(program), program) << "a program without a payload is given as it is";
+    DeleteFileW(L"E:\\Signed Setup.exe");
+    DeleteFileW(L"E:\\Signed One.exe");
+}
 
 TEST_F(PayloadTest, EveryFileComesBackWithItsBytesAndStamp)
 {
