@@ -413,14 +413,19 @@ class SignTest(unittest.TestCase):
                                          for k, v in files_of(folder / part).items()}
         with self.subTest(said="alike"):
             self.assertEqual(written.get("MakeMedium.exe"), written.get("makemedium"), "the same bytes and stamps from both")
-        installed = WORK / "signed-installed"
-        shutil.rmtree(installed, ignore_errors=True)
-        code, said = wine(WORK / "signed-native" / "Setup one.exe", ["/VERYSILENT", "/SUPPRESSMSGBOXES", "/CURRENTUSER",
-                                                                     "/NODESKTOPICON", "/NOICONS", "/DIR=" + winpath(installed)])
-        self.assertEqual(code, 0, said)
-        ok, why = verified(cert, installed / "Unset.exe")
-        self.assertTrue(ok, "the installed uninstaller carries the vendor's signature: " + why)
-        self.assertEqual((installed / "Unset.exe").read_bytes(), (WORK / "signed-native" / "medium" / "Setup.exe").read_bytes())
+        for setup in ("Setup one.exe", "medium/Setup.exe"):
+            with self.subTest(installed_from=setup):
+                installed = WORK / "signed-installed"
+                shutil.rmtree(installed, ignore_errors=True)
+                script = (f'source "{SOURCE}/tools/wine/wine-env"; export WINEPREFIX="{PREFIX}"; cd "$1" && '
+                          'wine_quiet "$2" /VERYSILENT /SUPPRESSMSGBOXES /CURRENTUSER /NODESKTOPICON /NOICONS "/DIR=$3"')
+                code, said = run(["bash", "-c", script, "wine", str((WORK / "signed-native" / setup).parent),
+                                  str(WORK / "signed-native" / setup), winpath(installed)], wine_environment())
+                self.assertEqual(code, 0, said)
+                ok, why = verified(cert, installed / "Unset.exe")
+                self.assertTrue(ok, "the installed uninstaller carries the vendor's signature: " + why)
+                self.assertEqual((installed / "Unset.exe").read_bytes(),
+                                 (WORK / "signed-native" / "medium" / "Setup.exe").read_bytes())
 
     def test_a_signing_command_that_fails_puts_nothing_in_place(self):
         cert, key = signing_keys(WORK / "signing")
