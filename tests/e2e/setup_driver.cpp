@@ -551,10 +551,27 @@ void SetupDriver::Kill()
     WaitForSingleObject(process_.hProcess, 10000);
 }
 
+bool WaitAnswering(HANDLE handle, std::chrono::milliseconds wait)
+{
+    const auto end = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const DWORD waited = MsgWaitForMultipleObjects(handle ? 1 : 0, handle ? &handle : nullptr, FALSE,
+                                                       static_cast<DWORD>(std::max<long long>(left.count(), 0)), QS_ALLINPUT);
+        if (handle && waited == WAIT_OBJECT_0) return true;
+        if (waited != WAIT_OBJECT_0 + (handle ? 1 : 0)) return false;  // the time is up
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
 int SetupDriver::WaitForExit(std::chrono::milliseconds timeout)
 {
     const auto end = std::chrono::steady_clock::now() + timeout;
-    while (WaitForSingleObject(process_.hProcess, 50) != WAIT_OBJECT_0) {
+    while (!WaitAnswering(process_.hProcess, std::chrono::milliseconds(50))) {
         Output();  // keeps the pipe from filling up
         if (std::chrono::steady_clock::now() > end) return -1;
     }

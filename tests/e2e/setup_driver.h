@@ -146,6 +146,11 @@ void RunLinuxShell(const std::string& command);
 // The build folder: the parent of the folder this program lies in (build\tests, build\tools).
 std::string BuildFolder();
 
+// Waits up to `wait` for `handle` (none: only for the time), answering meanwhile what other
+// programs send this one's windows (a setup's broadcast of a changed environment waits for every
+// window of the desktop, the test's own among them); true when the handle was signalled.
+bool WaitAnswering(HANDLE handle, std::chrono::milliseconds wait);
+
 // Waits until `condition` holds or `timeout` passes, looking every `poll`.
 template <class Condition>
 bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(20),
@@ -154,7 +159,7 @@ bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = std::chr
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) return false;
-        Sleep(static_cast<DWORD>(poll.count()));
+        WaitAnswering(nullptr, poll);
     }
     return true;
 }
