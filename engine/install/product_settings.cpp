@@ -5,6 +5,7 @@
 #include "engine/formats/prog_id.h"
 #include "engine/formats/shell_link.h"
 #include "engine/install/installation.h"
+#include "engine/install/shortcuts.h"
 #include "engine/install/upgrade.h"
 #include "engine/platform/environment.h"
 #include "engine/platform/file_services.h"
@@ -39,17 +40,8 @@ void WriteMoreShortcuts(Installation& run)
         link.folder = FolderOf(program);
         link.description = shortcut.name;
         link.arguments = shortcut.call.arguments;
-        const bool existed = FileExists(path);
-        if (existed) run.Back.CopyAside(path);
-        else run.Back.WillCreate({path});
-        run.Record.Add(RecordKind::Shortcut, path);
-        try {
-            WriteWholeFile(path, ShellLinkBytes(link));
-        } catch (const EInOutError& error) {
-            if (const std::optional<EInOutError> named = NamingPath(error, path)) throw *named;
-        throw;
-        }
-        run.Log.Note("Shortcut written: " + path + " (starts " + program + ")");
+        WriteShortcut(run, path, ShellLinkBytes(link));
+        run.Log.Note("Its program: " + program + " " + shortcut.call.arguments);
     }
 }
 

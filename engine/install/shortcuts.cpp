@@ -12,20 +12,6 @@ namespace zelph {
 
 namespace {
 
-void WriteShortcut(Installation& run, const std::string& path, const std::string& bytes)
-{
-    if (FileExists(path)) run.Back.CopyAside(path);
-    else run.Back.WillCreate({path});
-    try {
-        WriteWholeFile(path, bytes);
-    } catch (const EInOutError& error) {
-        if (const std::optional<EInOutError> named = NamingPath(error, path)) throw *named;
-        throw;
-    }
-    run.Record.Add(RecordKind::Shortcut, path);
-    run.Log.Note("Shortcut written: " + path + ", " + std::to_string(bytes.size()) + " bytes");
-}
-
 // A shell folder that is not there (a new account's profile, SYSTEM's, a desktop a user deleted)
 // is made; where it cannot be, its shortcut is left out and the log says why.
 bool ShellFolderReady(Installation& run, const std::string& folder, const char* what)
@@ -46,6 +32,20 @@ bool ShellFolderReady(Installation& run, const std::string& folder, const char* 
 }
 
 }  // namespace
+
+void WriteShortcut(Installation& run, const std::string& path, const std::string& bytes)
+{
+    if (FileExists(path)) run.Back.CopyAside(path);
+    else run.Back.WillCreate({path});
+    try {
+        WriteWholeFile(path, bytes);
+    } catch (const EInOutError& error) {
+        if (const std::optional<EInOutError> named = NamingPath(error, path)) throw *named;
+        throw;
+    }
+    run.Record.Add(RecordKind::Shortcut, path);
+    run.Log.Note("Shortcut written: " + path + ", " + std::to_string(bytes.size()) + " bytes");
+}
 
 std::string ShortcutFor(Installation& run)
 {
