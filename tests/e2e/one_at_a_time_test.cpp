@@ -71,11 +71,22 @@ void InstallQuietly()
     ASSERT_EQ(Finish(*setup), 0) << setup->Output();
 }
 
+// What of the product is still there, one line each; "" when nothing is.
+std::string WhatIsLeft()
+{
+    std::string left;
+    if (test::Exists(kInstalled))
+        for (const std::string& line : test::TreeOf(kInstalled)) left += std::string(kInstalled) + "\\" + line + "\n";
+    if (test::Exists(kInstalled) && left.empty()) left += std::string(kInstalled) + " (empty)\n";
+    if (test::RegistryText(HKEY_LOCAL_MACHINE, kEntry, "DisplayName") != "(missing)") left += "the entry\n";
+    for (const std::string path : {test::ShellFolder("Desktop") + "\\Zelph Demo.lnk", test::ShellFolder("Programs") + "\\Zelph Demo"})
+        if (test::Exists(path)) left += path + "\n";
+    return left;
+}
+
 bool NothingLeft()
 {
-    return !test::Exists(kInstalled) && test::RegistryText(HKEY_LOCAL_MACHINE, kEntry, "DisplayName") == "(missing)" &&
-           !test::Exists(test::ShellFolder("Desktop") + "\\Zelph Demo.lnk") &&
-           !test::Exists(test::ShellFolder("Programs") + "\\Zelph Demo");
+    return WhatIsLeft().empty();
 }
 
 // What must hold after every round: the product either installed whole, its record of
@@ -104,7 +115,7 @@ void ExpectWholeAndRemovable(const std::string& round)
     EXPECT_EQ(start, record.size()) << round << ": the last line is whole";
     auto remove = Start(QuietUninstall());
     EXPECT_EQ(Finish(*remove), 0) << round << remove->Output();
-    EXPECT_TRUE(test::WaitUntil(NothingLeft)) << round;
+    EXPECT_TRUE(test::WaitUntil(NothingLeft)) << round << ", left:\n" << WhatIsLeft() << remove->Output();
 }
 
 struct Together {
