@@ -262,6 +262,14 @@ def refusal_product(folder):
     return product
 
 
+def fresh_refusal_product(name):
+    """An empty work folder of that name with the small product in it."""
+    folder = WORK / name
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    return folder, refusal_product(folder)
+
+
 class Whole:
     """Arguments given whole, in place of the product folder, the medium folder and the rest."""
 
@@ -345,10 +353,7 @@ class ArgumentsTest(unittest.TestCase):
     def test_the_outputs_parent_folders_are_made(self):
         for builder in BUILDERS:
             with self.subTest(builder=builder.name):
-                folder = WORK / ("parents-" + builder.key)
-                shutil.rmtree(folder, ignore_errors=True)
-                folder.mkdir(parents=True)
-                product = refusal_product(folder)
+                folder, product = fresh_refusal_product("parents-" + builder.key)
                 out = folder / "out"
                 code, said = builder.Build([Path(product), Path(out / "medium"), Path(out / "setup" / "Setup.exe", "/ONEFILE="),
                                             Path(out / "manifests" / "winget", "/WINGET="), "/ID=Zelph.Test",
@@ -396,10 +401,7 @@ class SignTest(unittest.TestCase):
         written = {}
         for builder in BUILDERS:
             with self.subTest(builder=builder.name):
-                folder = WORK / ("signed-" + builder.key)
-                shutil.rmtree(folder, ignore_errors=True)
-                folder.mkdir(parents=True)
-                product = refusal_product(folder)
+                folder, product = fresh_refusal_product("signed-" + builder.key)
                 code, said = builder.Build([Path(product), *outputs(folder)[:1], sign_switch(builder, cert, key), *outputs(folder)[1:]],
                                            {"SOURCE_DATE_EPOCH": "1700000000"})
                 self.assertEqual(code, 0, said)
@@ -431,10 +433,7 @@ class SignTest(unittest.TestCase):
         cert, key = signing_keys(WORK / "signing")
         for builder in BUILDERS:
             with self.subTest(builder=builder.name):
-                folder = WORK / ("sign-fails-" + builder.key)
-                shutil.rmtree(folder, ignore_errors=True)
-                folder.mkdir(parents=True)
-                product = refusal_product(folder)
+                folder, product = fresh_refusal_product("sign-fails-" + builder.key)
                 code, said = builder.Build([Path(product), *outputs(folder)[:1], sign_switch(builder, cert, key, failing=True),
                                             *outputs(folder)[1:]])
                 self.assertEqual(code, 4, said)
@@ -485,10 +484,7 @@ class VersionAndPublisherTest(unittest.TestCase):
         said_by = {}
         for builder in BUILDERS:
             with self.subTest(builder=builder.name):
-                folder = WORK / ("version-" + builder.key)
-                shutil.rmtree(folder, ignore_errors=True)
-                folder.mkdir(parents=True)
-                product = refusal_product(folder)
+                folder, product = fresh_refusal_product("version-" + builder.key)
                 code, said = builder.Build([Path(product), *outputs(folder)[:1], "/VERSION=3.1.4", "/PUBLISHER=Zelph Vendor Ltd.",
                                             *outputs(folder)[1:]])
                 self.assertEqual(code, 0, said)
@@ -512,10 +508,7 @@ class RefusalsTest(unittest.TestCase):
             said_by = {}
             for builder in BUILDERS:
                 with self.subTest(refusal=name, builder=builder.name):
-                    folder = WORK / ("refusal-" + builder.key)
-                    shutil.rmtree(folder, ignore_errors=True)
-                    folder.mkdir(parents=True)
-                    product = refusal_product(folder)
+                    folder, product = fresh_refusal_product("refusal-" + builder.key)
                     if change:
                         change(folder, product)
                     if isinstance(arguments, Whole):

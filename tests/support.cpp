@@ -214,6 +214,23 @@ std::string ShellFolderValue(const char* name, InstallScope scope)
     return scope == InstallScope::Machine ? std::string("Common ") + name : name;
 }
 
+std::string HiveName(InstallScope scope)
+{
+    return scope == InstallScope::Machine ? "HKLM" : "HKCU";
+}
+
+HKEY Hive(InstallScope scope)
+{
+    return scope == InstallScope::Machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
+
+std::string LocalAppData()
+{
+    wchar_t folder[MAX_PATH] = L"";
+    GetEnvironmentVariableW(L"LOCALAPPDATA", folder, MAX_PATH);
+    return Utf8(folder);
+}
+
 std::string ShellFolder(const char* name, InstallScope scope)
 {
     const std::string folder = RegistryText(scope == InstallScope::Machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,

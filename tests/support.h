@@ -80,6 +80,11 @@ std::string PendingAtRestart();
 // Where a scope's shortcuts go, as the shell publishes it ("Desktop", "Programs"): every user's
 // (HKLM's "Common Desktop", "Common Programs"), or the running user's own.
 std::string ShellFolder(const char* name, InstallScope scope = InstallScope::Machine);
+// A scope's hive, as reg.exe names it ("HKLM", "HKCU") and as the system opens it.
+std::string HiveName(InstallScope scope);
+HKEY Hive(InstallScope scope);
+// The running user's %LOCALAPPDATA%, where a user's own installation goes below Programs.
+std::string LocalAppData();
 // The value of HKLM's or HKCU's Shell Folders that names that folder.
 std::string ShellFolderValue(const char* name, InstallScope scope = InstallScope::Machine);
 // Takes away everything an installation of the sample product leaves: its folders on E: and

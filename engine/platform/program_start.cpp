@@ -57,14 +57,13 @@ bool StartWithTheShellsRights(const std::string& program, const std::string& arg
     std::wstring command = Wide(CommandLineOf(program, arguments));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
+    PROCESS_INFORMATION created{};
     if (!CreateProcessWithTokenW(primary.Get(), 0, nullptr, command.data(), 0, nullptr, Wide(FolderOf(program)).c_str(),
-                                 &startup, &started)) {
+                                 &startup, &created)) {
         why = LastSystemMessage();
         return false;
     }
-    CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
+    const ScopedHandle started(created.hProcess), startedThread(created.hThread);  // not waited for
     return true;
 }
 

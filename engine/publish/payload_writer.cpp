@@ -260,15 +260,26 @@ OneFileResult WriteOneFile(const std::string& program, const MediumSource& mediu
 
 void CheckOneFile(const std::string& path)
 {
-    const std::string bytes = ReadWholeFile(path);
-    const ResourceBytes slot = FindRawResource(bytes, kPayloadTableId);
-    const PayloadTable table = DecodeTable(bytes.substr(slot.offset, slot.size));
+    // The table is in the image, the payload after it: read in pieces, however large the setup.
+    File file = File::OpenRead(path);
+    const std::int64_t length = file.Size();
+    std::string head(static_cast<std::size_t>(std::min<std::int64_t>(length, 64 << 20)), '\0');
+    head.resize(file.ReadAt(0, head.data(), head.size()));
+    const ResourceBytes slot = FindRawResource(head, kPayloadTableId);
+    const PayloadTable table = DecodeTable(head.substr(slot.offset, slot.size));
     if (!table.Present()) throw SetupError("it carries no payload table");
-    if (table.offset > bytes.size() || table.size > bytes.size() - table.offset)
-        throw SetupError("the file is " + std::to_string(bytes.size()) + " bytes, the payload ends at " +
+    if (table.offset > static_cast<std::uint64_t>(length) || table.size > static_cast<std::uint64_t>(length) - table.offset)
+        throw SetupError("the file is " + std::to_string(length) + " bytes, the payload ends at " +
                          std::to_string(table.offset + table.size));
     PayloadHash hash;
-    hash.Add(bytes.data() + table.offset, static_cast<std::size_t>(table.size));
+    std::string chunk(1 << 20, '\0');
+    for (std::uint64_t done = 0; done < table.size;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), table.size - done));
+        const std::size_t got = file.ReadAt(static_cast<std::int64_t>(table.offset + done), chunk.data(), want);
+        if (got == 0) throw SetupError("the file ends inside the payload");
+        hash.Add(chunk.data(), got);
+        done += got;
+    }
     if (hash.Value() != table.hash) throw SetupError("the payload's hash differs from the table's");
 }
 

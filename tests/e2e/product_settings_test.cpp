@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/errors.h"
 #include "engine/text/text_encoding.h"
 #include "tests/e2e/run_modes.h"
 #include "tests/e2e/setup_driver.h"
@@ -28,6 +29,9 @@ namespace {
 using test::Mode;
 using test::Outcome;
 using test::Source;
+using test::Hive;
+using test::HiveName;
+using test::LocalAppData;
 
 constexpr char kProduct[] = "Settings Test";
 constexpr char kEntry[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Settings Test";
@@ -52,26 +56,9 @@ constexpr char kScript[] =
     "[Prerequisites]\r\n"
     "redist\\prereq.exe=/install /quiet /norestart\r\n";
 
-std::string HiveName(InstallScope scope)
-{
-    return scope == InstallScope::Machine ? "HKLM" : "HKCU";
-}
-
-HKEY Hive(InstallScope scope)
-{
-    return scope == InstallScope::Machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-}
-
 const char* EnvironmentKey(InstallScope scope)
 {
     return scope == InstallScope::Machine ? "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment" : "Environment";
-}
-
-std::string LocalAppData()
-{
-    wchar_t folder[MAX_PATH] = L"";
-    GetEnvironmentVariableW(L"LOCALAPPDATA", folder, MAX_PATH);
-    return Utf8(folder);
 }
 
 std::string FolderFor(InstallScope scope)
@@ -189,7 +176,7 @@ void OpenThroughFileType(const std::string& document)
     open.lpVerb = L"open";
     open.lpFile = file.c_str();
     open.nShow = SW_SHOWNORMAL;
-    ASSERT_TRUE(ShellExecuteExW(&open)) << GetLastError();
+    ASSERT_TRUE(ShellExecuteExW(&open)) << SystemMessage(GetLastError());
     if (open.hProcess) {
         WaitForSingleObject(open.hProcess, 30000);
         CloseHandle(open.hProcess);
@@ -261,6 +248,11 @@ public:
     }
 };
 
+// A table row's name: its three parts' names.
+const auto kTableName = [](const auto& info) {
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name + "_" + std::get<2>(info.param).name;
+};
+
 class ProductSettingsMoveTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ProductSettings::Build(); }
@@ -289,7 +281,8 @@ TEST_P(ProductSettingsTest, EverySectionIsWrittenAndTheRemovalTakesExactlyItBack
 
     const std::string prerequisite = Note("prereq");
     EXPECT_NE(prerequisite.find("/install /quiet /norestart"), std::string::npos) << prerequisite;
-    EXPECT_EQ(prerequisite.find(folder), std::string::npos) << "it ran from a private copy: " << prerequisite;
+    EXPECT_NE(prerequisite.find("\\zelph-prerequisite-"), std::string::npos) << "it ran from a private copy: " << prerequisite;
+    EXPECT_FALSE(test::Exists(folder + "\\redist\\prereq.txt")) << "not from the product's folder";
 
     EXPECT_EQ(test::ExportedValues(hive + "\\Software\\Settings Test")["InstallDir"], folder);
     EXPECT_EQ(test::ExportedValues(hive + "\\Software\\Settings Test")["Edition"], "Test");
@@ -350,10 +343,7 @@ TEST_P(ProductSettingsTest, EverySectionIsWrittenAndTheRemovalTakesExactlyItBack
 INSTANTIATE_TEST_SUITE_P(Table, ProductSettingsTest,
                          ::testing::Combine(::testing::ValuesIn(kScopes), ::testing::ValuesIn(test::kSources),
                                             ::testing::ValuesIn(test::kModes)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name + "_" +
-                                    std::get<2>(info.param).name;
-                         });
+                         kTableName);
 
 // A product moved by /DIR takes its settings along: they name the new folder, the old PATH entry
 // goes, and the removal afterwards leaves the machine as it was.
@@ -381,36 +371,36 @@ TEST_F(ProductSettingsMoveTest, TheSettingsFollowTheProductToItsNewFolder)
 
 // A failure after the settings were written (a shortcut that cannot be written, the last of
 // them) takes everything back: the registry, PATH, the shell folders are as they were.
-class SettingsFailureTest : public ::testing::TestWithParam<std::tuple<Source, Mode>> {
+class SettingsFailureTest : public ::testing::TestWithParam<std::tuple<ScopeCase, Source, Mode>> {
 protected:
     static void SetUpTestSuite() { ProductSettings::Build(); }
     void SetUp() override { ProductSettings::Prepare(0); }
     void TearDown() override { test::RemoveTree(group_); }
 
-    const std::string group_ = test::ShellFolder("Programs") + "\\Settings Test";
+    const std::string group_ = test::ShellFolder("Programs", std::get<0>(GetParam()).scope) + "\\Settings Test";
 };
 
 TEST_P(SettingsFailureTest, TakesBackEverythingItWrote)
 {
-    const auto& [source, mode] = GetParam();
+    const auto& [c, source, mode] = GetParam();
     test::MakeFolder(group_);
     // Where the second shortcut must go: a folder that holds a file, which nothing replaces.
     test::MakeFolder(group_ + "\\Settings Notes.lnk");
     test::WriteBytes(group_ + "\\Settings Notes.lnk\\kept.txt", "kept");
     const auto before = SettingsState();
-    const Outcome installed = test::Run(ProductSettings::SetupOf(source) + mode.switches + " /DRIVE=D /LOG=C:\\failed.log", mode,
-                                        ProductSettings::WorkingFolderOf(source));
+    const bool machine = c.scope == InstallScope::Machine;
+    const Outcome installed = test::Run(ProductSettings::SetupOf(source) + mode.switches + " " + c.switches + " /LOG=C:\\failed.log",
+                                        mode, ProductSettings::WorkingFolderOf(source), machine);
     EXPECT_EQ(installed.code, mode.person ? 0 : 4) << installed.said;
     EXPECT_NE(installed.said.find("Settings Notes.lnk"), std::string::npos) << "the failure names the path: " << installed.said;
-    EXPECT_FALSE(test::Exists(FolderFor(InstallScope::Machine)));
+    EXPECT_FALSE(test::Exists(FolderFor(c.scope)));
     EXPECT_EQ(SettingsState(), before) << test::ReadBytes("C:\\failed.log");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsFailureTest,
-                         ::testing::Combine(::testing::ValuesIn(test::kSources), ::testing::ValuesIn(test::kModes)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-                         });
+                         ::testing::Combine(::testing::ValuesIn(kScopes), ::testing::ValuesIn(test::kSources),
+                                            ::testing::ValuesIn(test::kModes)),
+                         kTableName);
 
 // What the prerequisite's exit code makes of the installation: 3010 and 1641 go on and end with
 // the restart's code; any other code stops it before anything is written.
@@ -455,10 +445,7 @@ TEST_P(PrerequisiteTest, ItsExitCodeDecidesWhetherTheInstallationGoesOn)
 INSTANTIATE_TEST_SUITE_P(Table, PrerequisiteTest,
                          ::testing::Combine(::testing::ValuesIn(kPrerequisites), ::testing::ValuesIn(test::kSources),
                                             ::testing::ValuesIn(test::kModes)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name + "_" +
-                                    std::get<2>(info.param).name;
-                         });
+                         kTableName);
 // 1641 (the prerequisite restarts Windows itself) is decided as 3010 is: one row.
 INSTANTIATE_TEST_SUITE_P(RestartStarted, PrerequisiteTest,
                          ::testing::Values(std::make_tuple(PrerequisiteCase{"RestartStarted", 1641, true}, test::kSources[1],

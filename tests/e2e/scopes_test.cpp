@@ -30,30 +30,16 @@ using test::Mode;
 using test::Outcome;
 using test::SetupDriver;
 using test::Source;
+using test::Hive;
+using test::HiveName;
+using test::LocalAppData;
 
 constexpr char kProduct[] = "Zelph Demo";
 constexpr char kEntry[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zelph Demo";
 
-std::string HiveName(InstallScope scope)
-{
-    return scope == InstallScope::Machine ? "HKLM" : "HKCU";
-}
-
-HKEY Hive(InstallScope scope)
-{
-    return scope == InstallScope::Machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-}
-
 InstallScope Other(InstallScope scope)
 {
     return scope == InstallScope::Machine ? InstallScope::User : InstallScope::Machine;
-}
-
-std::string LocalAppData()
-{
-    wchar_t folder[MAX_PATH] = L"";
-    GetEnvironmentVariableW(L"LOCALAPPDATA", folder, MAX_PATH);
-    return Utf8(folder);
 }
 
 // Where the product goes: the drive a person or /DRIVE picks for every user; the user's own
